@@ -1,0 +1,37 @@
+# Front door: `make run` plays the game, `make test` runs every test.
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: setup release debug asan run test asan-test bench clean
+
+setup:
+	@bash scripts/setup.sh
+
+build/release/CMakeCache.txt: | setup
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+build/debug/CMakeCache.txt: | setup
+	cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
+build/asan/CMakeCache.txt: | setup
+	cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DRACER_SANITIZE=ON -DRACER_BENCH=OFF $(CMAKE_FLAGS)
+
+release: setup build/release/CMakeCache.txt
+	cmake --build build/release -j $(JOBS)
+debug: setup build/debug/CMakeCache.txt
+	cmake --build build/debug -j $(JOBS)
+asan: setup build/asan/CMakeCache.txt
+	cmake --build build/asan -j $(JOBS)
+
+run: release
+	@bash scripts/run.sh build/release $(ARGS)
+
+test: release
+	cd build/release && ctest --output-on-failure -j $(JOBS)
+
+asan-test: asan
+	cd build/asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+bench: release
+	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+clean:
+	rm -rf build

@@ -1,0 +1,106 @@
+#pragma once
+// Components: the parts a scene object is made of. A Behaviour is a component with an enabled
+// flag and lifecycle hooks that the engine calls by the usual component-engine rules.
+
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+namespace engine {
+
+class Engine;
+class GameObject;
+class Transform;
+class Collider;
+
+class Component {
+public:
+    Component() = default;
+    // Copies carry the fields of the component, never its owner or lifecycle state.
+    Component(const Component&) {}
+    Component& operator=(const Component&) = delete;
+    virtual ~Component() = default;
+
+    GameObject& gameObject() const { return *owner_; }
+    Transform& transform() const;
+    Engine& engine() const;
+
+    // Sibling lookup on the same object; nullptr when there is none.
+    template <class T>
+    T* getComponent() const;
+
+    // A copy of this component with the same field values, for object cloning.
+    virtual std::unique_ptr<Component> cloneComponent() const = 0;
+    // Type name as shown in scene dumps and exception reports.
+    virtual const char* typeName() const = 0;
+
+protected:
+    GameObject* owner_ = nullptr;
+
+private:
+    friend class GameObject;
+    friend class Engine;
+};
+
+class Behaviour : public Component {
+public:
+    Behaviour() = default;
+    Behaviour(const Behaviour& other) : Component(other), enabled_(other.enabled_) {}
+
+    bool enabled() const { return enabled_; }
+    // Turning a live behaviour off calls onDisable; turning it on calls onEnable (and queues start).
+    void setEnabled(bool on);
+    // Enabled, and its object active in the hierarchy.
+    bool isActiveAndEnabled() const { return live_; }
+
+    // Hooks. awake: once, when the object is first active (enabled or not); fields set by the
+    // scene are in place, siblings exist. onEnable: after awake and on each re-enable.
+    // start: once, before the first update or fixedUpdate; every object of the scene has awoken.
+    virtual void awake() {}
+    virtual void onEnable() {}
+    virtual void start() {}
+    virtual void update() {}
+    virtual void lateUpdate() {}
+    virtual void fixedUpdate() {}
+    // Another collider started to overlap a trigger of this object (or this object's collider
+    // entered a trigger). Called on active objects whether the behaviour is enabled or not.
+    virtual void onTriggerEnter(Collider& /*other*/) {}
+    virtual void onGUI() {}
+    virtual void onDisable() {}
+    virtual void onDestroy() {}
+
+private:
+    friend class Engine;
+    friend class GameObject;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool live_ = false;          // enabled && active in hierarchy && awoken && !destroyed
+    bool startQueued_ = false;
+    int routineCount_ = 0;
+};
+
+namespace detail {
+// The class name without its namespaces, from the compiler's type information.
+std::string unqualifiedTypeName(const std::type_info& type);
+}  // namespace detail
+
+// Implements the boilerplate of a concrete component type: cloning and the type name.
+//   class CountDown : public engine::BehaviourOf<CountDown> { ... };
+template <class Derived, class Base = Behaviour>
+class ComponentOf : public Base {
+public:
+    using Base::Base;
+    std::unique_ptr<Component> cloneComponent() const override {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+    const char* typeName() const override {
+        static const std::string name = detail::unqualifiedTypeName(typeid(Derived));
+        return name.c_str();
+    }
+};
+
+template <class Derived>
+using BehaviourOf = ComponentOf<Derived, Behaviour>;
+
+}  // namespace engine

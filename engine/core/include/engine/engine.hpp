@@ -1,0 +1,200 @@
+#pragma once
+// The engine: owns the scene's objects, runs the frame, and gives components time, input,
+// the log, random numbers, the preference store and scene loading.
+//
+// One frame (step()): input marks cleared, frame services polled, every due physics step
+// (fixedUpdate of started behaviours, one simulation step, trigger enters), then start and
+// update, routines, lateUpdate, rendering with onGUI, then deferred destroys and the pending
+// scene load.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/application.hpp"
+#include "engine/frame_service.hpp"
+#include "engine/game_object.hpp"
+#include "engine/input.hpp"
+#include "engine/log.hpp"
+#include "engine/prefs.hpp"
+#include "engine/random.hpp"
+#include "engine/routine.hpp"
+#include "engine/scene_registry.hpp"
+#include "engine/systems.hpp"
+#include "engine/time.hpp"
+
+namespace engine {
+
+class Engine {
+public:
+    Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+    ~Engine();
+
+    // The engine that components and the log shorthands talk to: the most recently made one.
+    static Engine* current();
+
+    // --- objects
+    // A new active object, at the root or under `parent`.
+    GameObject& createObject(std::string name, GameObject* parent = nullptr);
+    // A deep copy of `original` and its children, components with their field values; awake and
+    // onEnable of the copy run after the whole copy exists. References between objects are copied
+    // as they are (they still point at the originals).
+    GameObject& instantiate(const GameObject& original, GameObject* parent = nullptr);
+    // Deferred to the end of the frame; the object and its children go, with onDisable and onDestroy.
+    void destroy(GameObject& object);
+    // Turns awake/onEnable of objects made in its lifetime into one pass when it ends, so a
+    // builder can set fields first. Scene loads use one; nest freely.
+    class BuildScope {
+    public:
+        explicit BuildScope(Engine& e);
+        BuildScope(const BuildScope&) = delete;
+        BuildScope& operator=(const BuildScope&) = delete;
+        ~BuildScope();
+
+    private:
+        Engine& engine_;
+    };
+
+    const std::vector<Transform*>& roots() const { return roots_; }
+    // Object by path of names from the root ("Canvas/Panel/Button"); inactive ones included.
+    GameObject* find(std::string_view path) const;
+    // All objects, depth-first from each root in order.
+    void forEachObject(const std::function<void(GameObject&)>& visit) const;
+    // The first component of type T on an active object, depth-first; nullptr when none.
+    template <class T>
+    T* findObjectOfType() const {
+        for (Transform* r : roots_)
+            if (auto* t = r->gameObject().getComponentInChildren<T>(false)) return t;
+        return nullptr;
+    }
+
+    // --- scenes
+    SceneRegistry& scenes() { return scenes_; }
+    // Deferred to the end of the frame.
+    void loadScene(std::string_view name);
+    void loadScene(int buildIndex);
+    // Loads at once (start-up, tests); not from inside a frame.
+    void loadSceneNow(std::string_view name);
+    const std::string& activeSceneName() const { return activeSceneName_; }
+    int activeSceneIndex() const { return activeSceneIndex_; }
+
+    // --- routines
+    // Runs the routine at once up to its first wait; it is then advanced once per frame until it
+    // ends or `owner`'s object is switched off or destroyed. Refused (with a warning) when the
+    // owner's object is inactive.
+    void startRoutine(Behaviour& owner, Routine routine);
+    void stopRoutines(Behaviour& owner);
+    int routineCount() const;
+
+    // --- frame
+    // Runs one frame with `realDeltaTime` seconds of real time.
+    void step(float realDeltaTime);
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    void setTimeScale(float scale);
+
+    Input& input() { return input_; }
+    Log& log() { return log_; }
+    Random& random() { return random_; }
+    Application& application() { return application_; }
+    Prefs& prefs() { return *prefs_; }
+    void setPrefs(std::unique_ptr<Prefs> prefs) { prefs_ = std::move(prefs); }
+
+    // Optional layers; the engine does not own them.
+    void addFrameService(FrameService& service);
+    void removeFrameService(FrameService& service);
+    void setPhysics(PhysicsSystem* physics) { physics_ = physics; }
+    PhysicsSystem* physics() const { return physics_; }
+    void setPresentation(PresentationSystem* presentation) { presentation_ = presentation; }
+    PresentationSystem* presentation() const { return presentation_; }
+
+    // Trigger contact: onTriggerEnter(other) of every awoken behaviour on `target`, if it is active.
+    void sendTriggerEnter(GameObject& target, Collider& other);
+
+    // --- observation (headless runner): one call per observable change while a sink is set.
+    using TraceSink = std::function<void(std::string_view line)>;
+    void setTraceSink(TraceSink sink) { traceSink_ = std::move(sink); }
+    bool tracing() const { return static_cast<bool>(traceSink_); }
+    void trace(std::string_view kind, std::string_view subject, std::string_view value);
+
+    // Calls a hook, turning an escaping exception into an Exception log line.
+    template <class F>
+    void guarded(Behaviour& b, const char* hook, F&& call) {
+        try {
+            call();
+        } catch (const std::exception& e) {
+            reportException(b, hook, e.what());
+        } catch (...) {
+            reportException(b, hook, "unknown exception");
+        }
+    }
+
+private:
+    friend class GameObject;
+    friend class Transform;
+    friend class Behaviour;
+
+    void registerComponent(GameObject& object, Component& component);
+    void onBehaviourEnabledChanged(Behaviour& b);
+    void activate(GameObject& root);
+    void deactivate(GameObject& root, bool destroying);
+    void wake(Behaviour& b);
+    void becomeLive(Behaviour& b);
+    void leaveLive(Behaviour& b, bool callDisable);
+    void destroyNow(GameObject& object);
+    void finishBuild();
+    void runPendingStarts();
+    void runFixedStep();
+    void runRoutines();
+    void flushDestroys();
+    void performSceneLoad(int index);
+    void reportException(Behaviour& b, const char* hook, const char* what);
+    void copyChildren(const GameObject& from, GameObject& to);
+
+    struct RoutineEntry {
+        Behaviour* owner;
+        Routine::Handle handle;
+        int64_t suspendedFrame;
+        bool stopped;
+    };
+    bool resumeRoutine(RoutineEntry& r);
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Transform*> roots_;
+    std::vector<Behaviour*> behaviours_;    // creation order; nulls are compacted at frame end
+    std::vector<Behaviour*> pendingStarts_;
+    std::vector<GameObject*> pendingDestroys_;
+    std::vector<GameObject*> awaitingAwake_;
+    std::vector<RoutineEntry> routines_;
+    std::vector<FrameService*> services_;
+    int buildDepth_ = 0;
+    bool behavioursDirty_ = false;
+    std::vector<Routine::Handle> running_;  // routines inside resume() right now, innermost last
+
+    SceneRegistry scenes_;
+    std::string activeSceneName_;
+    int activeSceneIndex_ = -1;
+    std::optional<int> pendingScene_;
+
+    Time time_;
+    double fixedAccumulator_ = 0;
+    Input input_;
+    Log log_;
+    Random random_;
+    Application application_;
+    std::unique_ptr<Prefs> prefs_;
+    PhysicsSystem* physics_ = nullptr;
+    PresentationSystem* presentation_ = nullptr;
+    TraceSink traceSink_;
+    Engine* previousCurrent_ = nullptr;
+};
+
+inline Transform& Component::transform() const { return owner_->transform(); }
+inline Engine& Component::engine() const { return owner_->engine(); }
+
+}  // namespace engine

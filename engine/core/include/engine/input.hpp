@@ -1,0 +1,65 @@
+#pragma once
+// The virtual input service: named axes from several sources (keyboard, controller, on-screen
+// controls, a script), keys and named buttons that went down this frame. Devices and scripts
+// feed it; components read it.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class InputSource { Keyboard = 0, Controller, Touch, Script };
+inline constexpr int kInputSourceCount = 4;
+
+class Input {
+public:
+    // Value of a named axis, -1 to 1: the source with the largest magnitude wins. 0 when unknown.
+    float getAxis(std::string_view name) const;
+    void setAxis(InputSource source, std::string_view name, float value);
+
+    // Keys by name ("escape", "backslash", "space", "f3", "a", ...).
+    bool getKey(std::string_view key) const;
+    bool getKeyDown(std::string_view key) const;
+    bool getKeyUp(std::string_view key) const;
+    void setKey(std::string_view key, bool down);
+
+    // Named buttons ("Submit", "Cancel", ...) work like keys.
+    bool getButtonDown(std::string_view button) const { return getKeyDown(button); }
+    void setButton(std::string_view button, bool down) { setKey(button, down); }
+
+    // Called by the engine at the end of each frame: clears the went-down/went-up marks.
+    void beginFrame();
+
+private:
+    struct Axis {
+        std::string name;
+        std::array<float, kInputSourceCount> values{};
+    };
+    struct Key {
+        std::string name;
+        bool held = false, down = false, up = false;
+    };
+    const Key* findKey(std::string_view name) const;
+    std::vector<Axis> axes_;
+    std::vector<Key> keys_;
+};
+
+// Components that take pointer events (buttons, on-screen controls) implement this.
+class PointerHandler {
+public:
+    virtual ~PointerHandler() = default;
+    virtual void onPointerDown() {}
+    virtual void onPointerUp() {}
+    virtual void onPointerClick() {}
+};
+
+// Components that take typed text (input fields) implement this.
+class TextInputHandler {
+public:
+    virtual ~TextInputHandler() = default;
+    virtual void onTextInput(std::string_view text) = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+#pragma once
+// The engine log: every message, with its stack trace text and type, goes to every subscriber.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class LogType : int { Error = 0, Assert = 1, Warning = 2, Log = 3, Exception = 4 };
+
+const char* logTypeName(LogType type);
+
+class Log {
+public:
+    using Listener = std::function<void(const std::string& message, const std::string& stackTrace, LogType type)>;
+
+    // Keeps a listener subscribed for as long as it lives.
+    class Subscription {
+    public:
+        Subscription() = default;
+        Subscription(Subscription&&) noexcept;
+        Subscription& operator=(Subscription&&) noexcept;
+        ~Subscription();
+        void reset();
+
+    private:
+        friend class Log;
+        Subscription(Log* log, int id) : log_(log), id_(id) {}
+        Log* log_ = nullptr;
+        int id_ = 0;
+    };
+
+    Log() = default;
+    Log(const Log&) = delete;
+    Log& operator=(const Log&) = delete;
+
+    [[nodiscard]] Subscription subscribe(Listener listener);
+    // Listeners added while a message is delivered hear the next message, not this one.
+    void write(LogType type, const std::string& message, const std::string& stackTrace = {});
+
+private:
+    void unsubscribe(int id);
+    struct Entry {
+        int id;
+        std::shared_ptr<Listener> listener;
+    };
+    std::vector<Entry> listeners_;
+    int nextId_ = 1;
+};
+
+// Shorthands that write to the current engine's log (standard error when there is no engine).
+void logMessage(std::string_view message);
+void logWarning(std::string_view message);
+void logError(std::string_view message);
+void logException(std::string_view message, std::string_view stackTrace = {});
+
+}  // namespace engine

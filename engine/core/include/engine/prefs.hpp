@@ -1,0 +1,50 @@
+#pragma once
+// The device's key-value preference store: string, int and float values kept in one file.
+// A missing key (or one of another type) reads as empty or 0. Every change is written at once,
+// atomically (temporary file, fsync, rename), so a crash never leaves the file half written;
+// a damaged file is set aside with a warning and the store starts empty.
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace engine {
+
+class Prefs {
+public:
+    // A store without a file (nothing persists), for tests.
+    Prefs() = default;
+    // A store kept in `file`; its folder is created when needed.
+    explicit Prefs(std::filesystem::path file);
+
+    // $RACER_PREFS, else $XDG_DATA_HOME/racer/prefs.json, else ~/.local/share/racer/prefs.json.
+    static std::filesystem::path defaultFile();
+
+    std::string getString(std::string_view key) const;
+    int getInt(std::string_view key) const;
+    float getFloat(std::string_view key) const;
+    bool hasKey(std::string_view key) const;
+
+    void setString(std::string_view key, std::string value);
+    void setInt(std::string_view key, int value);
+    void setFloat(std::string_view key, float value);
+    void deleteKey(std::string_view key);
+    void deleteAll();
+
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    using Value = std::variant<std::string, int, float>;
+    void load();
+    void save() const;
+    template <class T>
+    T get(std::string_view key) const;
+    void set(std::string_view key, Value value);
+
+    std::filesystem::path file_;
+    std::map<std::string, Value, std::less<>> values_;
+};
+
+}  // namespace engine

@@ -1,0 +1,522 @@
+#include "engine/engine.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+namespace engine {
+
+namespace {
+Engine* g_current = nullptr;
+constexpr double kWaitEpsilon = 1e-6;
+
+template <class F>
+void forSubtree(GameObject& root, F&& visit) {
+    visit(root);
+    auto& children = root.transform().children();
+    for (size_t i = 0; i < children.size(); ++i) forSubtree(children[i]->gameObject(), visit);
+}
+}  // namespace
+
+Engine::Engine() : prefs_(std::make_unique<Prefs>()) {
+    previousCurrent_ = g_current;
+    g_current = this;
+}
+
+Engine::~Engine() {
+    for (auto& r : routines_)
+        if (r.handle) r.handle.destroy();
+    routines_.clear();
+    // Objects go without hooks: the program is ending.
+    behaviours_.clear();
+    objects_.clear();
+    if (g_current == this) g_current = previousCurrent_;
+}
+
+Engine* Engine::current() { return g_current; }
+
+// ---------------------------------------------------------------- objects
+
+GameObject& Engine::createObject(std::string name, GameObject* parent) {
+    objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+    GameObject& obj = *objects_.back();
+    if (parent) {
+        obj.transform_.parent_ = &parent->transform_;
+        parent->transform_.children_.push_back(&obj.transform_);
+        obj.activeInHierarchy_ = parent->activeInHierarchy_;
+    } else {
+        roots_.push_back(&obj.transform_);
+        obj.activeInHierarchy_ = true;
+    }
+    return obj;
+}
+
+void Engine::registerComponent(GameObject& object, Component& component) {
+    auto* b = dynamic_cast<Behaviour*>(&component);
+    if (!b) return;
+    behaviours_.push_back(b);
+    if (!object.activeInHierarchy_ || object.destroyPending_) return;
+    if (buildDepth_ > 0) {
+        if (!object.awakePending_) {
+            object.awakePending_ = true;
+            awaitingAwake_.push_back(&object);
+        }
+        return;
+    }
+    wake(*b);
+}
+
+void Engine::wake(Behaviour& b) {
+    b.awoken_ = true;
+    guarded(b, "awake", [&] { b.awake(); });
+    GameObject& obj = b.gameObject();
+    if (b.enabled_ && obj.activeInHierarchy_ && !obj.destroyPending_ && !b.live_) becomeLive(b);
+}
+
+void Engine::becomeLive(Behaviour& b) {
+    b.live_ = true;
+    if (!b.started_ && !b.startQueued_) {
+        b.startQueued_ = true;
+        pendingStarts_.push_back(&b);
+    }
+    guarded(b, "onEnable", [&] { b.onEnable(); });
+}
+
+void Engine::leaveLive(Behaviour& b, bool callDisable) {
+    b.live_ = false;
+    if (callDisable) guarded(b, "onDisable", [&] { b.onDisable(); });
+}
+
+void Behaviour::setEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    if (owner_) owner_->engine().onBehaviourEnabledChanged(*this);
+}
+
+void Engine::onBehaviourEnabledChanged(Behaviour& b) {
+    GameObject& obj = b.gameObject();
+    if (!obj.activeInHierarchy_ || !b.awoken_ || obj.destroyPending_) return;
+    if (b.enabled_ && !b.live_) becomeLive(b);
+    else if (!b.enabled_ && b.live_) leaveLive(b, true);
+}
+
+void Engine::activate(GameObject& root) {
+    // Called when root's own flag is on and its parent (if any) is active.
+    std::vector<GameObject*> woken;
+    forSubtree(root, [&](GameObject& obj) {
+        Transform* p = obj.transform_.parent_;
+        bool parentActive = !p || p->gameObject().activeInHierarchy_;
+        if (!obj.activeSelf_ || !parentActive || obj.activeInHierarchy_) return;
+        obj.activeInHierarchy_ = true;
+        woken.push_back(&obj);
+    });
+    for (GameObject* obj : woken) {
+        if (buildDepth_ > 0) {
+            if (!obj->awakePending_) {
+                obj->awakePending_ = true;
+                awaitingAwake_.push_back(obj);
+            }
+            continue;
+        }
+        auto& comps = obj->components_;
+        for (size_t i = 0; i < comps.size(); ++i) {
+            if (!obj->activeInHierarchy_ || obj->destroyPending_) break;
+            auto* b = dynamic_cast<Behaviour*>(comps[i].get());
+            if (!b || b->live_) continue;
+            if (!b->awoken_) wake(*b);
+            else if (b->enabled_) becomeLive(*b);
+        }
+    }
+}
+
+void Engine::deactivate(GameObject& root, bool destroying) {
+    forSubtree(root, [&](GameObject& obj) {
+        if (!obj.activeInHierarchy_) return;
+        obj.activeInHierarchy_ = false;
+        for (auto& c : obj.components_) {
+            auto* b = dynamic_cast<Behaviour*>(c.get());
+            if (!b) continue;
+            if (b->routineCount_ > 0) stopRoutines(*b);
+            if (b->live_) leaveLive(*b, true);
+        }
+    });
+    (void)destroying;
+}
+
+void Transform::setParent(Transform* parent, bool worldPositionStays) {
+    if (parent == parent_ || (parent && parent->isChildOf(*this))) return;
+    Engine& e = owner_->engine();
+    Vector3 pos = position();
+    Quaternion rot = rotation();
+    if (parent_) {
+        detachFromParent();
+    } else {
+        auto& roots = e.roots_;
+        roots.erase(std::find(roots.begin(), roots.end(), this));
+    }
+    parent_ = parent;
+    if (parent) parent->children_.push_back(this);
+    else e.roots_.push_back(this);
+    if (worldPositionStays) {
+        setPosition(pos);
+        setRotation(rot);
+    }
+    bool shouldBeActive = owner_->activeSelf_ && (!parent || parent->gameObject().activeInHierarchy_);
+    if (shouldBeActive && !owner_->activeInHierarchy_) e.activate(*owner_);
+    else if (!shouldBeActive && owner_->activeInHierarchy_) e.deactivate(*owner_, false);
+}
+
+GameObject& Engine::instantiate(const GameObject& original, GameObject* parent) {
+    BuildScope scope(*this);
+    GameObject& copy = createObject(original.name_ + "(Clone)", parent);
+    copy.tag_ = original.tag_;
+    copy.activeSelf_ = original.activeSelf_;
+    copy.activeInHierarchy_ = copy.activeSelf_ && (!parent || parent->activeInHierarchy_);
+    copy.transform_.localPosition_ = original.transform_.localPosition_;
+    copy.transform_.localRotation_ = original.transform_.localRotation_;
+    copy.transform_.localScale_ = original.transform_.localScale_;
+    for (auto& c : original.components_) copy.attach(c->cloneComponent());
+    copyChildren(original, copy);
+    return copy;
+}
+
+void Engine::copyChildren(const GameObject& from, GameObject& to) {
+    for (Transform* child : from.transform_.children_) {
+        const GameObject& src = child->gameObject();
+        GameObject& dst = createObject(src.name_, &to);
+        dst.tag_ = src.tag_;
+        dst.activeSelf_ = src.activeSelf_;
+        dst.activeInHierarchy_ = dst.activeSelf_ && to.activeInHierarchy_;
+        dst.transform_.localPosition_ = src.transform_.localPosition_;
+        dst.transform_.localRotation_ = src.transform_.localRotation_;
+        dst.transform_.localScale_ = src.transform_.localScale_;
+        for (auto& c : src.components_) dst.attach(c->cloneComponent());
+        copyChildren(src, dst);
+    }
+}
+
+void Engine::destroy(GameObject& object) {
+    if (object.destroyPending_) return;
+    forSubtree(object, [](GameObject& o) { o.destroyPending_ = true; });
+    pendingDestroys_.push_back(&object);
+}
+
+void Engine::destroyNow(GameObject& object) {
+    forSubtree(object, [](GameObject& o) {
+        o.destroyPending_ = true;
+        o.destroyed_ = true;
+    });
+    if (object.activeInHierarchy_) deactivate(object, true);
+    forSubtree(object, [&](GameObject& obj) {
+        for (auto& c : obj.components_) {
+            auto* b = dynamic_cast<Behaviour*>(c.get());
+            if (!b) continue;
+            if (b->routineCount_ > 0) stopRoutines(*b);
+            if (b->awoken_) guarded(*b, "onDestroy", [&] { b->onDestroy(); });
+            if (b->startQueued_) std::replace(pendingStarts_.begin(), pendingStarts_.end(), b, static_cast<Behaviour*>(nullptr));
+            b->startQueued_ = false;
+        }
+    });
+    if (object.transform_.parent_) {
+        object.transform_.detachFromParent();
+    } else {
+        auto it = std::find(roots_.begin(), roots_.end(), &object.transform_);
+        if (it != roots_.end()) roots_.erase(it);
+    }
+    behavioursDirty_ = true;
+}
+
+void Engine::flushDestroys() {
+    for (size_t i = 0; i < pendingDestroys_.size(); ++i) {
+        GameObject* obj = pendingDestroys_[i];
+        if (!obj->destroyed_) destroyNow(*obj);  // may have gone with a destroyed parent already
+    }
+    pendingDestroys_.clear();
+    if (!behavioursDirty_) return;
+    behavioursDirty_ = false;
+    // Everything marked went with destroyNow (objects marked by destroy() are always flushed first).
+    std::erase_if(behaviours_, [](Behaviour* b) { return b->gameObject().destroyPending_; });
+    std::erase_if(pendingStarts_, [](Behaviour* b) { return b == nullptr; });
+    std::erase_if(awaitingAwake_, [](GameObject* o) { return o->destroyPending_; });
+    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyPending_; });
+}
+
+Engine::BuildScope::BuildScope(Engine& e) : engine_(e) { ++engine_.buildDepth_; }
+
+Engine::BuildScope::~BuildScope() {
+    if (--engine_.buildDepth_ == 0) engine_.finishBuild();
+}
+
+void Engine::finishBuild() {
+    for (size_t i = 0; i < awaitingAwake_.size(); ++i) {
+        GameObject* obj = awaitingAwake_[i];
+        obj->awakePending_ = false;
+        auto& comps = obj->components_;
+        for (size_t c = 0; c < comps.size(); ++c) {
+            if (!obj->activeInHierarchy_ || obj->destroyPending_) break;
+            auto* b = dynamic_cast<Behaviour*>(comps[c].get());
+            if (!b || b->live_) continue;
+            if (!b->awoken_) wake(*b);
+            else if (b->enabled_) becomeLive(*b);
+        }
+    }
+    awaitingAwake_.clear();
+}
+
+GameObject* Engine::find(std::string_view path) const {
+    size_t slash = path.find('/');
+    std::string_view rootName = path.substr(0, slash);
+    for (Transform* r : roots_) {
+        if (r->gameObject().name() != rootName) continue;
+        if (slash == std::string_view::npos) return &r->gameObject();
+        if (Transform* t = r->find(path.substr(slash + 1))) return &t->gameObject();
+    }
+    return nullptr;
+}
+
+void Engine::forEachObject(const std::function<void(GameObject&)>& visit) const {
+    for (size_t i = 0; i < roots_.size(); ++i) forSubtree(roots_[i]->gameObject(), visit);
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Engine::loadScene(std::string_view name) {
+    auto index = scenes_.indexOf(name);
+    if (!index) {
+        log_.write(LogType::Error, fmt::format("Scene '{}' couldn't be loaded because it has not been added to the build", name));
+        return;
+    }
+    pendingScene_ = *index;
+}
+
+void Engine::loadScene(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= scenes_.count()) {
+        log_.write(LogType::Error, fmt::format("Scene with build index {} couldn't be loaded: the build has {} scenes", buildIndex, scenes_.count()));
+        return;
+    }
+    pendingScene_ = buildIndex;
+}
+
+void Engine::loadSceneNow(std::string_view name) {
+    auto index = scenes_.indexOf(name);
+    if (!index) throw std::invalid_argument(fmt::format("unknown scene '{}'", name));
+    performSceneLoad(*index);
+    flushDestroys();
+}
+
+void Engine::performSceneLoad(int index) {
+    std::vector<Transform*> doomed;
+    for (Transform* r : roots_)
+        if (!r->gameObject().keepOnLoad_) doomed.push_back(r);
+    for (Transform* r : doomed)
+        if (!r->gameObject().transform_.parent_) destroyNow(r->gameObject());
+    activeSceneIndex_ = index;
+    activeSceneName_ = scenes_.name(index);
+    if (tracing()) trace("scene", activeSceneName_, std::to_string(index));
+    BuildScope scope(*this);
+    scenes_.builder(index)(*this);
+}
+
+// ---------------------------------------------------------------- routines
+
+void Engine::startRoutine(Behaviour& owner, Routine routine) {
+    if (!routine.valid()) return;
+    if (!owner.gameObject().activeInHierarchy_ || owner.gameObject().destroyPending_) {
+        log_.write(LogType::Warning, fmt::format("Routine couldn't be started because the game object '{}' is inactive", owner.gameObject().name()));
+        return;
+    }
+    routines_.push_back({&owner, routine.release(), time_.frameCount, false});
+    ++owner.routineCount_;
+    resumeRoutine(routines_.back());
+}
+
+bool Engine::resumeRoutine(RoutineEntry& entry) {
+    // The entry may move while the routine runs (it can start others); work by index.
+    size_t index = static_cast<size_t>(&entry - routines_.data());
+    Routine::Handle h = entry.handle;
+    h.promise().wait = WaitKind::None;
+    running_.push_back(h);
+    h.resume();
+    running_.pop_back();
+    RoutineEntry& e = routines_[index];
+    if (e.stopped || h.done()) {
+        if (h.done() && !e.stopped && h.promise().error) {
+            try {
+                std::rethrow_exception(h.promise().error);
+            } catch (const std::exception& ex) {
+                reportException(*e.owner, "routine", ex.what());
+            } catch (...) {
+                reportException(*e.owner, "routine", "unknown exception");
+            }
+        }
+        if (!e.stopped) {
+            e.stopped = true;
+            --e.owner->routineCount_;
+        }
+        h.destroy();
+        e.handle = nullptr;
+        return false;
+    }
+    auto& p = h.promise();
+    e.suspendedFrame = time_.frameCount;
+    if (p.wait == WaitKind::ScaledSeconds) p.wakeTime = time_.time + p.seconds;
+    return true;
+}
+
+void Engine::stopRoutines(Behaviour& owner) {
+    for (auto& r : routines_) {
+        if (r.owner != &owner || r.stopped) continue;
+        r.stopped = true;
+        --owner.routineCount_;
+        // A routine that is running right now is destroyed when it suspends.
+        if (r.handle && std::find(running_.begin(), running_.end(), r.handle) == running_.end()) {
+            r.handle.destroy();
+            r.handle = nullptr;
+        }
+    }
+}
+
+int Engine::routineCount() const {
+    int n = 0;
+    for (auto& r : routines_)
+        if (!r.stopped) ++n;
+    return n;
+}
+
+void Engine::runRoutines() {
+    const double now = time_.time;
+    const int64_t frame = time_.frameCount;
+    for (size_t i = 0; i < routines_.size(); ++i) {
+        RoutineEntry& r = routines_[i];
+        if (r.stopped || r.suspendedFrame >= frame) continue;
+        auto& p = r.handle.promise();
+        bool due = false;
+        switch (p.wait) {
+            case WaitKind::None:
+            case WaitKind::NextFrame: due = true; break;
+            case WaitKind::ScaledSeconds: due = now + kWaitEpsilon >= p.wakeTime; break;
+            case WaitKind::Operation: due = p.operation->isDone(); break;
+        }
+        if (due) resumeRoutine(r);
+    }
+    bool anyStopped = false;
+    for (auto& r : routines_) {
+        if (!r.stopped) continue;
+        anyStopped = true;
+        if (r.handle) {
+            r.handle.destroy();
+            r.handle = nullptr;
+        }
+    }
+    if (anyStopped) std::erase_if(routines_, [](const RoutineEntry& r) { return r.stopped; });
+}
+
+// ---------------------------------------------------------------- frame
+
+void Engine::setTimeScale(float scale) {
+    if (scale < 0) scale = 0;
+    if (scale == time_.timeScale) return;
+    time_.timeScale = scale;
+    if (tracing()) trace("timescale", "-", fmt::format("{}", scale));
+}
+
+void Engine::addFrameService(FrameService& service) { services_.push_back(&service); }
+
+void Engine::removeFrameService(FrameService& service) { std::erase(services_, &service); }
+
+void Engine::runPendingStarts() {
+    for (size_t i = 0; i < pendingStarts_.size(); ++i) {
+        Behaviour* b = pendingStarts_[i];
+        if (!b) continue;
+        b->startQueued_ = false;
+        if (!b->live_ || b->started_) continue;
+        b->started_ = true;
+        guarded(*b, "start", [&] { b->start(); });
+    }
+    pendingStarts_.clear();
+}
+
+void Engine::runFixedStep() {
+    time_.inFixedStep = true;
+    float frameDelta = time_.deltaTime;
+    time_.deltaTime = time_.fixedDeltaTime;
+    for (size_t i = 0; i < behaviours_.size(); ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b->live_ && b->started_) guarded(*b, "fixedUpdate", [&] { b->fixedUpdate(); });
+    }
+    if (physics_) physics_->simulate(time_.fixedDeltaTime);
+    time_.fixedTime += time_.fixedDeltaTime;
+    time_.deltaTime = frameDelta;
+    time_.inFixedStep = false;
+}
+
+void Engine::step(float realDeltaTime) {
+    if (realDeltaTime < 0) realDeltaTime = 0;
+    ++time_.frameCount;
+    time_.unscaledDeltaTime = realDeltaTime;
+    time_.deltaTime = std::min(realDeltaTime * time_.timeScale, time_.maximumDeltaTime);
+    time_.time += time_.deltaTime;
+    time_.unscaledTime += realDeltaTime;
+
+    for (FrameService* s : services_) s->poll();
+
+    fixedAccumulator_ += time_.deltaTime;
+    const double stepLength = time_.fixedDeltaTime;
+    while (stepLength > 0 && fixedAccumulator_ + kWaitEpsilon >= stepLength) {
+        fixedAccumulator_ -= stepLength;
+        runFixedStep();
+    }
+
+    runPendingStarts();
+    for (size_t i = 0; i < behaviours_.size(); ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b->live_ && b->started_) guarded(*b, "update", [&] { b->update(); });
+    }
+    runRoutines();
+    for (size_t i = 0; i < behaviours_.size(); ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b->live_ && b->started_) guarded(*b, "lateUpdate", [&] { b->lateUpdate(); });
+    }
+    if (presentation_) {
+        presentation_->render(
+            [](void* ctx) {
+                auto& self = *static_cast<Engine*>(ctx);
+                for (size_t i = 0; i < self.behaviours_.size(); ++i) {
+                    Behaviour* b = self.behaviours_[i];
+                    if (b->live_ && b->started_) self.guarded(*b, "onGUI", [&] { b->onGUI(); });
+                }
+            },
+            this);
+    }
+
+    flushDestroys();
+    if (pendingScene_) {
+        int index = *pendingScene_;
+        pendingScene_.reset();
+        performSceneLoad(index);
+        flushDestroys();
+    }
+    input_.beginFrame();
+}
+
+void Engine::sendTriggerEnter(GameObject& target, Collider& other) {
+    if (!target.activeInHierarchy_ || target.destroyPending_) return;
+    auto& comps = target.components_;
+    for (size_t i = 0; i < comps.size(); ++i) {
+        auto* b = dynamic_cast<Behaviour*>(comps[i].get());
+        if (b && b->awoken_) guarded(*b, "onTriggerEnter", [&] { b->onTriggerEnter(other); });
+        if (!target.activeInHierarchy_) break;
+    }
+}
+
+void Engine::trace(std::string_view kind, std::string_view subject, std::string_view value) {
+    if (!traceSink_) return;
+    traceSink_(fmt::format("{:.3f} {} {} {} {}", time_.time, time_.frameCount, kind, subject, value));
+}
+
+void Engine::reportException(Behaviour& b, const char* hook, const char* what) {
+    log_.write(LogType::Exception, what, fmt::format("{}.{} (on {})", b.typeName(), hook, b.gameObject().path()));
+}
+
+}  // namespace engine

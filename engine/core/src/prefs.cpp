@@ -1,0 +1,131 @@
+#include "engine/prefs.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/log.hpp"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+Prefs::Prefs(fs::path file) : file_(std::move(file)) { load(); }
+
+fs::path Prefs::defaultFile() {
+    if (const char* p = std::getenv("RACER_PREFS"); p && *p) return p;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return fs::path(x) / "racer" / "prefs.json";
+    if (const char* h = std::getenv("HOME"); h && *h) return fs::path(h) / ".local" / "share" / "racer" / "prefs.json";
+    return fs::path("racer-prefs.json");
+}
+
+void Prefs::load() {
+    std::error_code ec;
+    if (!fs::exists(file_, ec)) return;
+    std::ifstream in(file_, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+        auto doc = nlohmann::json::parse(text.str());
+        if (!doc.is_object()) throw std::runtime_error("not a JSON object");
+        std::map<std::string, Value, std::less<>> read;
+        for (auto& [key, v] : doc.items()) {
+            if (v.is_string()) read[key] = v.get<std::string>();
+            else if (v.is_number_integer()) read[key] = v.get<int>();
+            else if (v.is_number_float()) read[key] = v.get<float>();
+            else throw std::runtime_error(fmt::format("key '{}' holds neither text nor a number", key));
+        }
+        values_ = std::move(read);
+    } catch (const std::exception& e) {
+        fs::path aside = file_;
+        aside += ".damaged";
+        fs::rename(file_, aside, ec);
+        logWarning(fmt::format("Preferences file {} is damaged ({}); set aside as {} and starting empty", file_.string(),
+                               e.what(), aside.string()));
+        values_.clear();
+    }
+}
+
+void Prefs::save() const {
+    if (file_.empty()) return;
+    nlohmann::json doc = nlohmann::json::object();
+    for (auto& [key, v] : values_) std::visit([&](auto& x) { doc[key] = x; }, v);
+    std::string text = doc.dump(2) + "\n";
+
+    std::error_code ec;
+    if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
+    fs::path tmp = file_;
+    tmp += ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        logError(fmt::format("Preferences not saved: cannot write {}: {}", tmp.string(), std::strerror(errno)));
+        return;
+    }
+    const char* p = text.data();
+    size_t left = text.size();
+    bool ok = true;
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok || std::rename(tmp.c_str(), file_.c_str()) != 0) {
+        logError(fmt::format("Preferences not saved to {}: {}", file_.string(), std::strerror(errno)));
+        fs::remove(tmp, ec);
+    }
+}
+
+template <class T>
+T Prefs::get(std::string_view key) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return T{};
+    if (auto* v = std::get_if<T>(&it->second)) return *v;
+    return T{};
+}
+
+std::string Prefs::getString(std::string_view key) const { return get<std::string>(key); }
+int Prefs::getInt(std::string_view key) const { return get<int>(key); }
+float Prefs::getFloat(std::string_view key) const { return get<float>(key); }
+bool Prefs::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+void Prefs::set(std::string_view key, Value value) {
+    auto it = values_.find(key);
+    if (it != values_.end() && it->second == value) return;
+    if (it != values_.end()) it->second = std::move(value);
+    else values_.emplace(std::string(key), std::move(value));
+    save();
+}
+
+void Prefs::setString(std::string_view key, std::string value) { set(key, std::move(value)); }
+void Prefs::setInt(std::string_view key, int value) { set(key, value); }
+void Prefs::setFloat(std::string_view key, float value) { set(key, value); }
+
+void Prefs::deleteKey(std::string_view key) {
+    auto it = values_.find(key);
+    if (it == values_.end()) return;
+    values_.erase(it);
+    save();
+}
+
+void Prefs::deleteAll() {
+    values_.clear();
+    save();
+}
+
+}  // namespace engine

@@ -1,0 +1,113 @@
+#include "engine/transform.hpp"
+
+#include <algorithm>
+
+#include "engine/game_object.hpp"
+
+namespace engine {
+
+Vector3 Transform::position() const {
+    return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
+}
+
+void Transform::setPosition(Vector3 world) {
+    localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world;
+}
+
+Quaternion Transform::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
+
+void Transform::setRotation(Quaternion world) {
+    Quaternion q = parent_ ? parent_->rotation().inverse() * world : world;
+    localRotation_ = q.normalized();
+}
+
+Vector3 Transform::lossyScale() const {
+    return parent_ ? Vector3::scale(parent_->lossyScale(), localScale_) : localScale_;
+}
+
+Vector3 Transform::transformPoint(Vector3 local) const {
+    Vector3 p = localRotation_ * Vector3::scale(local, localScale_) + localPosition_;
+    return parent_ ? parent_->transformPoint(p) : p;
+}
+
+Vector3 Transform::inverseTransformPoint(Vector3 world) const {
+    Vector3 p = parent_ ? parent_->inverseTransformPoint(world) : world;
+    Vector3 r = localRotation_.inverse() * (p - localPosition_);
+    auto safeDiv = [](float a, float s) { return s != 0 ? a / s : 0.0f; };
+    return {safeDiv(r.x, localScale_.x), safeDiv(r.y, localScale_.y), safeDiv(r.z, localScale_.z)};
+}
+
+void Transform::rotate(Vector3 eulerDegrees, Space space) {
+    Quaternion q = Quaternion::euler(eulerDegrees);
+    if (space == Space::Self) {
+        localRotation_ = (localRotation_ * q).normalized();
+    } else {
+        setRotation(q * rotation());
+    }
+}
+
+void Transform::rotate(Vector3 axis, float degrees, Space space) {
+    Quaternion q = Quaternion::angleAxis(degrees, axis);
+    if (space == Space::Self) {
+        localRotation_ = (localRotation_ * q).normalized();
+    } else {
+        setRotation(q * rotation());
+    }
+}
+
+void Transform::translate(Vector3 delta, Space space) {
+    setPosition(position() + (space == Space::Self ? transformDirection(delta) : delta));
+}
+
+void Transform::lookAt(Vector3 target, Vector3 worldUp) {
+    Vector3 dir = target - position();
+    if (dir.sqrMagnitude() < 1e-12f) return;
+    setRotation(Quaternion::lookRotation(dir, worldUp));
+}
+
+Transform& Transform::root() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return *t;
+}
+
+bool Transform::isChildOf(const Transform& ancestor) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == &ancestor) return true;
+    return false;
+}
+
+int Transform::siblingIndex() const {
+    if (!parent_) return 0;
+    auto& c = parent_->children_;
+    return static_cast<int>(std::find(c.begin(), c.end(), this) - c.begin());
+}
+
+Transform* Transform::find(std::string_view path) const {
+    const Transform* at = this;
+    while (!path.empty()) {
+        size_t slash = path.find('/');
+        std::string_view name = path.substr(0, slash);
+        const Transform* next = nullptr;
+        for (Transform* c : at->children_)
+            if (c->owner_->name() == name) {
+                next = c;
+                break;
+            }
+        if (!next) return nullptr;
+        at = next;
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return const_cast<Transform*>(at);
+}
+
+void Transform::detachFromParent() {
+    if (!parent_) return;
+    auto& c = parent_->children_;
+    c.erase(std::find(c.begin(), c.end(), this));
+    parent_ = nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "engine/engine.hpp"
+
+namespace {
+
+TEST(RandomTest, RangesAndSeeding) {
+    engine::Random a(42), b(42);
+    bool sawLow = false;
+    for (int i = 0; i < 2000; ++i) {
+        float f = a.range(1.0f, 2.0f);
+        EXPECT_EQ(f, b.range(1.0f, 2.0f));
+        EXPECT_GE(f, 1.0f);
+        EXPECT_LE(f, 2.0f);
+        int n = a.range(0, 3);
+        b.range(0, 3);
+        EXPECT_GE(n, 0);
+        EXPECT_LT(n, 3);
+        sawLow = sawLow || n == 0;
+    }
+    EXPECT_TRUE(sawLow);
+    EXPECT_EQ(a.range(5, 5), 5);
+    EXPECT_EQ(a.range(3.0f, 3.0f), 3.0f);
+}
+
+TEST(LogTest, EverySubscriberHearsEveryMessageUntilUnsubscribed) {
+    engine::Log log;
+    std::vector<std::string> first, second;
+    auto a = log.subscribe([&](const std::string& m, const std::string& st, engine::LogType t) {
+        first.push_back(m + "|" + st + "|" + std::to_string(static_cast<int>(t)));
+    });
+    {
+        auto b = log.subscribe([&](const std::string& m, const std::string&, engine::LogType) { second.push_back(m); });
+        log.write(engine::LogType::Warning, "w", "trace");
+    }
+    log.write(engine::LogType::Log, "l");
+    EXPECT_EQ(first, (std::vector<std::string>{"w|trace|2", "l||3"}));
+    EXPECT_EQ(second, std::vector<std::string>{"w"});
+}
+
+TEST(LogTest, ShorthandsGoToTheCurrentEngine) {
+    engine::Engine e;
+    std::vector<engine::LogType> types;
+    auto sub = e.log().subscribe([&](const std::string&, const std::string&, engine::LogType t) { types.push_back(t); });
+    engine::logMessage("a");
+    engine::logWarning("b");
+    engine::logError("c");
+    engine::logException("d");
+    EXPECT_EQ(types, (std::vector<engine::LogType>{engine::LogType::Log, engine::LogType::Warning, engine::LogType::Error,
+                                                   engine::LogType::Exception}));
+}
+
+TEST(InputTest, AxesFromSeveralSourcesAndKeyEdges) {
+    engine::Input in;
+    EXPECT_EQ(in.getAxis("Vertical"), 0.0f);
+    in.setAxis(engine::InputSource::Keyboard, "Vertical", 1);
+    in.setAxis(engine::InputSource::Touch, "Vertical", -0.5f);
+    EXPECT_EQ(in.getAxis("Vertical"), 1.0f);
+    in.setAxis(engine::InputSource::Keyboard, "Vertical", 0);
+    EXPECT_EQ(in.getAxis("Vertical"), -0.5f);
+    in.setAxis(engine::InputSource::Script, "Horizontal", 3);
+    EXPECT_EQ(in.getAxis("Horizontal"), 1.0f);
+
+    in.setKey("backslash", true);
+    EXPECT_TRUE(in.getKeyDown("backslash"));
+    EXPECT_TRUE(in.getKey("backslash"));
+    in.beginFrame();
+    EXPECT_FALSE(in.getKeyDown("backslash"));
+    EXPECT_TRUE(in.getKey("backslash"));
+    in.setKey("backslash", false);
+    EXPECT_TRUE(in.getKeyUp("backslash"));
+}
+
+TEST(TraceTest, ActiveChangesAndTimeScaleAreTraced) {
+    engine::Engine e;
+    std::vector<std::string> lines;
+    e.setTraceSink([&](std::string_view l) { lines.emplace_back(l); });
+    auto& root = e.createObject("Canvas");
+    auto& label = e.createObject("Label", &root);
+    e.step(0.5f);
+    label.setActive(false);
+    label.setActive(false);
+    e.setTimeScale(0);
+    EXPECT_EQ(lines, (std::vector<std::string>{"0.333 1 active Canvas/Label off", "0.333 1 timescale - 0"}));
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/engine.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PrefsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("racer-prefs-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        file = dir / "nested" / "prefs.json";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir, file;
+};
+
+TEST_F(PrefsFile, ValuesSurviveAReopen) {
+    {
+        engine::Prefs p(file);
+        p.setString("NameCollected", "Ada");
+        p.setInt("MinSave", 1);
+        p.setFloat("RawTime", 63.25f);
+        p.setFloat("MilliSave", 4.0f);  // a whole float stays a float
+    }
+    engine::Prefs again(file);
+    EXPECT_EQ(again.getString("NameCollected"), "Ada");
+    EXPECT_EQ(again.getInt("MinSave"), 1);
+    EXPECT_FLOAT_EQ(again.getFloat("RawTime"), 63.25f);
+    EXPECT_FLOAT_EQ(again.getFloat("MilliSave"), 4.0f);
+    EXPECT_TRUE(again.hasKey("MinSave"));
+}
+
+TEST_F(PrefsFile, MissingOrMistypedKeysReadEmpty) {
+    engine::Prefs p(file);
+    p.setString("name", "x");
+    EXPECT_EQ(p.getString("absent"), "");
+    EXPECT_EQ(p.getInt("absent"), 0);
+    EXPECT_EQ(p.getFloat("absent"), 0.0f);
+    EXPECT_EQ(p.getInt("name"), 0);
+    EXPECT_FALSE(p.hasKey("absent"));
+    p.deleteKey("name");
+    EXPECT_FALSE(engine::Prefs(file).hasKey("name"));
+}
+
+TEST_F(PrefsFile, WriteLeavesNoTemporaryAndReplacesWhole) {
+    engine::Prefs p(file);
+    for (int i = 0; i < 20; ++i) p.setInt("k" + std::to_string(i), i);
+    EXPECT_FALSE(fs::exists(fs::path(file) += ".tmp"));
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("\"k19\": 19"), std::string::npos);
+}
+
+TEST_F(PrefsFile, DamagedFileIsSetAsideWithAWarning) {
+    fs::create_directories(file.parent_path());
+    for (const char* bad : {"{\"MinSave\": 1, ", "[1,2]", "{\"a\": [1]}"}) {
+        std::ofstream(file) << bad;
+        engine::Engine e;
+        std::vector<engine::LogType> types;
+        auto sub = e.log().subscribe([&](const std::string&, const std::string&, engine::LogType t) { types.push_back(t); });
+        engine::Prefs p(file);
+        EXPECT_EQ(p.getInt("MinSave"), 0) << bad;
+        EXPECT_EQ(types, std::vector<engine::LogType>{engine::LogType::Warning}) << bad;
+        EXPECT_TRUE(fs::exists(fs::path(file) += ".damaged")) << bad;
+        p.setInt("MinSave", 2);
+        EXPECT_EQ(engine::Prefs(file).getInt("MinSave"), 2);
+        fs::remove(file);
+    }
+}
+
+TEST_F(PrefsFile, UnwritableLocationIsReportedNotThrown) {
+    fs::create_directories(dir);
+    std::ofstream(dir / "blocker") << "file, not folder";
+    engine::Engine e;
+    int errors = 0;
+    auto sub = e.log().subscribe([&](const std::string&, const std::string&, engine::LogType t) {
+        if (t == engine::LogType::Error) ++errors;
+    });
+    engine::Prefs p(dir / "blocker" / "prefs.json");
+    p.setInt("x", 1);
+    EXPECT_EQ(p.getInt("x"), 1);
+    EXPECT_EQ(errors, 1);
+}
+
+}  // namespace

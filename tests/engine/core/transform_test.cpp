@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "engine/engine.hpp"
+#include "engine/node_list.hpp"
+
+namespace {
+
+using engine::Quaternion;
+using engine::Vector3;
+
+void expectNear(Vector3 a, Vector3 b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+TEST(Math, PositiveTurnAboutUpTurnsRight) {
+    expectNear(Quaternion::euler(0, 90, 0) * Vector3::forward(), Vector3::right());
+    expectNear(Quaternion::euler(0, -30, 0) * Vector3::forward(), {-0.5f, 0, 0.8660254f});
+}
+
+TEST(Math, EulerRoundTrip) {
+    for (Vector3 angles : {Vector3{10, 20, 30}, Vector3{0, 270, 0}, Vector3{350, 5, 185}, Vector3{45, 0, 0}}) {
+        Vector3 back = Quaternion::euler(angles).eulerAngles();
+        Quaternion a = Quaternion::euler(angles), b = Quaternion::euler(back);
+        // Same rotation (either sign of the quaternion).
+        float d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+        EXPECT_NEAR(d, 1.0f, 1e-5f) << angles.x << "," << angles.y << "," << angles.z;
+    }
+    expectNear(Quaternion::euler(10, 20, 30).eulerAngles(), {10, 20, 30}, 1e-3f);
+}
+
+TEST(Math, PingPongAndRoundToEven) {
+    EXPECT_FLOAT_EQ(engine::mathf::pingPong(0.04f, 20), 0.04f);
+    EXPECT_FLOAT_EQ(engine::mathf::pingPong(25, 20), 15);
+    EXPECT_FLOAT_EQ(engine::mathf::pingPong(45, 20), 5);
+    EXPECT_EQ(engine::mathf::roundToEven(12.5f), 12);
+    EXPECT_EQ(engine::mathf::roundToEven(13.5f), 14);
+    EXPECT_EQ(engine::mathf::roundToEven(-2.5f), -2);
+}
+
+TEST(TransformTest, WorldValuesFollowParentChain) {
+    engine::Engine e;
+    auto& parent = e.createObject("p");
+    parent.transform().setPosition({10, 0, 0});
+    parent.transform().setLocalEulerAngles({0, 90, 0});
+    parent.transform().setLocalScale({2, 2, 2});
+    auto& child = e.createObject("c", &parent);
+    child.transform().setLocalPosition({0, 0, 1});
+    expectNear(child.transform().position(), {12, 0, 0});
+    expectNear(child.transform().forward(), Vector3::right());
+    expectNear(parent.transform().inverseTransformPoint({12, 0, 0}), {0, 0, 1});
+    child.transform().setPosition({10, 4, 0});
+    expectNear(child.transform().localPosition(), {0, 2, 0});
+}
+
+TEST(TransformTest, SetParentKeepsWorldPose) {
+    engine::Engine e;
+    auto& a = e.createObject("a");
+    a.transform().setPosition({5, 0, 0});
+    a.transform().setLocalEulerAngles({0, 45, 0});
+    auto& b = e.createObject("b");
+    b.transform().setPosition({1, 2, 3});
+    b.transform().setParent(&a.transform());
+    expectNear(b.transform().position(), {1, 2, 3});
+    EXPECT_EQ(&b.transform().parent()->gameObject(), &a);
+    EXPECT_EQ(e.roots().size(), 1u);
+    b.transform().setParent(nullptr, false);
+    EXPECT_EQ(e.roots().size(), 2u);
+}
+
+TEST(TransformTest, LookAtAndRotate) {
+    engine::Engine e;
+    auto& cam = e.createObject("cam");
+    cam.transform().setPosition({0, 0, -10});
+    cam.transform().lookAt({10, 0, -10});
+    expectNear(cam.transform().forward(), Vector3::right());
+    expectNear(cam.transform().up(), Vector3::up());
+    auto& wheel = e.createObject("wheel");
+    wheel.transform().rotate(Vector3::right(), 90);
+    expectNear(wheel.transform().forward(), {0, -1, 0});
+}
+
+TEST(NodeList, DepthFirstActiveOnlyWithoutTheParent) {
+    engine::Engine e;
+    auto& path = e.createObject("path");
+    auto& n0 = e.createObject("n0", &path);
+    auto& n0a = e.createObject("n0a", &n0);
+    auto& off = e.createObject("off", &path);
+    e.createObject("offChild", &off);
+    off.setActive(false);
+    auto& n1 = e.createObject("n1", &path);
+    std::vector<engine::Transform*> nodes;
+    engine::collectActiveDescendants(path.transform(), nodes);
+    std::vector<engine::Transform*> expected{&n0.transform(), &n0a.transform(), &n1.transform()};
+    EXPECT_EQ(nodes, expected);
+}
+
+}  // namespace
