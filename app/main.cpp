@@ -1,0 +1,77 @@
+// racer: the game's program. With a display it opens the window; without one, or with
+// --headless, it runs the same game headless.
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "engine/engine.hpp"
+#include "engine/input_script.hpp"
+#include "headless_runner.hpp"
+#include "run_options.hpp"
+#include "scene_dump.hpp"
+#include "scenes/scenes.hpp"
+
+namespace {
+
+bool haveDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "racer: %s\n", message.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    RunOptions options;
+    if (auto status = parseRunOptions(argc, argv, options)) return *status;
+
+    engine::Engine engine;
+    engine.application().productName = "Racer";
+    if (options.seed) engine.random().seed(*options.seed);
+    engine.setPrefs(std::make_unique<engine::Prefs>(options.prefsFile.empty() ? engine::Prefs::defaultFile()
+                                                                                : std::filesystem::path(options.prefsFile)));
+
+    auto logToStdout = engine.log().subscribe([](const std::string& message, const std::string&, engine::LogType type) {
+        std::printf("log %s %s\n", engine::logTypeName(type), message.c_str());
+    });
+    if (options.trace) engine.setTraceSink([](std::string_view line) { std::printf("%.*s\n", static_cast<int>(line.size()), line.data()); });
+
+    scenes::registerAll(engine.scenes());
+    if (engine.scenes().count() == 0) return fail("the build has no scenes");
+    std::string first = options.scene.empty() ? engine.scenes().name(0) : options.scene;
+    if (!engine.scenes().indexOf(first)) return fail("unknown scene '" + first + "'");
+
+    std::optional<engine::InputScript> script;
+    try {
+        if (!options.inputFile.empty()) script = engine::InputScript::load(options.inputFile);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+
+    bool windowed = !options.headless && haveDisplay();
+    if (!options.headless && !windowed) std::printf("racer: no display found, running headless\n");
+    if (windowed) std::printf("racer: the window is not built yet, running headless\n");
+
+    engine.loadSceneNow(first);
+    HeadlessRun run;
+    run.fps = options.fps;
+    run.seconds = options.seconds.value_or(-1);
+    run.input = script ? &*script : nullptr;
+    runHeadless(engine, run);
+
+    if (!options.dumpSceneFile.empty()) {
+        try {
+            writeSceneDump(engine, options.dumpSceneFile);
+        } catch (const std::exception& e) {
+            return fail(e.what());
+        }
+    }
+    std::fflush(stdout);
+    return 0;
+}

@@ -1,0 +1,25 @@
+#include "run_options.hpp"
+
+#include <CLI/CLI.hpp>
+
+std::optional<int> parseRunOptions(int argc, char** argv, RunOptions& out) {
+    CLI::App app{"racer: a 3D car-racing game. Without a display, or with --headless, it runs without a window."};
+    app.add_flag("--headless", out.headless, "Run without a window");
+    app.add_option("--scene", out.scene, "First scene to load (default: the build's scene 0)");
+    app.add_option("--seconds", out.seconds, "Stop after T seconds of real (unscaled) frame time")->check(CLI::NonNegativeNumber);
+    app.add_option("--fps", out.fps, "Fixed frame time 1/N for headless runs")->check(CLI::Range(1, 10000));
+    app.add_option("--prefs", out.prefsFile, "The preference store's file");
+    app.add_option("--seed", out.seed, "Seed of the engine's random source");
+    app.add_option("--input", out.inputFile, "Scripted input: '<time> axis <name> <value>', '<time> key <key> down|up', "
+                                             "'<time> click <object path>', '<time> type <object path> <text>'")
+        ->check(CLI::ExistingFile);
+    app.add_flag("--trace", out.trace, "Print one line per observable change: <time> <frame> <kind> <object path> <value>");
+    app.add_option("--dump-scene", out.dumpSceneFile, "Write the scene hierarchy as JSON at exit");
+    app.add_option("--screenshot", out.screenshotFile, "Render the window and write a PNG after --seconds, then exit");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The racer program's command line.
+
+#include <optional>
+#include <string>
+
+struct RunOptions {
+    bool headless = false;
+    std::string scene;              // empty: the build's scene 0
+    std::optional<double> seconds;  // stop after this much real frame time
+    int fps = 60;                   // headless: fixed frame time 1/fps
+    std::string prefsFile;
+    std::optional<unsigned long long> seed;
+    std::string inputFile;
+    bool trace = false;
+    std::string dumpSceneFile;
+    std::string screenshotFile;
+};
+
+// Parses argv; on --help or an error prints and returns the exit status to end with.
+std::optional<int> parseRunOptions(int argc, char** argv, RunOptions& out);

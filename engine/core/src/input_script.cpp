@@ -1,0 +1,121 @@
+#include "engine/input_script.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "engine/engine.hpp"
+
+namespace engine {
+
+namespace {
+
+constexpr double kTimeEpsilon = 1e-9;
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+InputScript InputScript::parse(const std::string& text) {
+    InputScript script;
+    std::istringstream lines(text);
+    std::string raw;
+    int lineNo = 0;
+    while (std::getline(lines, raw)) {
+        ++lineNo;
+        std::string_view line = trim(raw);
+        if (line.empty() || line.front() == '#') continue;
+        auto fail = [&](const std::string& why) {
+            return std::runtime_error(fmt::format("input script line {}: {}: '{}'", lineNo, why, line));
+        };
+        std::istringstream in{std::string(line)};
+        Event ev;
+        std::string kind;
+        if (!(in >> ev.time) || ev.time < 0) throw fail("expected a time in seconds");
+        if (!(in >> kind)) throw fail("expected an event kind");
+        if (kind == "axis") {
+            ev.kind = Event::Kind::Axis;
+            if (!(in >> ev.name >> ev.value)) throw fail("expected 'axis <name> <value>'");
+        } else if (kind == "key") {
+            ev.kind = Event::Kind::Key;
+            std::string state;
+            if (!(in >> ev.name >> state) || (state != "down" && state != "up")) throw fail("expected 'key <name> down|up'");
+            ev.value = state == "down" ? 1.0f : 0.0f;
+        } else if (kind == "click") {
+            ev.kind = Event::Kind::Click;
+            if (!(in >> ev.name)) throw fail("expected 'click <object path>'");
+        } else if (kind == "type") {
+            ev.kind = Event::Kind::Type;
+            if (!(in >> ev.name)) throw fail("expected 'type <object path> <text>'");
+            std::string rest;
+            std::getline(in, rest);
+            if (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+            ev.text = rest;
+        } else {
+            throw fail(fmt::format("unknown event kind '{}'", kind));
+        }
+        std::string extra;
+        if (ev.kind != Event::Kind::Type && (in >> extra)) throw fail("unexpected text after the event");
+        script.events_.push_back(std::move(ev));
+    }
+    std::stable_sort(script.events_.begin(), script.events_.end(),
+                     [](const Event& a, const Event& b) { return a.time < b.time; });
+    return script;
+}
+
+InputScript InputScript::load(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) throw std::runtime_error(fmt::format("cannot read input script {}", file.string()));
+    std::stringstream text;
+    text << in.rdbuf();
+    return parse(text.str());
+}
+
+void InputScript::applyDue(Engine& engine, double realTime) {
+    while (next_ < events_.size() && events_[next_].time <= realTime + kTimeEpsilon) {
+        const Event& ev = events_[next_++];
+        switch (ev.kind) {
+            case Event::Kind::Axis: engine.input().setAxis(InputSource::Script, ev.name, ev.value); break;
+            case Event::Kind::Key: engine.input().setKey(ev.name, ev.value != 0); break;
+            case Event::Kind::Click:
+            case Event::Kind::Type: {
+                GameObject* target = engine.find(ev.name);
+                if (!target || !target->activeInHierarchy()) {
+                    engine.log().write(LogType::Warning, fmt::format("input script: no active object '{}' to {}", ev.name,
+                                                                     ev.kind == Event::Kind::Click ? "click" : "type into"));
+                    break;
+                }
+                // Copy first: a click may load a scene or add components.
+                std::vector<Component*> comps;
+                for (auto& c : target->components()) comps.push_back(c.get());
+                for (Component* c : comps) {
+                    auto* b = dynamic_cast<Behaviour*>(c);
+                    if (ev.kind == Event::Kind::Click) {
+                        if (auto* p = dynamic_cast<PointerHandler*>(c)) {
+                            auto call = [&] {
+                                p->onPointerDown();
+                                p->onPointerUp();
+                                p->onPointerClick();
+                            };
+                            if (b) engine.guarded(*b, "click", call);
+                            else call();
+                        }
+                    } else if (auto* t = dynamic_cast<TextInputHandler*>(c)) {
+                        auto call = [&] { t->onTextInput(ev.text); };
+                        if (b) engine.guarded(*b, "type", call);
+                        else call();
+                    }
+                }
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,22 @@
+#include "race/rules/lap_time.hpp"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "engine/text_format.hpp"
+
+namespace laptime {
+
+std::string minutesText(int minutes) { return fmt::format("{:02}\"", minutes); }
+
+std::string secondsText(int seconds) { return fmt::format("{:02}.", seconds); }
+
+std::string tenthsClockText(float tenths) {
+    // Halves round away from zero, as a fixed-point "F0" form does.
+    return fmt::format("{}", static_cast<long long>(std::round(tenths)));
+}
+
+std::string tenthsResultText(float tenths) { return engine::formatGeneral(tenths); }
+
+}  // namespace laptime
