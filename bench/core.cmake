@@ -1,0 +1,1 @@
+racer_bench(bench_core_frame engine_core)
