@@ -1,0 +1,134 @@
+// Runs the adkit-devserver program itself and checks what it prints and serves.
+#include "devserver/ad_service.hpp"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// The program started with the given arguments, its standard output and error on pipes.
+class DevServerProcess {
+public:
+    explicit DevServerProcess(std::vector<std::string> args) {
+        int out[2];
+        int err[2];
+        if (pipe(out) != 0 || pipe(err) != 0) {
+            ADD_FAILURE() << "pipe failed";
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, err[0]);
+
+        args.insert(args.begin(), DEVSERVER_EXECUTABLE);
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            ADD_FAILURE() << "cannot start " << argv[0];
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        close(err[1]);
+        out_ = out[0];
+        err_ = err[0];
+    }
+
+    ~DevServerProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(out_);
+        close(err_);
+    }
+
+    // One line of standard output without its newline; empty at end of output.
+    std::string readLine() { return readLineFrom(out_); }
+    std::string readError() { return readLineFrom(err_); }
+
+    // Sends the signal and returns the exit status, or -1 when the program didn't exit normally.
+    int stopWith(int signal) {
+        kill(pid_, signal);
+        return waitForExit();
+    }
+
+    int waitForExit() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    static std::string readLineFrom(int fd) {
+        std::string line;
+        char c = 0;
+        while (read(fd, &c, 1) == 1 && c != '\n') {
+            line += c;
+        }
+        return line;
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+};
+
+int portOf(const std::string& listeningLine) {
+    const std::string prefix = "adkit-devserver listening on http://127.0.0.1:";
+    if (listeningLine.rfind(prefix, 0) != 0) {
+        return 0;
+    }
+    return std::stoi(listeningLine.substr(prefix.size()));
+}
+
+TEST(DevServerProgram, ServesUntilSigterm) {
+    DevServerProcess process({"--config", DEVSERVER_EXAMPLE_CONFIG, "--port", "0", "--log-requests"});
+    const std::string listening = process.readLine();
+    const int port = portOf(listening);
+    ASSERT_GT(port, 0) << listening;
+
+    httplib::Client client("127.0.0.1", port);
+    const auto reply = client.Get(devserver::kAgentInfoPath);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_EQ(process.readLine(), std::string("GET ") + devserver::kAgentInfoPath + " ");
+
+    EXPECT_EQ(process.stopWith(SIGTERM), 0);
+}
+
+TEST(DevServerProgram, StopsOnSigint) {
+    DevServerProcess process({"--config", DEVSERVER_EXAMPLE_CONFIG, "--port", "0"});
+    ASSERT_GT(portOf(process.readLine()), 0);
+    EXPECT_EQ(process.stopWith(SIGINT), 0);
+}
+
+TEST(DevServerProgram, BadConfigurationFailsWithItsReason) {
+    DevServerProcess process({"--config", "/nonexistent/devserver.json", "--port", "0"});
+    EXPECT_EQ(process.readError(), "adkit-devserver: config: cannot open /nonexistent/devserver.json");
+    EXPECT_EQ(process.waitForExit(), 1);
+}
+
+TEST(DevServerProgram, OffersNoHostOption) {
+    DevServerProcess process({"--config", DEVSERVER_EXAMPLE_CONFIG, "--host", "0.0.0.0"});
+    EXPECT_NE(process.waitForExit(), 0);
+}
+
+}  // namespace

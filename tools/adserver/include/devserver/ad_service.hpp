@@ -1,0 +1,32 @@
+#pragma once
+
+#include "devserver/ad_service_config.hpp"
+#include "devserver/route_module.hpp"
+
+#include <httplib.h>
+
+#include <utility>
+
+namespace devserver {
+
+inline constexpr const char* kVerifyClientPath = "/vorsa-dashboard/public/api/v1/verify-client";
+inline constexpr const char* kAdUnitIdsPath = "/vorsa-dashboard/public/api/v1/get-adunit-ids";
+inline constexpr const char* kAgentInfoPath = "/vorsa-dashboard/public/api/v1/get-agent-all-info";
+
+// The kit's ad service: publisher verification, ad-unit lookup by size and agent lookup,
+// answered from an AdServiceConfig. Read-only once constructed, so handlers need no lock.
+class AdService : public RouteModule {
+public:
+    explicit AdService(AdServiceConfig config) : config_(std::move(config)) {}
+
+    void mount(Routes& routes) override;
+
+private:
+    void verifyClient(const httplib::Request& request, httplib::Response& response) const;
+    void adUnitIds(const httplib::Request& request, httplib::Response& response) const;
+    void agentInfo(httplib::Response& response) const;
+
+    AdServiceConfig config_;
+};
+
+}  // namespace devserver
