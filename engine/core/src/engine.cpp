@@ -31,6 +31,7 @@ Engine::~Engine() {
     // Objects go without hooks: the program is ending.
     behaviours_.clear();
     objects_.clear();
+    while (!extensions_.empty()) extensions_.pop_back();
     if (g_current == this) g_current = previousCurrent_;
 }
 

@@ -85,3 +85,28 @@ TEST(TraceTest, ActiveChangesAndTimeScaleAreTraced) {
 }
 
 }  // namespace
+
+#include "engine/text_encoding.hpp"
+
+namespace {
+
+TEST(TextEncoding, BodiesDecodeToUtf8) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"Plain", "caf\xC3\xA9", "caf\xC3\xA9"},
+        {"Empty", "", ""},
+        {"Utf8Bom", "\xEF\xBB\xBFok", "ok"},
+        {"Utf16LeBom", std::string("\xFF\xFE" "h\0\xE9\0", 6), "h\xC3\xA9"},
+        {"Utf16BeBomWithPair", std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6), "\xF0\x9F\x98\x80"},
+        {"InvalidByte", "a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+        {"TruncatedSequence", "a\xE2\x82", "a\xEF\xBF\xBD"},
+        {"Overlong", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(engine::decodeText(c.bytes), c.text) << c.name;
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/application.hpp"
@@ -113,6 +114,18 @@ public:
     void setPresentation(PresentationSystem* presentation) { presentation_ = presentation; }
     PresentationSystem* presentation() const { return presentation_; }
 
+    // A per-engine service (an HTTP client, a physics world) made on first use as T(Engine&) and
+    // owned by the engine; it goes after every object and routine, in reverse order of creation.
+    template <class T>
+    T& extension() {
+        for (auto& e : extensions_)
+            if (*e.type == typeid(T)) return *static_cast<T*>(e.object.get());
+        auto owned = std::make_shared<T>(*this);
+        T& ref = *owned;
+        extensions_.push_back({&typeid(T), std::move(owned)});
+        return ref;
+    }
+
     // Trigger contact: onTriggerEnter(other) of every awoken behaviour on `target`, if it is active.
     void sendTriggerEnter(GameObject& target, Collider& other);
 
@@ -191,6 +204,11 @@ private:
     PhysicsSystem* physics_ = nullptr;
     PresentationSystem* presentation_ = nullptr;
     TraceSink traceSink_;
+    struct Extension {
+        const std::type_info* type;
+        std::shared_ptr<void> object;
+    };
+    std::vector<Extension> extensions_;
     Engine* previousCurrent_ = nullptr;
 };
 
