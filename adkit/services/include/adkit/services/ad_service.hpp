@@ -1,0 +1,31 @@
+#pragma once
+// Where the kit's ad service lives: one base address shared by the publisher verification, the
+// ad-unit lookup and the user-agent lookup, and the paths below it.
+
+#include <string>
+#include <string_view>
+
+namespace VorsaSdkScript {
+
+inline constexpr std::string_view kVerifyClientPath = "/vorsa-dashboard/public/api/v1/verify-client";
+inline constexpr std::string_view kAdUnitIdsPath = "/vorsa-dashboard/public/api/v1/get-adunit-ids";
+inline constexpr std::string_view kAgentInfoPath = "/vorsa-dashboard/public/api/v1/get-agent-all-info";
+
+// The local development ad service (tools/adserver).
+inline constexpr std::string_view kDefaultAdServiceBaseUrl = "http://127.0.0.1:8765";
+// Environment variable that overrides the settings file's address.
+inline constexpr const char* kAdServiceBaseUrlVariable = "VORSA_ADKIT_BASE_URL";
+
+class AdServiceAddress {
+public:
+    // The base address without a trailing '/'.
+    static const std::string& baseUrl();
+    static void setBaseUrl(std::string url);
+    // The base address followed by `path`.
+    static std::string url(std::string_view path);
+    // Start-up order: a command-line value, else the environment variable, else the settings
+    // file's value, else the default. Empty values are skipped.
+    static void configure(std::string_view commandLine, std::string_view settingsFile);
+};
+
+}  // namespace VorsaSdkScript

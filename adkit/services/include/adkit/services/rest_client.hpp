@@ -1,0 +1,30 @@
+#pragma once
+// Frame-driven HTTP for the kit: each operation returns a routine, not yet started, that the
+// calling component hands to the engine. The routine sends the request, yields while it is in
+// flight and hands a Response to the callback. It stops with its owner's object; a request still
+// in flight is then aborted and the callback never runs.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/routine.hpp"
+
+class Response {
+public:
+    int64_t StatusCode = 0;
+    std::optional<std::string> Error;  // the HTTP client's error text, when it reports one
+    std::optional<std::string> Data;   // the reply body as UTF-8; absent in a transport-failure report
+};
+
+class RestClient {
+public:
+    using Callback = std::function<void(const Response&)>;
+
+    // POST with content type "application/json". A reply of any status calls back once; a
+    // transport failure calls back twice, first without Data, then with the (empty) body.
+    static engine::Routine HttpPost(std::string url, std::string body, Callback callback);
+    // GET; like the POST, and each completed request writes "Data: <body>" to the engine log.
+    static engine::Routine HttpGet(std::string url, Callback callback);
+};

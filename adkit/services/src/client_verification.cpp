@@ -1,0 +1,60 @@
+#include "adkit/services/client_verification.hpp"
+
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "adkit/services/ad_service.hpp"
+#include "engine/component.hpp"
+#include "engine/log.hpp"
+
+namespace VorsaSdkScript {
+
+bool Clientstat::IsVerified = false;
+std::string Clientstat::AdUnitId;
+
+void Clientstat::resetClassState() {
+    IsVerified = false;
+    AdUnitId.clear();
+}
+
+void ClientVerification::VerifyClientAndGame(const std::string& client_id, const std::string& game_id) {
+    try {
+        CredentialsManager credentials{client_id, game_id};
+        net.POSTCall(AdServiceAddress::url(kVerifyClientPath), json::toText(credentials));
+        clientStat = json::fromText<ClientVerificationStatus>(*net.POSTResponse);
+        const auto& endpoints = clientStat.payload.DSPEndpoints;
+        if (endpoints.empty()) throw std::runtime_error("the verification reply carries no DSP endpoint");
+        m_ORTBEndpoint = endpoints.front();
+        Clientstat::IsVerified = clientStat.success;
+        IsVerified = true;
+        engine::logMessage("<size=16><color=Green><b>Client is verified </b></color></size>");
+    } catch (const std::exception& e) {
+        engine::logMessage(fmt::format("ClientVerificationClass Exception {}: {}",
+                                       engine::detail::unqualifiedTypeName(typeid(e)), e.what()));
+        IsVerified = false;
+        Clientstat::IsVerified = false;
+        engine::logMessage("<color=Yellow>Client or Game is Wrong. Please Check your credentials</color>");
+    }
+}
+
+void userAgentDataClass::lookUp() {
+    net.GETCall(AdServiceAddress::url(kAgentInfoPath));
+    userAgentApi = json::fromText<UserAgentApi>(*net.GETResponse);
+    userAgent = userAgentApi.agent.value_or(" ");
+    if (!userAgentApi.locationInfo || !userAgentApi.locationInfo->ip)
+        throw std::runtime_error("the ad service's agent reply has no device address");
+    ipAddress = *userAgentApi.locationInfo->ip;
+}
+
+std::string userAgentDataClass::_userAgent() {
+    if (!userAgent) lookUp();
+    return *userAgent;
+}
+
+std::string userAgentDataClass::_ipAddress() {
+    if (!ipAddress) lookUp();
+    return *ipAddress;
+}
+
+}  // namespace VorsaSdkScript

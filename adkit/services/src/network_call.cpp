@@ -1,0 +1,25 @@
+#include "adkit/services/network_call.hpp"
+
+#include "engine/http/client.hpp"
+#include "engine/text_encoding.hpp"
+
+namespace VorsaSdkScript {
+
+void NetworkCall::POSTCall(const std::string& url, const std::optional<std::string>& data) {
+    engine::http::Request request;
+    request.method = engine::http::Method::Post;
+    request.url = url;
+    request.headers.push_back({"Content-Type", "application/json"});
+    request.body = data.value_or(std::string{});
+    auto result = engine::http::throwIfFailed(engine::http::send(request));
+    POSTResponse = engine::decodeText(result.body);
+}
+
+void NetworkCall::GETCall(const std::string& url) {
+    engine::http::Request request;
+    request.url = url;
+    auto result = engine::http::throwIfFailed(engine::http::send(request));
+    GETResponse = engine::decodeText(result.body);
+}
+
+}  // namespace VorsaSdkScript

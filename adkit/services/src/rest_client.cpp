@@ -1,0 +1,55 @@
+#include "adkit/services/rest_client.hpp"
+
+#include "engine/engine.hpp"
+#include "engine/http/engine_client.hpp"
+#include "engine/text_encoding.hpp"
+
+namespace {
+
+std::optional<std::string> errorText(const engine::http::Result& r) {
+    return r.error.empty() ? std::nullopt : std::optional<std::string>(r.error);
+}
+
+// After a transport failure the callback first gets a report without data.
+void reportTransportFailure(const engine::http::Result& r, const RestClient::Callback& callback) {
+    if (r.outcome != engine::http::Outcome::TransportFailure) return;
+    Response report;
+    report.StatusCode = r.status;
+    report.Error = errorText(r);
+    callback(report);
+}
+
+Response fullRecord(const engine::http::Result& r) {
+    Response full;
+    full.StatusCode = r.status;
+    full.Error = errorText(r);
+    full.Data = engine::decodeText(r.body);
+    return full;
+}
+
+}  // namespace
+
+engine::Routine RestClient::HttpPost(std::string url, std::string body, Callback callback) {
+    engine::http::Request request;
+    request.method = engine::http::Method::Post;
+    request.url = std::move(url);
+    request.headers.push_back({"Content-Type", "application/json"});
+    request.body = std::move(body);
+    auto transfer = engine::http::frameClient(*engine::Engine::current()).start(std::move(request));
+    co_await engine::waitFor(*transfer);
+    reportTransportFailure(transfer->result(), callback);
+    callback(fullRecord(transfer->result()));
+}
+
+engine::Routine RestClient::HttpGet(std::string url, Callback callback) {
+    engine::http::Request request;
+    request.url = std::move(url);
+    auto transfer = engine::http::frameClient(*engine::Engine::current()).start(std::move(request));
+    co_await engine::waitFor(*transfer);
+    const engine::http::Result result = transfer->result();
+    transfer.reset();  // released at once
+    reportTransportFailure(result, callback);
+    Response full = fullRecord(result);
+    engine::logMessage("Data: " + *full.Data);
+    callback(full);
+}

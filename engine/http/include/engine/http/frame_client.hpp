@@ -1,0 +1,79 @@
+#pragma once
+
+#include "engine/http/request.hpp"
+
+#include <engine/async_operation.hpp>
+#include <engine/frame_service.hpp>
+
+#include <cstddef>
+#include <memory>
+
+namespace engine::http {
+
+class FrameClient;
+class ImageDownload;
+
+namespace detail {
+class Exchange;
+}
+
+// One frame-driven request, shared by whoever waits on it. Dropping the last reference while the
+// request is in flight aborts it. Main thread only, like the FrameClient that started it.
+class Transfer final : public engine::AsyncOperation {
+public:
+    ~Transfer() override;
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    bool isDone() const override { return done_; }
+
+    // The outcome; throws std::logic_error before isDone().
+    const Result& result() const;
+
+    // Aborts the request if it is still in flight; it is then done with the transport failure
+    // "request cancelled". Does nothing once done.
+    void cancel();
+
+private:
+    friend class FrameClient;
+    Transfer();
+    void complete(Result result);
+
+    FrameClient* client_ = nullptr;               // set while in flight
+    std::unique_ptr<detail::Exchange> exchange_;  // the curl handle and buffers, while in flight
+    Result result_;
+    bool done_ = false;
+};
+
+// Frame-driven HTTP on one curl multi handle. poll(), once per frame on the main thread, moves
+// every request on without blocking and completes those that have finished. Main thread only.
+class FrameClient final : public engine::FrameService {
+public:
+    FrameClient();
+    // Requests still in flight end as transport failures ("HTTP client shut down").
+    ~FrameClient() override;
+    FrameClient(const FrameClient&) = delete;
+    FrameClient& operator=(const FrameClient&) = delete;
+
+    // Queues the request; it goes out at the next poll(). A request that cannot be sent (a header
+    // with a line break) comes back already done, as a transport failure.
+    std::shared_ptr<Transfer> start(Request request);
+
+    // A GET of `request` whose reply is decoded as an image within the request's image limits.
+    std::shared_ptr<ImageDownload> downloadImage(Request request);
+
+    void poll() override;
+
+    std::size_t inFlight() const;
+
+private:
+    friend class Transfer;
+    struct Impl;
+
+    void detach(Transfer& transfer);
+    void failAll(const char* error);
+
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine::http

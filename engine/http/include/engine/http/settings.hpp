@@ -1,0 +1,30 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+namespace engine::http {
+
+// Limits for decoded images; a larger image is rejected from its header, before any pixel is decoded.
+struct ImageLimits {
+    int maxWidth = 4096;   // pixels
+    int maxHeight = 4096;  // pixels
+};
+
+// Safety settings of the HTTP layer. Not settings, because they are never to be relaxed: only
+// http and https are spoken (also after redirects, so file: and other schemes are refused) and
+// TLS certificates and host names are always verified.
+struct Settings {
+    std::chrono::milliseconds connectTimeout{10'000};  // until connected (TLS included); 0 = no limit
+    std::chrono::milliseconds totalTimeout{30'000};    // the whole exchange, redirects included; 0 = no limit
+    std::size_t maxBodyBytes = 16 * 1024 * 1024;       // a longer reply body aborts the exchange
+    int maxRedirects = 5;                               // 0 = redirects are not followed but returned
+    ImageLimits imageLimits;
+};
+
+// The settings of every request that carries none of its own. Safe to call from any thread;
+// a change applies to requests started afterwards.
+Settings defaultSettings();
+void setDefaultSettings(const Settings& settings);
+
+}  // namespace engine::http

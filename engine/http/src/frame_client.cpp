@@ -1,0 +1,128 @@
+#include "engine/http/frame_client.hpp"
+
+#include "engine/http/image_download.hpp"
+#include "exchange.hpp"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+namespace engine::http {
+
+struct FrameClient::Impl {
+    CURLM* multi = nullptr;
+    std::vector<Transfer*> inFlight;
+};
+
+Transfer::Transfer() = default;
+
+Transfer::~Transfer() {
+    if (client_ != nullptr) {
+        client_->detach(*this);
+    }
+}
+
+const Result& Transfer::result() const {
+    if (!done_) {
+        throw std::logic_error("HTTP transfer result read before it is done");
+    }
+    return result_;
+}
+
+void Transfer::cancel() {
+    if (client_ != nullptr) {
+        client_->detach(*this);
+        complete(detail::transportFailure("request cancelled"));
+    }
+}
+
+void Transfer::complete(Result result) {
+    exchange_.reset();
+    result_ = std::move(result);
+    done_ = true;
+}
+
+FrameClient::FrameClient() : impl_(std::make_unique<Impl>()) {
+    detail::initCurl();
+    impl_->multi = curl_multi_init();
+    if (impl_->multi == nullptr) {
+        throw std::bad_alloc();
+    }
+}
+
+FrameClient::~FrameClient() {
+    failAll("HTTP client shut down");
+    curl_multi_cleanup(impl_->multi);
+}
+
+std::shared_ptr<Transfer> FrameClient::start(Request request) {
+    std::shared_ptr<Transfer> transfer(new Transfer());
+    if (std::string problem = detail::requestProblem(request); !problem.empty()) {
+        transfer->complete(detail::transportFailure(std::move(problem)));
+        return transfer;
+    }
+    transfer->exchange_ = std::make_unique<detail::Exchange>(std::move(request));
+    CURL* handle = transfer->exchange_->handle();
+    curl_easy_setopt(handle, CURLOPT_PRIVATE, transfer.get());
+    impl_->inFlight.push_back(transfer.get());
+    if (const CURLMcode code = curl_multi_add_handle(impl_->multi, handle); code != CURLM_OK) {
+        impl_->inFlight.pop_back();
+        transfer->complete(detail::transportFailure(curl_multi_strerror(code)));
+        return transfer;
+    }
+    transfer->client_ = this;
+    return transfer;
+}
+
+std::shared_ptr<ImageDownload> FrameClient::downloadImage(Request request) {
+    const Settings settings = request.settings.value_or(defaultSettings());
+    request.method = Method::Get;
+    request.settings = settings;
+    return std::make_shared<ImageDownload>(start(std::move(request)), settings.imageLimits);
+}
+
+void FrameClient::poll() {
+    if (impl_->inFlight.empty()) {
+        return;
+    }
+    int running = 0;
+    if (const CURLMcode code = curl_multi_perform(impl_->multi, &running); code != CURLM_OK) {
+        failAll(curl_multi_strerror(code));
+        return;
+    }
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(impl_->multi, &queued)) {
+        if (message->msg != CURLMSG_DONE) {
+            continue;
+        }
+        // The message is gone once its handle leaves the multi handle: read it first.
+        const CURLcode code = message->data.result;
+        char* owner = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
+        Transfer& transfer = *reinterpret_cast<Transfer*>(owner);
+        Result result = transfer.exchange_->finish(code);
+        detach(transfer);
+        transfer.complete(std::move(result));
+    }
+}
+
+std::size_t FrameClient::inFlight() const {
+    return impl_->inFlight.size();
+}
+
+void FrameClient::failAll(const char* error) {
+    while (!impl_->inFlight.empty()) {
+        Transfer& transfer = *impl_->inFlight.back();
+        detach(transfer);
+        transfer.complete(detail::transportFailure(error));
+    }
+}
+
+void FrameClient::detach(Transfer& transfer) {
+    curl_multi_remove_handle(impl_->multi, transfer.exchange_->handle());
+    std::erase(impl_->inFlight, &transfer);
+    transfer.client_ = nullptr;
+}
+
+}  // namespace engine::http

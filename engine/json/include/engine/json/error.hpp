@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace engine::json {
+
+// The text is not JSON at all (syntax error, invalid UTF-8, empty text).
+class ParseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The JSON holds a value of the wrong type (or out of range) for a declared field.
+// path() names the field, for example "payload.DSPEndpoints[2]"; it is empty for the top level.
+class ReadError : public std::runtime_error {
+public:
+    ReadError(std::string path, std::string_view problem);
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Where a read is in the document. Lives on the stack while a record is read and is turned
+// into text only when a read fails, so successful reads build no strings.
+class FieldPath {
+public:
+    FieldPath() = default;
+    FieldPath(const FieldPath& parent, std::string_view key) : parent_(&parent), key_(key) {}
+    FieldPath(const FieldPath& parent, std::size_t index) : parent_(&parent), index_(index), isIndex_(true) {}
+
+    std::string text() const;
+
+private:
+    const FieldPath* parent_ = nullptr;
+    std::string_view key_;
+    std::size_t index_ = 0;
+    bool isIndex_ = false;
+};
+
+}  // namespace engine::json

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+
+namespace engine::json {
+
+// One declared field of a record: its JSON key and the data member that holds it.
+template <class RecordType, class MemberType>
+struct Field {
+    using Record = RecordType;
+    using Member = MemberType;
+
+    std::string_view name;
+    MemberType RecordType::*member;
+};
+
+template <class RecordType, class MemberType>
+constexpr Field<RecordType, MemberType> field(std::string_view name, MemberType RecordType::*member) {
+    return {name, member};
+}
+
+// A plain record that declares its fields once, in the order they are written:
+//
+//     struct Credentials {
+//         std::string client_id;
+//         std::string game_id;
+//         static constexpr auto fields() {
+//             return std::tuple{json::field("client_id", &Credentials::client_id),
+//                               json::field("game_id", &Credentials::game_id)};
+//         }
+//     };
+template <class T>
+concept Record = std::is_class_v<T> && std::is_default_constructible_v<T> && requires { T::fields(); };
+
+}  // namespace engine::json

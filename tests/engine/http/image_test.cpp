@@ -1,0 +1,122 @@
+#include "engine/http/image.hpp"
+#include "engine/http/image_download.hpp"
+
+#include "polling.hpp"
+#include "test_images.hpp"
+#include "test_server.hpp"
+
+#include <gtest/gtest.h>
+
+namespace engine::http::test {
+namespace {
+
+bool startsWith(const std::string& text, std::string_view prefix) {
+    return std::string_view(text).substr(0, prefix.size()) == prefix;
+}
+
+TEST(ImageDecode, PngGivesItsPixels) {
+    const Image original = patternImage(5, 3);
+    const ImageResult decoded = decodeImage(encodePng(original));
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    EXPECT_EQ(decoded.image.width, 5);
+    EXPECT_EQ(decoded.image.height, 3);
+    EXPECT_EQ(decoded.image.rgba, original.rgba);
+}
+
+TEST(ImageDecode, OpaqueFormatsGetFullAlpha) {
+    const Image original = patternImage(8, 8);
+    for (const std::string& bytes : {encodePng(original, 3), encodeJpeg(original), onePixelGif()}) {
+        const ImageResult decoded = decodeImage(bytes);
+        ASSERT_TRUE(decoded.ok()) << decoded.error;
+        ASSERT_EQ(decoded.image.rgba.size(), static_cast<std::size_t>(decoded.image.width * decoded.image.height * 4));
+        for (std::size_t alpha = 3; alpha < decoded.image.rgba.size(); alpha += 4) {
+            EXPECT_EQ(decoded.image.rgba[alpha], 255);
+        }
+    }
+    EXPECT_EQ(decodeImage(onePixelGif()).image.width, 1);
+    EXPECT_EQ(decodeImage(encodeJpeg(original)).image.height, 8);
+}
+
+TEST(ImageDecode, OtherBytesAreRejected) {
+    const std::string png = encodePng(patternImage(4, 4));
+    for (const std::string& bytes : {std::string(), std::string("hello"), encodeBmp(patternImage(4, 4)),
+                                     png.substr(0, 8)}) {
+        const ImageResult decoded = decodeImage(bytes);
+        EXPECT_FALSE(decoded.ok());
+        EXPECT_TRUE(startsWith(decoded.error, "not a PNG, JPEG or GIF image")) << decoded.error;
+        EXPECT_TRUE(decoded.image.rgba.empty());
+    }
+    const ImageResult truncated = decodeImage(png.substr(0, png.size() - 20));
+    EXPECT_FALSE(truncated.ok());
+    EXPECT_TRUE(startsWith(truncated.error, "image could not be decoded")) << truncated.error;
+}
+
+TEST(ImageDecode, ImagesOverTheLimitAreRejected) {
+    const std::string wide = encodePng(patternImage(64, 16));
+    EXPECT_EQ(decodeImage(wide, {.maxWidth = 63, .maxHeight = 100}).error,
+              "image of 64x16 pixels is over the limit of 63x100");
+    EXPECT_EQ(decodeImage(wide, {.maxWidth = 100, .maxHeight = 15}).error,
+              "image of 64x16 pixels is over the limit of 100x15");
+    EXPECT_TRUE(decodeImage(wide, {.maxWidth = 64, .maxHeight = 16}).ok());
+}
+
+// An image that claims to be huge is rejected from its header alone; its pixel data is missing.
+TEST(ImageDecode, TheLimitIsCheckedBeforeDecoding) {
+    std::string png = encodePng(patternImage(1, 1));
+    const std::string huge = {'\x00', '\x00', '\x13', '\x88'};  // 5000, big-endian
+    png.replace(16, 4, huge);  // IHDR width
+    png.replace(20, 4, huge);  // IHDR height
+    EXPECT_EQ(decodeImage(png).error, "image of 5000x5000 pixels is over the limit of 4096x4096");
+}
+
+class ImageDownloads : public testing::Test {
+protected:
+    ImageResult download(Request request) {
+        const auto download = client.downloadImage(std::move(request));
+        EXPECT_TRUE(pollUntilDone(client, *download));
+        return download->image();
+    }
+
+    TestServer server;
+    FrameClient client;
+};
+
+TEST_F(ImageDownloads, DownloadedPngIsDecoded) {
+    const ImageResult result = download(Request{.url = server.url("/image.png")});
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_EQ(result.image.width, 3);
+    EXPECT_EQ(result.image.height, 2);
+    EXPECT_EQ(result.image.rgba, patternImage(3, 2).rgba);
+}
+
+TEST_F(ImageDownloads, FailuresCarryTheirReason) {
+    Settings small;
+    small.imageLimits = {.maxWidth = 32, .maxHeight = 32};
+    EXPECT_EQ(download(Request{.url = server.url("/missing")}).error, "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(download(Request{.url = server.url("/wide.png"), .settings = small}).error,
+              "image of 64x16 pixels is over the limit of 32x32");
+    EXPECT_TRUE(startsWith(download(Request{.url = server.url("/hello")}).error, "not a PNG, JPEG or GIF image"));
+    EXPECT_NE(download(Request{.url = "http://127.0.0.1:" + std::to_string(unusedPort()) + "/a.png"}).error, "");
+}
+
+TEST_F(ImageDownloads, ImageLimitsComeFromTheDefaultSettings) {
+    const Settings saved = defaultSettings();
+    Settings small = saved;
+    small.imageLimits = {.maxWidth = 10, .maxHeight = 10};
+    setDefaultSettings(small);
+    const auto limited = client.downloadImage(Request{.url = server.url("/wide.png")});
+    setDefaultSettings(saved);
+    ASSERT_TRUE(pollUntilDone(client, *limited));
+    EXPECT_EQ(limited->image().error, "image of 64x16 pixels is over the limit of 10x10");
+}
+
+TEST_F(ImageDownloads, ImageIsUnavailableUntilDone) {
+    const auto download = client.downloadImage(Request{.url = server.url("/image.png")});
+    EXPECT_FALSE(download->isDone());
+    EXPECT_THROW(download->image(), std::logic_error);
+    download->cancel();
+    EXPECT_EQ(download->image().error, "request cancelled");
+}
+
+}  // namespace
+}  // namespace engine::http::test

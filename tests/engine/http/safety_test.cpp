@@ -1,0 +1,129 @@
+#include "engine/http/client.hpp"
+#include "engine/http/frame_client.hpp"
+
+#include "polling.hpp"
+#include "test_server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace engine::http::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Restores the shared default settings when a test has changed them.
+class DefaultSettingsGuard {
+public:
+    DefaultSettingsGuard() : saved_(defaultSettings()) {}
+    ~DefaultSettingsGuard() { setDefaultSettings(saved_); }
+
+private:
+    Settings saved_;
+};
+
+Settings withBodyLimit(std::size_t bytes) {
+    Settings settings;
+    settings.maxBodyBytes = bytes;
+    return settings;
+}
+
+class HttpSafety : public testing::Test {
+protected:
+    TestServer server;
+};
+
+TEST(HttpSettings, DefaultsAreTheSafeOnes) {
+    const Settings settings = defaultSettings();
+    EXPECT_EQ(settings.connectTimeout, 10s);
+    EXPECT_EQ(settings.totalTimeout, 30s);
+    EXPECT_EQ(settings.maxBodyBytes, 16U * 1024U * 1024U);
+    EXPECT_EQ(settings.maxRedirects, 5);
+    EXPECT_EQ(settings.imageLimits.maxWidth, 4096);
+    EXPECT_EQ(settings.imageLimits.maxHeight, 4096);
+}
+
+TEST_F(HttpSafety, SchemesOtherThanHttpAndHttpsAreRefused) {
+    const std::filesystem::path secret = std::filesystem::temp_directory_path() / "engine_http_secret.txt";
+    std::ofstream(secret) << "secret contents";
+    const std::string urls[] = {"file://" + secret.string(), server.url("/redirect-to-file"),
+                                "ftp://127.0.0.1:" + std::to_string(unusedPort()) + "/",
+                                "dict://127.0.0.1:" + std::to_string(unusedPort()) + "/"};
+    FrameClient frames;
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url);
+        const Result blocking = send(Request{.url = url});
+        const auto transfer = frames.start(Request{.url = url});
+        ASSERT_TRUE(pollUntilDone(frames, *transfer));
+        for (const Result& result : {blocking, transfer->result()}) {
+            EXPECT_EQ(result.outcome, Outcome::TransportFailure);
+            EXPECT_NE(result.error.find("not supported or disabled"), std::string::npos) << result.error;
+            EXPECT_EQ(result.body, "");
+        }
+    }
+    std::filesystem::remove(secret);
+}
+
+TEST_F(HttpSafety, BodyOverTheLimitAbortsTheExchange) {
+    for (const char* path : {"/big", "/big-chunked"}) {
+        SCOPED_TRACE(path);
+        const Result result = send(Request{.url = server.url(path), .settings = withBodyLimit(999)});
+        EXPECT_EQ(result.outcome, Outcome::TransportFailure);
+        EXPECT_EQ(result.error, "reply body over the limit of 999 bytes");
+        EXPECT_EQ(result.body, "");
+
+        const Result exact = send(Request{.url = server.url(path), .settings = withBodyLimit(1000)});
+        EXPECT_TRUE(exact.ok()) << exact.error;
+        EXPECT_EQ(exact.body.size(), 1000U);
+    }
+}
+
+TEST_F(HttpSafety, FrameDrivenRequestsKeepTheBodyLimit) {
+    FrameClient frames;
+    const auto transfer = frames.start(Request{.url = server.url("/big-chunked"), .settings = withBodyLimit(150)});
+    ASSERT_TRUE(pollUntilDone(frames, *transfer));
+    EXPECT_EQ(transfer->result().outcome, Outcome::TransportFailure);
+    EXPECT_EQ(transfer->result().error, "reply body over the limit of 150 bytes");
+}
+
+TEST_F(HttpSafety, DefaultSettingsApplyToRequestsWithoutTheirOwn) {
+    const DefaultSettingsGuard guard;
+    setDefaultSettings(withBodyLimit(10));
+    EXPECT_TRUE(send(Request{.url = server.url("/hello")}).ok());
+    EXPECT_EQ(send(Request{.url = server.url("/big")}).error, "reply body over the limit of 10 bytes");
+    EXPECT_TRUE(send(Request{.url = server.url("/big"), .settings = Settings{}}).ok());
+}
+
+TEST_F(HttpSafety, WholeExchangeTimesOut) {
+    Settings settings;
+    settings.totalTimeout = 200ms;
+    const Result blocking = send(Request{.url = server.url("/slow"), .settings = settings});
+
+    FrameClient frames;
+    const auto transfer = frames.start(Request{.url = server.url("/slow"), .settings = settings});
+    ASSERT_TRUE(pollUntilDone(frames, *transfer));
+
+    for (const Result& result : {blocking, transfer->result()}) {
+        EXPECT_EQ(result.outcome, Outcome::TransportFailure);
+        EXPECT_NE(result.error.find("timed out"), std::string::npos) << result.error;
+    }
+}
+
+TEST_F(HttpSafety, RedirectsStopAtTheLimit) {
+    const Result looping = send(Request{.url = server.url("/redirect-loop")});
+    EXPECT_EQ(looping.outcome, Outcome::TransportFailure);
+    EXPECT_NE(looping.error.find("redirects"), std::string::npos) << looping.error;
+
+    Settings noRedirects;
+    noRedirects.maxRedirects = 0;
+    const Result unfollowed = send(Request{.url = server.url("/redirect"), .settings = noRedirects});
+    EXPECT_EQ(unfollowed.outcome, Outcome::Reply);
+    EXPECT_EQ(unfollowed.status, 302);
+    EXPECT_TRUE(unfollowed.ok());
+}
+
+}  // namespace
+}  // namespace engine::http::test

@@ -1,0 +1,137 @@
+#include "test_records.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace engine::json::test {
+namespace {
+
+TEST(JsonRead, RoundTripKeepsEveryReadableField) {
+    Track track;
+    track.name = "Monza \u00e9t\u00e9";
+    track.nickname = "temple";
+    track.open = true;
+    track.laps = -7;
+    track.length = std::numeric_limits<std::int64_t>::max();
+    track.grip = 0.25F;
+    track.record = 81.046;
+    track.start = {-1, 1};
+    track.checkpoints = {{1, 2}, {3, 4}};
+    track.tags = {"a", "", "c"};
+    track.sectors = {std::numeric_limits<int>::min(), 0};
+
+    const Track read = fromText<Track>(toText(track));
+    EXPECT_EQ(read.name, track.name);
+    EXPECT_EQ(read.nickname, track.nickname);
+    EXPECT_EQ(read.open, track.open);
+    EXPECT_EQ(read.laps, track.laps);
+    EXPECT_EQ(read.length, track.length);
+    EXPECT_EQ(read.grip, track.grip);
+    EXPECT_EQ(read.record, track.record);
+    EXPECT_EQ(read.start, track.start);
+    EXPECT_EQ(read.checkpoints, track.checkpoints);
+    EXPECT_EQ(read.tags, track.tags);
+    EXPECT_EQ(read.sectors, track.sectors);
+}
+
+TEST(JsonRead, UnknownKeysPassedOverMissingKeysStayEmpty) {
+    const Track track = fromText<Track>(
+        R"({"bogus":{"deep":[1,2]},"laps":5,"start":{"y":9,"z":"unknown"},"tags":["a"],"more":null})");
+    EXPECT_EQ(track.laps, 5);
+    EXPECT_EQ(track.start, (Point{0, 9}));
+    EXPECT_EQ(track.tags, std::vector<std::string>{"a"});
+    EXPECT_EQ(track.name, "");
+    EXPECT_FALSE(track.nickname.has_value());
+    EXPECT_FALSE(track.open);
+    EXPECT_TRUE(track.checkpoints.empty());
+    EXPECT_TRUE(track.sectors.empty());
+}
+
+TEST(JsonRead, AnyValueAndDateTimeAreNeverRead) {
+    for (const char* text : {R"({"extra":{"x":1},"created":"2020-01-01T00:00:00Z","updated":"2020-01-01T00:00:00Z"})",
+                             R"({"extra":5,"created":12,"updated":[true]})",
+                             R"({"extra":"text","created":{"odd":1},"updated":null})"}) {
+        SCOPED_TRACE(text);
+        const Track track = fromText<Track>(text);
+        EXPECT_TRUE(track.extra.is_null());
+        EXPECT_EQ(track.created, std::chrono::system_clock::time_point{});
+        EXPECT_FALSE(track.updated.has_value());
+    }
+}
+
+TEST(JsonRead, NullReadsLikeAMissingKey) {
+    const Track track =
+        fromText<Track>(R"({"name":null,"nickname":null,"laps":null,"start":null,"tags":["a",null],"checkpoints":null})");
+    EXPECT_EQ(track.name, "");
+    EXPECT_FALSE(track.nickname.has_value());
+    EXPECT_EQ(track.laps, 0);
+    EXPECT_EQ(track.start, Point{});
+    EXPECT_EQ(track.tags, (std::vector<std::string>{"a", ""}));
+    EXPECT_TRUE(track.checkpoints.empty());
+}
+
+TEST(JsonRead, PresentEmptyTextIsNotAbsent) {
+    EXPECT_EQ(fromText<Track>(R"({"nickname":""})").nickname, std::optional<std::string>(""));
+}
+
+struct WrongTypeCase {
+    const char* text;
+    const char* path;
+    const char* message;
+};
+
+void PrintTo(const WrongTypeCase& c, std::ostream* out) {
+    *out << c.text;
+}
+
+class JsonReadWrongType : public testing::TestWithParam<WrongTypeCase> {};
+
+TEST_P(JsonReadWrongType, RaisesReadErrorNamingTheField) {
+    const WrongTypeCase& c = GetParam();
+    try {
+        fromText<Track>(c.text);
+        FAIL() << "no ReadError for " << c.text;
+    } catch (const ReadError& error) {
+        EXPECT_EQ(error.path(), c.path);
+        EXPECT_STREQ(error.what(), c.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, JsonReadWrongType,
+    testing::Values(
+        WrongTypeCase{R"({"laps":"3"})", "laps", R"(JSON field "laps": expected a 32-bit signed integer, got string)"},
+        WrongTypeCase{R"({"laps":3.5})", "laps",
+                      R"(JSON field "laps": expected a 32-bit signed integer, got number 3.5)"},
+        WrongTypeCase{R"({"laps":3000000000})", "laps",
+                      R"(JSON field "laps": 3000000000 is out of range for a 32-bit signed integer)"},
+        WrongTypeCase{R"({"length":18446744073709551615})", "length",
+                      R"(JSON field "length": 18446744073709551615 is out of range for a 64-bit signed integer)"},
+        WrongTypeCase{R"({"name":5})", "name", R"(JSON field "name": expected string, got number 5)"},
+        WrongTypeCase{R"({"nickname":false})", "nickname", R"(JSON field "nickname": expected string, got boolean)"},
+        WrongTypeCase{R"({"open":1})", "open", R"(JSON field "open": expected boolean, got number 1)"},
+        WrongTypeCase{R"({"grip":"fast"})", "grip", R"(JSON field "grip": expected number, got string)"},
+        WrongTypeCase{R"({"grip":1e39})", "grip", R"(JSON field "grip": 1e+39 is out of range for a 32-bit float)"},
+        WrongTypeCase{R"({"start":[]})", "start", R"(JSON field "start": expected object, got array)"},
+        WrongTypeCase{R"({"tags":"a"})", "tags", R"(JSON field "tags": expected array, got string)"},
+        WrongTypeCase{R"({"tags":["a",2]})", "tags[1]", R"(JSON field "tags[1]": expected string, got number 2)"},
+        WrongTypeCase{R"({"checkpoints":[{"x":1},{"x":"a"}]})", "checkpoints[1].x",
+                      R"(JSON field "checkpoints[1].x": expected a 32-bit signed integer, got string)"},
+        WrongTypeCase{R"(null)", "", "JSON record: expected object, got null"},
+        WrongTypeCase{R"([{"name":"x"}])", "", "JSON record: expected object, got array"}));
+
+TEST(JsonRead, BadTextRaisesParseError) {
+    for (const char* text : {"", "{", R"({"name":})", "nul", "{\"name\":\"\xff\"}", R"({"a":1} trailing)"}) {
+        SCOPED_TRACE(text);
+        try {
+            fromText<Track>(text);
+            FAIL() << "no ParseError";
+        } catch (const ParseError& error) {
+            EXPECT_EQ(std::string_view(error.what()).substr(0, 17), "JSON parse error ");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace engine::json::test
