@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "adkit_setup.hpp"
 #include "engine/engine.hpp"
 #include "engine/input_script.hpp"
 #include "headless_runner.hpp"
@@ -30,6 +31,8 @@ int fail(const std::string& message) {
 int main(int argc, char** argv) {
     RunOptions options;
     if (auto status = parseRunOptions(argc, argv, options)) return *status;
+    const auto settingsFile = adkitSettingsFile(options.adkitSettingsFile);
+    if (options.adkitVerify) return runAdkitVerify(settingsFile, options.adkitBaseUrl);
 
     engine::Engine engine;
     engine.application().productName = "Racer";
@@ -41,6 +44,14 @@ int main(int argc, char** argv) {
         std::printf("log %s %s\n", engine::logTypeName(type), message.c_str());
     });
     if (options.trace) engine.setTraceSink([](std::string_view line) { std::printf("%.*s\n", static_cast<int>(line.size()), line.data()); });
+
+    VorsaSdkScript::PersistantData adkitSettings;
+    try {
+        adkitSettings = loadAdkitSettings(settingsFile, options.adkitBaseUrl);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    scenes::setAdkitSettings(&adkitSettings);
 
     scenes::registerAll(engine.scenes());
     if (engine.scenes().count() == 0) return fail("the build has no scenes");

@@ -16,8 +16,18 @@ std::optional<int> parseRunOptions(int argc, char** argv, RunOptions& out) {
     app.add_flag("--trace", out.trace, "Print one line per observable change: <time> <frame> <kind> <object path> <value>");
     app.add_option("--dump-scene", out.dumpSceneFile, "Write the scene hierarchy as JSON at exit");
     app.add_option("--screenshot", out.screenshotFile, "Render the window and write a PNG after --seconds, then exit");
+    app.add_option("--adkit-base-url", out.adkitBaseUrl, "Address of the ad kit's ad service (also $VORSA_ADKIT_BASE_URL)");
+    app.add_option("--adkit-settings", out.adkitSettingsFile, "The ad kit's settings asset (JSON)");
+
+    CLI::App* adkit = app.add_subcommand("adkit", "Ad kit tooling");
+    CLI::App* verify = adkit->add_subcommand("verify", "Fill the device fields, verify the publisher at the ad service, save the settings");
+    verify->add_option("--settings", out.adkitSettingsFile, "The settings asset to prepare");
+    adkit->require_subcommand(1);
+    adkit->fallthrough();
+    verify->fallthrough();
     try {
         app.parse(argc, argv);
+        out.adkitVerify = verify->parsed();
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
     }

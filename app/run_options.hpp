@@ -15,6 +15,9 @@ struct RunOptions {
     bool trace = false;
     std::string dumpSceneFile;
     std::string screenshotFile;
+    std::string adkitBaseUrl;      // overrides the ad service address of the settings and environment
+    std::string adkitSettingsFile; // the ad kit's settings asset (default: in the game's assets)
+    bool adkitVerify = false;      // `racer adkit verify`: prepare the settings asset and exit
 };
 
 // Parses argv; on --help or an error prints and returns the exit status to end with.

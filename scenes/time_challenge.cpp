@@ -21,6 +21,7 @@ engine::AudioSource& sound(engine::Engine& e, const char* name, engine::GameObje
 }  // namespace
 
 void buildTimeChallenge(engine::Engine& e) {
+    placeAdManager(e);
     auto& canvas = e.createObject("Canvas");
     auto& countDownLabel = label(e, "CountDown", canvas);
     countDownLabel.setActive(false);

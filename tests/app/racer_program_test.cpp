@@ -102,3 +102,38 @@ TEST(RacerProgram, HelpListsTheOptions) {
 }
 
 }  // namespace
+
+#include "devserver/ad_service.hpp"
+#include "devserver/config_reader.hpp"
+#include "devserver/dev_server.hpp"
+
+namespace {
+
+TEST(RacerProgram, AdkitVerifyPreparesTheSettingsAsset) {
+    devserver::DevServer server;
+    auto config = devserver::loadConfigFile(std::string(RACER_SOURCE_DIR) + "/tools/adserver/example-config.json");
+    server.mount(std::make_unique<devserver::AdService>(devserver::AdServiceConfig::fromJson(config.at("adService"))));
+    server.start();
+
+    auto settings = tempFile("PersistantData.json");
+    std::ofstream(settings) << R"({"GameID": "demo-game", "ClientId": "demo-client"})";
+    Result ok = runRacer("adkit verify --settings " + settings.string() + " --adkit-base-url " + server.baseUrl());
+    EXPECT_EQ(ok.status, 0) << ok.out;
+    EXPECT_TRUE(contains(ok.out, "log Log Verification Complete")) << ok.out;
+    std::ifstream in(settings);
+    auto saved = nlohmann::json::parse(in);
+    EXPECT_EQ(saved["ORTBEndPoint"], "http://127.0.0.1:8765/openrtb2/auction");
+    EXPECT_EQ(saved["ClientVerified"], true);
+    EXPECT_FALSE(saved["OS"].get<std::string>().empty());
+    EXPECT_EQ(saved["deviceUniqueIdentifier"].get<std::string>().size(), 32u);
+
+    std::ofstream(settings) << R"({"GameID": "unknown-game", "ClientId": "demo-client", "ORTBEndPoint": "kept"})";
+    Result bad = runRacer("adkit verify --settings " + settings.string() + " --adkit-base-url " + server.baseUrl());
+    EXPECT_NE(bad.status, 0);
+    EXPECT_TRUE(contains(bad.out, "log Log Verification Failed")) << bad.out;
+    std::ifstream again(settings);
+    EXPECT_EQ(nlohmann::json::parse(again)["ORTBEndPoint"], "kept");
+    std::filesystem::remove(settings);
+}
+
+}  // namespace

@@ -50,6 +50,7 @@ void GameObject::attach(std::unique_ptr<Component> component) {
     component->owner_ = this;
     Component& ref = *component;
     components_.push_back(std::move(component));
+    ref.onAttach();
     engine_->registerComponent(*this, ref);
 }
 

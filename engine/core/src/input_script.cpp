@@ -20,7 +20,33 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// Calls `call` on every component of `target` that is a T, guarded like a hook when it is a
+// behaviour. A copy of the list first: a click may load a scene or add components.
+template <class T, class F>
+void forEachHandler(Engine& engine, GameObject& target, F&& call) {
+    std::vector<Component*> comps;
+    for (auto& c : target.components()) comps.push_back(c.get());
+    for (Component* c : comps) {
+        auto* handler = dynamic_cast<T*>(c);
+        if (!handler) continue;
+        if (auto* b = dynamic_cast<Behaviour*>(c)) engine.guarded(*b, "input", [&] { call(*handler); });
+        else call(*handler);
+    }
+}
+
 }  // namespace
+
+void clickObject(Engine& engine, GameObject& target) {
+    forEachHandler<PointerHandler>(engine, target, [](PointerHandler& p) {
+        p.onPointerDown();
+        p.onPointerUp();
+        p.onPointerClick();
+    });
+}
+
+void typeIntoObject(Engine& engine, GameObject& target, std::string_view text) {
+    forEachHandler<TextInputHandler>(engine, target, [&](TextInputHandler& t) { t.onTextInput(text); });
+}
 
 InputScript InputScript::parse(const std::string& text) {
     InputScript script;
@@ -91,27 +117,8 @@ void InputScript::applyDue(Engine& engine, double realTime) {
                                                                      ev.kind == Event::Kind::Click ? "click" : "type into"));
                     break;
                 }
-                // Copy first: a click may load a scene or add components.
-                std::vector<Component*> comps;
-                for (auto& c : target->components()) comps.push_back(c.get());
-                for (Component* c : comps) {
-                    auto* b = dynamic_cast<Behaviour*>(c);
-                    if (ev.kind == Event::Kind::Click) {
-                        if (auto* p = dynamic_cast<PointerHandler*>(c)) {
-                            auto call = [&] {
-                                p->onPointerDown();
-                                p->onPointerUp();
-                                p->onPointerClick();
-                            };
-                            if (b) engine.guarded(*b, "click", call);
-                            else call();
-                        }
-                    } else if (auto* t = dynamic_cast<TextInputHandler*>(c)) {
-                        auto call = [&] { t->onTextInput(ev.text); };
-                        if (b) engine.guarded(*b, "type", call);
-                        else call();
-                    }
-                }
+                if (ev.kind == Event::Kind::Click) clickObject(engine, *target);
+                else typeIntoObject(engine, *target, ev.text);
                 break;
             }
         }

@@ -3,7 +3,17 @@
 
 #include "engine/engine.hpp"
 
+namespace VorsaSdkScript {
+class PersistantData;
+}
+
 namespace scenes {
+
+// The ad kit's settings asset that the race scenes' ad manager hands to the billboards; owned
+// by the program, set before the first scene loads.
+void setAdkitSettings(VorsaSdkScript::PersistantData* settings);
+// The kit's manager object; the first one survives scene loads, later ones remove themselves.
+void placeAdManager(engine::Engine& e);
 
 void registerAll(engine::SceneRegistry& registry);
 

@@ -29,6 +29,10 @@ public:
     template <class T>
     T* getComponent() const;
 
+    // Called once the component is on its object (gameObject() is valid), before any lifecycle
+    // hook. Engine layers use it to take in the components they manage (the physics world).
+    virtual void onAttach() {}
+
     // A copy of this component with the same field values, for object cloning.
     virtual std::unique_ptr<Component> cloneComponent() const = 0;
     // Type name as shown in scene dumps and exception reports.

@@ -9,11 +9,18 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
 
 class Engine;
+class GameObject;
+
+// A pointer press on `target`: pointer down, up and click on each of its pointer handlers.
+void clickObject(Engine& engine, GameObject& target);
+// Typed text on `target`: every text input handler on it gets the text.
+void typeIntoObject(Engine& engine, GameObject& target, std::string_view text);
 
 class InputScript {
 public:
