@@ -40,7 +40,9 @@ void ClientVerification::VerifyClientAndGame(const std::string& client_id, const
 
 void userAgentDataClass::lookUp() {
     net.GETCall(AdServiceAddress::url(kAgentInfoPath));
-    userAgentApi = json::fromText<UserAgentApi>(*net.GETResponse);
+    // A reply of JSON null parses to no record: the agent becomes " " and the address is missing.
+    const json::Value reply = json::parse(*net.GETResponse);
+    userAgentApi = reply.is_null() ? UserAgentApi{} : json::fromJson<UserAgentApi>(reply);
     userAgent = userAgentApi.agent.value_or(" ");
     if (!userAgentApi.locationInfo || !userAgentApi.locationInfo->ip)
         throw std::runtime_error("the ad service's agent reply has no device address");

@@ -3,17 +3,14 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <system_error>
 
 #include <fmt/format.h>
 
+#include "engine/atomic_file.hpp"
 #include "engine/device_info.hpp"
 #include "engine/engine.hpp"
 
 namespace VorsaSdkScript {
-
-const std::string AdTagLayerClass::Layer = "m_VorsaAdLayer";
-const std::string AdTagLayerClass::Tag = "m_VorsaAdTag";
 
 void PersistantData::GETCall() {
     OS = engine::operatingSystemDescription();
@@ -48,17 +45,8 @@ PersistantData PersistantData::load(const std::filesystem::path& file) {
 }
 
 void PersistantData::save(const std::filesystem::path& file) const {
-    std::filesystem::path tmp = file;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::runtime_error(fmt::format("cannot write the ad kit settings {}", tmp.string()));
-        out << json::toJson(*this).dump(2) << "\n";
-        if (!out.flush()) throw std::runtime_error(fmt::format("cannot write the ad kit settings {}", tmp.string()));
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) throw std::runtime_error(fmt::format("cannot replace the ad kit settings {}: {}", file.string(), ec.message()));
+    if (std::string error = engine::writeFileAtomically(file, json::toJson(*this).dump(2) + "\n"); !error.empty())
+        throw std::runtime_error("the ad kit settings were not saved: " + error);
 }
 
 }  // namespace VorsaSdkScript

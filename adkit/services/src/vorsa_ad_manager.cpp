@@ -21,8 +21,12 @@ VorsaAdManager::VorsaAdManager() : v_layer(AdTagLayerClass::Layer), v_tag(AdTagL
 
 VorsaAdManager::VorsaAdManager(const VorsaAdManager& other) = default;
 
-VorsaAdManager::~VorsaAdManager() {
-    // A destroyed manager counts as absent, so a later one can register.
+// Objects that go with the engine get no onDestroy.
+VorsaAdManager::~VorsaAdManager() { unregister(); }
+
+void VorsaAdManager::onDestroy() { unregister(); }
+
+void VorsaAdManager::unregister() {
     if (instance == this) instance = nullptr;
 }
 

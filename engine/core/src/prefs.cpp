@@ -1,11 +1,6 @@
 #include "engine/prefs.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -13,6 +8,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/atomic_file.hpp"
 #include "engine/log.hpp"
 
 namespace engine {
@@ -61,34 +57,8 @@ void Prefs::save() const {
     for (auto& [key, v] : values_) std::visit([&](auto& x) { doc[key] = x; }, v);
     std::string text = doc.dump(2) + "\n";
 
-    std::error_code ec;
-    if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
-    fs::path tmp = file_;
-    tmp += ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        logError(fmt::format("Preferences not saved: cannot write {}: {}", tmp.string(), std::strerror(errno)));
-        return;
-    }
-    const char* p = text.data();
-    size_t left = text.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || std::rename(tmp.c_str(), file_.c_str()) != 0) {
-        logError(fmt::format("Preferences not saved to {}: {}", file_.string(), std::strerror(errno)));
-        fs::remove(tmp, ec);
-    }
+    if (std::string error = writeFileAtomically(file_, text); !error.empty())
+        logError(fmt::format("Preferences not saved: {}", error));
 }
 
 template <class T>

@@ -36,8 +36,13 @@ public:
 
     // At creation: the single-instance rule.
     void awake() override;
+    // A destroyed manager counts as absent at once, so a manager of the scene being built in its
+    // place (its object is freed only after that build) can register.
+    void onDestroy() override;
 
 private:
+    void unregister();
+
     engine::GameObject* m_VorsaAdSpace = nullptr;
 };
 

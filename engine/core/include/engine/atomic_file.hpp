@@ -1,0 +1,14 @@
+#pragma once
+// Replaces a file's contents all at once: written to a temporary file beside it, flushed to the
+// disk, then renamed over it, so a crash leaves the old file or the new one, never half of one.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// Creates the parent folders when needed. Returns an empty text on success, else what failed.
+std::string writeFileAtomically(const std::filesystem::path& file, std::string_view contents);
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+#include "adkit/services/ad_service.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace VorsaSdkScript;
+
+class AdServiceAddressTest : public testing::Test {
+protected:
+    ~AdServiceAddressTest() override {
+        unsetenv(kAdServiceBaseUrlVariable);
+        AdServiceAddress::setBaseUrl(std::string(kDefaultAdServiceBaseUrl));
+    }
+};
+
+TEST_F(AdServiceAddressTest, JoinsThePathToTheBaseAddressWithoutATrailingSlash) {
+    AdServiceAddress::setBaseUrl("http://127.0.0.1:8000//");
+    EXPECT_EQ(AdServiceAddress::baseUrl(), "http://127.0.0.1:8000");
+    EXPECT_EQ(AdServiceAddress::url(kVerifyClientPath), "http://127.0.0.1:8000/vorsa-dashboard/public/api/v1/verify-client");
+}
+
+TEST_F(AdServiceAddressTest, TakesTheFirstGivenOfCommandLineEnvironmentAndSettingsFile) {
+    struct SourceCase {
+        const char* commandLine;
+        const char* environment;  // nullptr: unset
+        const char* settingsFile;
+        const char* chosen;
+    };
+    const std::vector<SourceCase> cases = {
+        {"http://127.0.0.1:1", "http://127.0.0.1:2", "http://127.0.0.1:3", "http://127.0.0.1:1"},
+        {"", "http://127.0.0.1:2", "http://127.0.0.1:3", "http://127.0.0.1:2"},
+        {"", nullptr, "http://127.0.0.1:3", "http://127.0.0.1:3"},
+        {"", "", "http://127.0.0.1:3", "http://127.0.0.1:3"},
+        {"", nullptr, "", "http://127.0.0.1:8765"},
+    };
+    for (const SourceCase& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        if (c.environment) {
+            setenv(kAdServiceBaseUrlVariable, c.environment, 1);
+        } else {
+            unsetenv(kAdServiceBaseUrlVariable);
+        }
+        AdServiceAddress::setBaseUrl("http://127.0.0.1:9");
+        AdServiceAddress::configure(c.commandLine, c.settingsFile);
+        EXPECT_EQ(AdServiceAddress::baseUrl(), c.chosen);
+    }
+}
+
+}  // namespace

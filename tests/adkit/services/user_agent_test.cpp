@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "adkit/services/ad_service.hpp"
+#include "adkit/services/client_verification.hpp"
+#include "devserver/ad_service.hpp"
+#include "kit_test_support.hpp"
+
+namespace {
+
+using VorsaSdkScript::AdServiceAddress;
+using VorsaSdkScript::userAgentDataClass;
+
+class UserAgentTest : public testing::Test {
+protected:
+    // Serves the agent lookup from the "agentLookup" section given as JSON text.
+    void serve(const std::string& agentLookup) {
+        server_ = kit_test::startAdService(R"({"agentLookup": )" + agentLookup + "}");
+        AdServiceAddress::setBaseUrl(server_->baseUrl());
+    }
+    std::size_t lookups() const { return server_->count(devserver::kAgentInfoPath); }
+
+    kit_test::EngineRun run_;
+    std::unique_ptr<devserver::DevServer> server_;
+};
+
+const char* const kFullReply = R"({"agent": "TestAgent/1.0", "locationInfo": {"ip": "198.51.100.4", "cityName": "Berlin"}})";
+
+TEST_F(UserAgentTest, OneLookupServesBothAccessorsInEitherOrder) {
+    serve(kFullReply);
+    for (bool agentFirst : {true, false}) {
+        SCOPED_TRACE(agentFirst ? "agent first" : "address first");
+        server_->clearRequests();
+        userAgentDataClass data;
+        if (agentFirst) {
+            EXPECT_EQ(data._userAgent(), "TestAgent/1.0");
+            EXPECT_EQ(data._ipAddress(), "198.51.100.4");
+        } else {
+            EXPECT_EQ(data._ipAddress(), "198.51.100.4");
+            EXPECT_EQ(data._userAgent(), "TestAgent/1.0");
+        }
+        EXPECT_EQ(data._userAgent(), "TestAgent/1.0");
+        EXPECT_EQ(data._ipAddress(), "198.51.100.4");
+        EXPECT_EQ(lookups(), 1U);
+        const auto requests = server_->requests();
+        ASSERT_EQ(requests.size(), 1U);
+        EXPECT_EQ(requests[0].method, "GET");
+    }
+}
+
+TEST_F(UserAgentTest, ANewObjectLooksUpAgain) {
+    serve(kFullReply);
+    userAgentDataClass first;
+    userAgentDataClass second;
+    EXPECT_EQ(first._userAgent(), "TestAgent/1.0");
+    EXPECT_EQ(second._userAgent(), "TestAgent/1.0");
+    EXPECT_EQ(lookups(), 2U);
+}
+
+TEST_F(UserAgentTest, AMissingAgentGivesASingleSpace) {
+    serve(R"({"agent": null, "locationInfo": {"ip": "198.51.100.4"}})");
+    userAgentDataClass data;
+    EXPECT_EQ(data._userAgent(), " ");
+    EXPECT_EQ(data._ipAddress(), "198.51.100.4");
+    EXPECT_EQ(lookups(), 1U);
+}
+
+TEST_F(UserAgentTest, AMissingAddressRaisesWithTheAgentAlreadyCached) {
+    for (const char* reply : {R"({"agent": "TestAgent/1.0", "locationInfo": {"ip": null}})",
+                              R"({"agent": "TestAgent/1.0", "locationInfo": null})"}) {
+        SCOPED_TRACE(reply);
+        serve(reply);
+        userAgentDataClass data;
+        EXPECT_ANY_THROW(data._ipAddress());
+        EXPECT_EQ(lookups(), 1U);
+        EXPECT_EQ(data._userAgent(), "TestAgent/1.0");
+        EXPECT_EQ(lookups(), 1U);
+        EXPECT_ANY_THROW(data._ipAddress());
+        EXPECT_EQ(lookups(), 2U);
+    }
+}
+
+TEST_F(UserAgentTest, AnAgentAccessorReportsAMissingAddressToo) {
+    serve(R"({"agent": "TestAgent/1.0", "locationInfo": null})");
+    userAgentDataClass data;
+    EXPECT_ANY_THROW(data._userAgent());
+    EXPECT_EQ(data._userAgent(), "TestAgent/1.0");
+    EXPECT_EQ(lookups(), 1U);
+}
+
+TEST_F(UserAgentTest, AReplyThatParsesToNoRecordCachesASpaceAndRaises) {
+    const auto nullReply = kit_test::startServer([](devserver::Routes& routes) {
+        routes.get(devserver::kAgentInfoPath,
+                   [](const httplib::Request&, httplib::Response& res) { res.set_content("null", "application/json"); });
+    });
+    AdServiceAddress::setBaseUrl(nullReply->baseUrl());
+    userAgentDataClass data;
+    EXPECT_ANY_THROW(data._userAgent());
+    EXPECT_EQ(data._userAgent(), " ");
+    EXPECT_EQ(nullReply->count(devserver::kAgentInfoPath), 1U);
+    EXPECT_ANY_THROW(data._ipAddress());
+    EXPECT_EQ(nullReply->count(devserver::kAgentInfoPath), 2U);
+}
+
+TEST_F(UserAgentTest, AReplyThatIsNotJsonRaisesAndCachesNothing) {
+    const auto htmlReply = kit_test::startServer([](devserver::Routes& routes) {
+        routes.get(devserver::kAgentInfoPath,
+                   [](const httplib::Request&, httplib::Response& res) { res.set_content("<html></html>", "text/html"); });
+    });
+    AdServiceAddress::setBaseUrl(htmlReply->baseUrl());
+    userAgentDataClass data;
+    EXPECT_ANY_THROW(data._userAgent());
+    EXPECT_ANY_THROW(data._userAgent());
+    EXPECT_EQ(htmlReply->count(devserver::kAgentInfoPath), 2U);
+}
+
+TEST_F(UserAgentTest, AFailedLookupRaisesAndCachesNothing) {
+    serve(R"({"status": 500, "agent": "TestAgent/1.0", "locationInfo": {"ip": "198.51.100.4"}})");
+    userAgentDataClass data;
+    EXPECT_ANY_THROW(data._userAgent());
+    EXPECT_ANY_THROW(data._userAgent());
+    EXPECT_ANY_THROW(data._ipAddress());
+    EXPECT_EQ(lookups(), 3U);
+
+    AdServiceAddress::setBaseUrl(kit_test::unreachableBaseUrl());
+    userAgentDataClass offline;
+    EXPECT_ANY_THROW(offline._userAgent());
+    EXPECT_ANY_THROW(offline._ipAddress());
+}
+
+}  // namespace
