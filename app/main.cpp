@@ -6,12 +6,15 @@
 #include <iostream>
 
 #include "adkit_setup.hpp"
+#include "autopilot.hpp"
 #include "engine/engine.hpp"
 #include "engine/input_script.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "headless_runner.hpp"
 #include "run_options.hpp"
 #include "scene_dump.hpp"
 #include "scenes/scenes.hpp"
+#include "window_runner.hpp"
 
 namespace {
 
@@ -35,6 +38,7 @@ int main(int argc, char** argv) {
     if (options.adkitVerify) return runAdkitVerify(settingsFile, options.adkitBaseUrl);
 
     engine::Engine engine;
+    engine.extension<engine::PhysicsWorld>();  // goes after every object, so the bodies can leave it
     engine.application().productName = "Racer";
     if (options.seed) engine.random().seed(*options.seed);
     engine.setPrefs(std::make_unique<engine::Prefs>(options.prefsFile.empty() ? engine::Prefs::defaultFile()
@@ -66,15 +70,34 @@ int main(int argc, char** argv) {
     }
 
     bool windowed = !options.headless && haveDisplay();
+    if (!options.screenshotFile.empty() && !windowed)
+        return fail("--screenshot needs a window: a display and no --headless (without one: xvfb-run -a -s "
+                    "'-screen 0 1280x720x24' racer ...)");
     if (!options.headless && !windowed) std::printf("racer: no display found, running headless\n");
-    if (windowed) std::printf("racer: the window is not built yet, running headless\n");
 
+    Autopilot* autopilot = nullptr;
+    if (options.autopilot) {
+        engine::Engine::BuildScope scope(engine);
+        autopilot = &engine.createObject("Autopilot").addComponent<Autopilot>();
+        autopilot->playerName = options.name;
+        autopilot->modes = options.mode.empty() ? std::vector<std::string>{"timeChallenge", "bestTimeAttack", "bestTimeAttackNew"}
+                                                : std::vector<std::string>{options.mode};
+    }
     engine.loadSceneNow(first);
-    HeadlessRun run;
-    run.fps = options.fps;
-    run.seconds = options.seconds.value_or(-1);
-    run.input = script ? &*script : nullptr;
-    runHeadless(engine, run);
+    if (windowed) {
+        WindowRun run;
+        run.fps = options.fps;
+        run.seconds = options.seconds.value_or(-1);
+        run.screenshotFile = options.screenshotFile;
+        run.input = script ? &*script : nullptr;
+        if (int status = runWindowed(engine, run)) return status;
+    } else {
+        HeadlessRun run;
+        run.fps = options.fps;
+        run.seconds = options.seconds.value_or(-1);
+        run.input = script ? &*script : nullptr;
+        runHeadless(engine, run);
+    }
 
     if (!options.dumpSceneFile.empty()) {
         try {
@@ -84,5 +107,5 @@ int main(int argc, char** argv) {
         }
     }
     std::fflush(stdout);
-    return 0;
+    return autopilot && autopilot->failed ? 1 : 0;
 }

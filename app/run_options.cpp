@@ -16,6 +16,10 @@ std::optional<int> parseRunOptions(int argc, char** argv, RunOptions& out) {
     app.add_flag("--trace", out.trace, "Print one line per observable change: <time> <frame> <kind> <object path> <value>");
     app.add_option("--dump-scene", out.dumpSceneFile, "Write the scene hierarchy as JSON at exit");
     app.add_option("--screenshot", out.screenshotFile, "Render the window and write a PNG after --seconds, then exit");
+    app.add_flag("--autopilot", out.autopilot, "Demo: drive the player's car and press the menus through all modes, then quit");
+    app.add_option("--mode", out.mode, "With --autopilot: race one mode only")
+        ->check(CLI::IsMember({"timeChallenge", "bestTimeAttack", "bestTimeAttackNew"}));
+    app.add_option("--name", out.name, "With --autopilot: the player's name to type");
     app.add_option("--adkit-base-url", out.adkitBaseUrl, "Address of the ad kit's ad service (also $VORSA_ADKIT_BASE_URL)");
     app.add_option("--adkit-settings", out.adkitSettingsFile, "The ad kit's settings asset (JSON)");
 

@@ -18,6 +18,9 @@ struct RunOptions {
     std::string adkitBaseUrl;      // overrides the ad service address of the settings and environment
     std::string adkitSettingsFile; // the ad kit's settings asset (default: in the game's assets)
     bool adkitVerify = false;      // `racer adkit verify`: prepare the settings asset and exit
+    bool autopilot = false;        // the demo drives and presses the menus
+    std::string mode;              // with --autopilot: race this mode only
+    std::string name = "Autopilot";  // with --autopilot: the name typed on the first screen
 };
 
 // Parses argv; on --help or an error prints and returns the exit status to end with.

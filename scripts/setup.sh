@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config git
   libbullet-dev
   libsdl2-dev libgl-dev libgl1-mesa-dri libglx-mesa0
-  libimgui-dev libstb-dev
+  libimgui-dev libstb-dev fonts-dejavu-core
   libcurl4-openssl-dev ca-certificates
   libcpp-httplib-dev nlohmann-json3-dev libgumbo-dev
   libfmt-dev libcli11-dev

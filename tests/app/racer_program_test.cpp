@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <cmath>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -41,12 +42,12 @@ TEST(RacerProgram, TimeChallengeCountdownTrace) {
     Result r = runRacer("--headless --scene timeChallenge --seconds 6 --trace --prefs " + prefs.string());
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(contains(r.out, "0.000 0 scene timeChallenge")) << r.out;
-    EXPECT_TRUE(contains(r.out, "0.500 30 text Canvas/CountDown \"3\""));
-    EXPECT_TRUE(contains(r.out, "1.500 90 text Canvas/CountDown \"2\""));
-    EXPECT_TRUE(contains(r.out, "2.500 150 text Canvas/CountDown \"1\""));
-    EXPECT_TRUE(contains(r.out, "3.500 210 active Canvas/LapTimer on"));
-    EXPECT_TRUE(contains(r.out, "4.500 270 text Canvas/LapTimer/Seconds \"01.\""));
-    EXPECT_TRUE(contains(r.out, "text Canvas/LapTimer/Seconds \"02.\""));
+    EXPECT_TRUE(contains(r.out, "0.500 30 text HUD/CountDown \"3\""));
+    EXPECT_TRUE(contains(r.out, "1.500 90 text HUD/CountDown \"2\""));
+    EXPECT_TRUE(contains(r.out, "2.500 150 text HUD/CountDown \"1\""));
+    EXPECT_TRUE(contains(r.out, "3.500 210 active HUD/LapTimer on"));
+    EXPECT_TRUE(contains(r.out, "4.500 270 text HUD/LapTimer/Clock/Seconds \"01.\""));
+    EXPECT_TRUE(contains(r.out, "text HUD/LapTimer/Clock/Seconds \"02.\""));
     EXPECT_FALSE(contains(r.out, "Seconds \"03.\""));  // 6 s of run, 2.5 s of clock
     std::filesystem::remove(prefs);
 }
@@ -64,11 +65,16 @@ TEST(RacerProgram, DumpSceneAndScriptedInput) {
     EXPECT_EQ(doc["scene"], "timeChallenge");
     bool sawLabel = false;
     for (auto& o : doc["objects"]) {
-        if (o["path"] != "Canvas/CountDown") continue;
+        if (o["path"] != "HUD/CountDown") continue;
         sawLabel = true;
         EXPECT_EQ(o["active"], true);  // "3" shows from 0.5 s to 1.5 s
-        EXPECT_EQ(o["components"][0]["type"], "Text");
-        EXPECT_EQ(o["components"][0]["text"], "3");
+        bool sawText = false;
+        for (auto& c : o["components"])
+            if (c["type"] == "Text") {
+                sawText = true;
+                EXPECT_EQ(c["text"], "3");
+            }
+        EXPECT_TRUE(sawText);
     }
     EXPECT_TRUE(sawLabel);
     std::filesystem::remove(dump);
@@ -134,6 +140,118 @@ TEST(RacerProgram, AdkitVerifyPreparesTheSettingsAsset) {
     std::ifstream again(settings);
     EXPECT_EQ(nlohmann::json::parse(again)["ORTBEndPoint"], "kept");
     std::filesystem::remove(settings);
+}
+
+}  // namespace
+
+#include <map>
+#include <regex>
+
+namespace {
+
+// What a traced autopilot race shows: label texts by path as the trace last set them, and when.
+struct TracedRace {
+    std::vector<std::string> lines;
+
+    // The line's game time, or -1.
+    static double timeOf(const std::string& line) { return std::stod(line.substr(0, line.find(' '))); }
+    double firstTime(const std::string& needle) const {
+        for (auto& l : lines)
+            if (contains(l, needle)) return timeOf(l);
+        return -1;
+    }
+    // The text the label at `path` showed just before the first line containing `event`.
+    std::string textBefore(const std::string& path, const std::string& event) const {
+        std::string last;
+        const std::string key = " text " + path + " \"";
+        for (auto& l : lines) {
+            if (contains(l, event)) break;
+            auto at = l.find(key);
+            if (at != std::string::npos) last = l.substr(at + key.size(), l.size() - at - key.size() - 1);
+        }
+        return last;
+    }
+    std::string lastText(const std::string& path) const {
+        std::string last;
+        const std::string key = " text " + path + " \"";
+        for (auto& l : lines) {
+            auto at = l.find(key);
+            if (at != std::string::npos) last = l.substr(at + key.size(), l.size() - at - key.size() - 1);
+        }
+        return last;
+    }
+};
+
+TracedRace traceAutopilot(const std::string& mode, const std::filesystem::path& prefs, std::string* out = nullptr) {
+    Result r = runRacer("--headless --autopilot --mode " + mode + " --trace --prefs " + prefs.string());
+    EXPECT_EQ(r.status, 0) << r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0);
+    TracedRace race;
+    std::istringstream in(r.out);
+    for (std::string l; std::getline(in, l);) race.lines.push_back(l);
+    if (out) *out = r.out;
+    return race;
+}
+
+// Seconds shown as 00" 41. 1.5 on three labels (tenths in the result form).
+struct Shown {
+    std::string minutes, seconds, tenths;
+};
+
+TEST(RacerAutopilot, EachModeRacesFromCountdownToResults) {
+    struct Case {
+        const char* mode;
+        const char* title;
+        int laps;
+    };
+    for (const Case& c : {Case{"timeChallenge", "Time Challenge", 3}, Case{"bestTimeAttack", "Best Time Attack", 1},
+                          Case{"bestTimeAttackNew", "Grand Prix", 3}}) {
+        auto prefs = tempFile(std::string("auto-") + c.mode + ".json");
+        std::filesystem::remove(prefs);
+        std::string out;
+        TracedRace race = traceAutopilot(c.mode, prefs, &out);
+        double loaded = race.firstTime(std::string("scene ") + c.mode);
+        double started = race.firstTime("active HUD/LapTimer on");
+        double ended = race.firstTime("active Menus/RaceEndedPanel on");
+        ASSERT_GE(loaded, 0) << c.mode;
+        EXPECT_NEAR(started - loaded, 3.5, 0.02) << c.mode;
+        ASSERT_GT(ended, started) << c.mode;
+        EXPECT_TRUE(contains(out, std::string("racer: ") + c.title + " finished.")) << out;
+
+        // Each lap result is the clock's reading at that crossing.
+        const char* crossings[] = {"text HUD/LapPanel/LapCounter \"2\"", "text HUD/LapPanel/LapCounter \"3\"",
+                                   "active Menus/RaceEndedPanel on"};
+        for (int lap = 1; lap <= c.laps; ++lap) {
+            const std::string event = c.laps == 1 ? "active Menus/RaceEndedPanel on" : crossings[lap - 1];
+            const std::string row = "Menus/RaceEndedPanel/Lap" + std::to_string(lap);
+            EXPECT_EQ(race.lastText(row + "/Minutes"), race.textBefore("HUD/LapTimer/Clock/Minutes", event)) << c.mode << lap;
+            EXPECT_EQ(race.lastText(row + "/Seconds"), race.textBefore("HUD/LapTimer/Clock/Seconds", event)) << c.mode << lap;
+            float tenths = std::stof(race.lastText(row + "/Millis"));
+            EXPECT_EQ(std::to_string(static_cast<long>(std::lround(tenths))), race.textBefore("HUD/LapTimer/Clock/Millis", event))
+                << c.mode << lap;
+        }
+        if (c.laps == 1) {
+            for (const char* ai : {"AI_1", "AI_2", "AI_3"}) {
+                std::string minutes = race.lastText(std::string("Menus/RaceEndedPanel/") + ai + "/Minutes");
+                EXPECT_TRUE(std::regex_match(minutes, std::regex("\\d\\d\"")) && minutes != "00\"") << ai << " " << minutes;
+            }
+        }
+        std::filesystem::remove(prefs);
+    }
+}
+
+TEST(RacerAutopilot, SecondTimeChallengeShowsTheStoredLap) {
+    auto prefs = tempFile("stored-lap.json");
+    std::filesystem::remove(prefs);
+    TracedRace first = traceAutopilot("timeChallenge", prefs);
+    Shown lastLap{first.lastText("Menus/RaceEndedPanel/Lap3/Minutes"), first.lastText("Menus/RaceEndedPanel/Lap3/Seconds"),
+                  first.lastText("Menus/RaceEndedPanel/Lap3/Millis")};
+    TracedRace second = traceAutopilot("timeChallenge", prefs);
+    const std::string start = "active HUD/LapTimer on";
+    EXPECT_EQ(second.textBefore("HUD/BestLap/Time/Minutes", start), lastLap.minutes);
+    EXPECT_EQ(second.textBefore("HUD/BestLap/Time/Seconds", start), lastLap.seconds);
+    EXPECT_EQ(second.textBefore("HUD/BestLap/Time/Millis", start), lastLap.tenths);
+    EXPECT_NE(lastLap.seconds, "00.");
+    std::filesystem::remove(prefs);
 }
 
 }  // namespace

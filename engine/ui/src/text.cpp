@@ -2,29 +2,51 @@
 
 #include <fmt/format.h>
 
-namespace engine::ui {
+#include "engine/ui/rect_transform.hpp"
 
-namespace {
-// The text in double quotes, with quotes, backslashes and line breaks escaped.
-std::string quotedForTrace(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (c == '\n') {
-            out += "\\n";
-            continue;
-        }
-        out += c;
-    }
-    return out + "\"";
-}
-}  // namespace
+namespace engine::ui {
 
 void Text::setText(std::string text) {
     if (text == text_) return;
     text_ = std::move(text);
     if (owner_ && owner_->engine().tracing())
-        owner_->engine().trace("text", owner_->path(), quotedForTrace(text_));
+        owner_->engine().trace("text", owner_->path(), fmt::format("\"{}\"", text_));
+    fitHeight();
+}
+
+TextLayoutSettings Text::layoutSettings(float width) const {
+    TextLayoutSettings s;
+    s.fontSize = static_cast<float>(fontSize);
+    s.color = color;
+    s.wrapWidth = wrap ? width : 0;
+    s.richText = richText;
+    s.bold = bold;
+    return s;
+}
+
+namespace {
+
+float measure(const Text& label, bool height) {
+    const auto* rt = label.getComponent<RectTransform>();
+    const float width = rt ? rt->canvasRect().width : 0;
+    TextLayout layout;
+    layout.layout(label.text(), label.layoutSettings(width));
+    return height ? layout.height() : layout.width();
+}
+
+}  // namespace
+
+float Text::preferredHeight() const { return owner_ ? measure(*this, true) : 0; }
+float Text::preferredWidth() const { return owner_ ? measure(*this, false) : 0; }
+
+void Text::fitHeight() {
+    if (!fitHeightToText || !owner_) return;
+    auto* rt = getComponent<RectTransform>();
+    if (!rt) return;
+    // The height between the anchors is the parent's share; sizeDelta adds the rest.
+    const Transform* parent = owner_->transform().parent();
+    const float parentHeight = parent ? layoutRect(parent->gameObject()).height : 0;
+    rt->sizeDelta.y = preferredHeight() - parentHeight * (rt->anchorMax.y - rt->anchorMin.y);
 }
 
 }  // namespace engine::ui

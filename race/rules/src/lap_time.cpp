@@ -4,7 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "engine/game_object.hpp"
 #include "engine/text_format.hpp"
+#include "engine/ui/text.hpp"
 
 namespace laptime {
 
@@ -18,5 +20,15 @@ std::string tenthsClockText(float tenths) {
 }
 
 std::string tenthsResultText(float tenths) { return engine::formatGeneral(tenths); }
+
+void setLabel(engine::GameObject* label, std::string text) {
+    label->getComponent<engine::ui::Text>()->setText(std::move(text));
+}
+
+void showResult(engine::GameObject* minutes, engine::GameObject* seconds, engine::GameObject* tenths, const LapTime& lap) {
+    setLabel(seconds, secondsText(lap.seconds));
+    setLabel(minutes, minutesText(lap.minutes));
+    setLabel(tenths, tenthsResultText(lap.tenths));
+}
 
 }  // namespace laptime

@@ -1,6 +1,5 @@
 #include "race/rules/lap_time_manager.hpp"
 
-#include "engine/ui/text.hpp"
 #include "race/rules/lap_time.hpp"
 
 int LapTimeManager::MinuteCount = 0;
@@ -23,10 +22,6 @@ void LapTimeManager::resetClassState() {
 
 void LapTimeManager::awake() { raceEndedPanel->setActive(false); }
 
-namespace {
-void show(engine::GameObject* box, std::string text) { box->getComponent<engine::ui::Text>()->setText(std::move(text)); }
-}  // namespace
-
 void LapTimeManager::update() {
     float dt = engine().time().deltaTime;
     rawTime += dt;
@@ -40,7 +35,7 @@ void LapTimeManager::update() {
         MinuteCount += 1;
     }
     MilliDisplay = laptime::tenthsClockText(MilliCount);
-    show(MilliBox, MilliDisplay);
-    show(SecondBox, laptime::secondsText(SecondCount));
-    show(MinuteBox, laptime::minutesText(MinuteCount));
+    laptime::setLabel(MilliBox, MilliDisplay);
+    laptime::setLabel(SecondBox, laptime::secondsText(SecondCount));
+    laptime::setLabel(MinuteBox, laptime::minutesText(MinuteCount));
 }

@@ -18,6 +18,11 @@ void placeAdManager(engine::Engine& e);
 void registerAll(engine::SceneRegistry& registry);
 
 // One builder per scene.
+void buildNameEntry(engine::Engine& e);
+void buildModeSelection(engine::Engine& e);
 void buildTimeChallenge(engine::Engine& e);
+void buildBestTimeAttack(engine::Engine& e);
+void buildBestTimeAttackNew(engine::Engine& e);
+void buildPhysicsTest(engine::Engine& e);
 
 }  // namespace scenes

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/physics/physics_world.hpp"
 #include "engine/ui/text.hpp"
 #include "race/rules/count_down.hpp"
 #include "race/rules/lap_time.hpp"
@@ -120,6 +121,7 @@ class Countdown : public ::testing::Test {
 protected:
     void SetUp() override {
         LapTimeManager::resetClassState();
+        e.extension<engine::PhysicsWorld>();
         scenes::registerAll(e.scenes());
         e.setTraceSink([this](std::string_view line) { trace.emplace_back(line); });
         e.loadSceneNow("timeChallenge");
@@ -140,8 +142,8 @@ protected:
 };
 
 TEST_F(Countdown, ShowsDigitsThenStartsTheClock) {
-    auto* label = e.find("Canvas/CountDown");
-    auto* timer = e.find("Canvas/LapTimer");
+    auto* label = e.find("HUD/CountDown");
+    auto* timer = e.find("HUD/LapTimer");
     auto* start = e.find("StartObjects/PlayerStart");
     ASSERT_TRUE(label && timer && start);
     EXPECT_FALSE(timer->activeSelf());
@@ -149,9 +151,9 @@ TEST_F(Countdown, ShowsDigitsThenStartsTheClock) {
     runUntil(3.5);
     std::vector<std::string> texts;
     for (auto& l : linesOf("text"))
-        if (l.find("Canvas/CountDown") != std::string::npos) texts.push_back(l);
-    EXPECT_EQ(texts, (std::vector<std::string>{"0.500 30 text Canvas/CountDown \"3\"", "1.500 90 text Canvas/CountDown \"2\"",
-                                               "2.500 150 text Canvas/CountDown \"1\""}));
+        if (l.find("HUD/CountDown") != std::string::npos) texts.push_back(l);
+    EXPECT_EQ(texts, (std::vector<std::string>{"0.500 30 text HUD/CountDown \"3\"", "1.500 90 text HUD/CountDown \"2\"",
+                                               "2.500 150 text HUD/CountDown \"1\""}));
     EXPECT_EQ(linesOf("play").size(), 5u);  // three beeps, the start sound and the music
     EXPECT_TRUE(timer->activeSelf());
     EXPECT_TRUE(start->activeSelf());
@@ -166,7 +168,7 @@ TEST_F(Countdown, PauseDelaysTheStartByItsLength) {
     e.setTimeScale(0);
     for (int i = 0; i < 120; ++i) e.step(1.0f / 60);  // two real seconds paused
     e.setTimeScale(1);
-    while (!e.find("Canvas/LapTimer")->activeSelf()) e.step(1.0f / 60);
+    while (!e.find("HUD/LapTimer")->activeSelf()) e.step(1.0f / 60);
     EXPECT_NEAR(e.time().unscaledTime, 5.5, 1e-3);
     EXPECT_NEAR(e.time().time, 3.5, 1e-3);
 }

@@ -1,23 +1,40 @@
 #pragma once
 // A text label of the retained user interface. Rich text ("<color=…>", "<size=…>", "<b>") is
-// kept as written and interpreted by the renderer.
+// kept as written and interpreted by the renderer and by the measurements below.
 
 #include <string>
 
 #include "engine/engine.hpp"
+#include "engine/render/text_layout.hpp"
 
 namespace engine::ui {
 
 class Text : public BehaviourOf<Text> {
 public:
     const std::string& text() const { return text_; }
+    // With fitHeightToText, also sets the height of the label's rectangle to preferredHeight().
     void setText(std::string text);
 
     int fontSize = 24;
     Color color = Color::white();
     bool richText = true;
+    bool bold = false;
+    TextAnchor alignment = TextAnchor::UpperLeft;
+    // Lines break at the rectangle's width; off, they break only at '\n'.
+    bool wrap = true;
+    // The label grows and shrinks with its text (its RectTransform's sizeDelta.y follows).
+    bool fitHeightToText = false;
+    bool raycastTarget = true;
+
+    // What the text needs at the current width of the label's rectangle: the sum of its line
+    // heights, and its widest line.
+    float preferredHeight() const;
+    float preferredWidth() const;
+    // Layout settings for a rectangle `width` canvas units wide.
+    TextLayoutSettings layoutSettings(float width) const;
 
 private:
+    void fitHeight();
     std::string text_;
 };
 

@@ -3,6 +3,10 @@
 
 #include <string>
 
+namespace engine {
+class GameObject;
+}
+
 struct LapTime {
     int minutes = 0;
     int seconds = 0;
@@ -19,5 +23,10 @@ std::string secondsText(int seconds);
 std::string tenthsClockText(float tenths);
 // The result form: general float form (4.53 -> "4.53", 0.5 -> "0.5", 0 -> "0").
 std::string tenthsResultText(float tenths);
+
+// Writes the text of the text label on `label`.
+void setLabel(engine::GameObject* label, std::string text);
+// A lap result on three labels, written seconds, minutes, then tenths in the result form.
+void showResult(engine::GameObject* minutes, engine::GameObject* seconds, engine::GameObject* tenths, const LapTime& lap);
 
 }  // namespace laptime

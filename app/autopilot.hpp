@@ -1,0 +1,45 @@
+#pragma once
+// The demo: a driver of our own for the player's car that follows the circuit's path through the
+// same input axes a player uses, and a director that presses the menu buttons through the UI:
+// name entry, mode selection, the race to its results panel, the next mode, and quit at the end.
+// It prints a progress line per lap and each race's results in plain words.
+
+#include <string>
+#include <vector>
+
+#include "engine/engine.hpp"
+
+class Autopilot : public engine::BehaviourOf<Autopilot> {
+public:
+    std::string playerName = "Autopilot";
+    // Race scenes to run, in order ("timeChallenge", "bestTimeAttack", "bestTimeAttackNew").
+    std::vector<std::string> modes;
+    // A race that has not ended after this much game time counts as stuck: the demo gives up.
+    double raceTimeLimit = 900;
+    bool failed = false;
+
+    void awake() override { gameObject().dontDestroyOnLoad(); }
+    void update() override;
+
+private:
+    void onSceneStart();
+    void enterName();
+    void chooseMode();
+    void driveRace();
+    void steer(engine::GameObject& car);
+    void reportLaps();
+    void reportResults();
+    void press(const std::string& path);
+    std::string lapText(const std::string& rowPath) const;
+
+    std::string scene_;
+    size_t nextMode_ = 0;
+    double sceneStart_ = 0;
+    double resultsSeen_ = -1;
+    bool resultsReported_ = false;
+    bool leaving_ = false;
+    std::string lastLapCounter_;
+    std::vector<engine::Transform*> nodes_;
+    size_t nodeIndex_ = 0;
+    engine::Vector3 lastPosition_{};
+};

@@ -1,0 +1,46 @@
+#include "window_runner.hpp"
+
+#include <chrono>
+#include <cstdio>
+
+#include "engine/audio/audio_device.hpp"
+#include "engine/render/display.hpp"
+
+int runWindowed(engine::Engine& engine, const WindowRun& run) {
+    engine::render::DisplaySettings settings;
+    settings.title = engine.application().productName;
+    settings.width = run.width;
+    settings.height = run.height;
+    settings.fullscreen = run.fullscreen;
+    settings.vsync = run.vsync && run.screenshotFile.empty();
+    std::string error;
+    auto display = engine::render::Display::open(engine, settings, error);
+    if (!display) {
+        std::fprintf(stderr, "racer: cannot open the window: %s\n", error.c_str());
+        return 1;
+    }
+    engine::AudioDevice audio;
+
+    const bool screenshot = !run.screenshotFile.empty();
+    const float fixedFrame = 1.0f / static_cast<float>(run.fps);
+    const double endTime = run.seconds < 0 ? (screenshot ? 0.0 : -1.0) : run.seconds;
+    double elapsed = 0;
+    auto last = std::chrono::steady_clock::now();
+    while (display->pollEvents() && !engine.application().quitRequested) {
+        const auto now = std::chrono::steady_clock::now();
+        const float frame = screenshot ? fixedFrame : std::chrono::duration<float>(now - last).count();
+        last = now;
+        elapsed += frame;
+        const bool lastFrame = endTime >= 0 && elapsed + 1e-6 >= endTime;
+        if (lastFrame && screenshot) display->requestScreenshot(run.screenshotFile);
+        if (run.input) run.input->applyDue(engine, elapsed);
+        engine.step(frame);
+        audio.update(engine, frame);
+        if (lastFrame) break;
+    }
+    if (screenshot && !display->screenshotWritten()) {
+        std::fprintf(stderr, "racer: the screenshot %s was not written\n", run.screenshotFile.c_str());
+        return 3;
+    }
+    return 0;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Runs the engine in the game's window: the frame time is measured (a fixed 1/fps when a
+// screenshot is asked for, so the picture is the same on every run), sound plays, and the run
+// ends when the window closes, the game quits or `seconds` of frame time have passed.
+
+#include <string>
+
+#include "engine/engine.hpp"
+#include "engine/input_script.hpp"
+
+struct WindowRun {
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;
+    bool vsync = true;
+    int fps = 60;
+    double seconds = -1;         // < 0: until the window closes or the game quits
+    std::string screenshotFile;  // written after `seconds` (the first frame without), then the run ends
+    engine::InputScript* input = nullptr;
+};
+
+// The exit status: 0, or non-zero with a message on standard error when the window cannot open
+// or the screenshot cannot be written.
+int runWindowed(engine::Engine& engine, const WindowRun& run);

@@ -1,0 +1,25 @@
+#pragma once
+// Sounds made at start-up, so the game ships no sound files. Every clip is mono at 44.1 kHz and
+// the same on every run; the loops end where they begin, so they repeat without a click.
+
+#include <memory>
+
+#include "engine/audio/audio_source.hpp"
+
+namespace engine::synth {
+
+inline constexpr int kSampleRate = 44100;
+
+// A short sine beep: the countdown's "3", "2", "1".
+std::shared_ptr<AudioClip> beep(float frequency = 880, float seconds = 0.18f);
+// The start sound: a higher, longer tone.
+std::shared_ptr<AudioClip> startSignal();
+// A one-second engine drone for a looping source; pitch 1 is a low idle, the car's controller
+// raises it with speed.
+std::shared_ptr<AudioClip> engineTone();
+// An eight-second background tune for a looping source.
+std::shared_ptr<AudioClip> raceMusic();
+// A four-second fanfare for the finish.
+std::shared_ptr<AudioClip> finishMusic();
+
+}  // namespace engine::synth

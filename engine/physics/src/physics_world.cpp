@@ -1,0 +1,558 @@
+#include "engine/physics/physics_world.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "bullet_math.hpp"
+#include "engine/engine.hpp"
+#include "ray_query.hpp"
+#include "trigger_tracker.hpp"
+#include "world_records.hpp"
+
+namespace engine {
+
+using namespace physics_detail;
+
+namespace {
+
+constexpr float kTeleportDistance = 1e-4f;
+constexpr float kTeleportTurn = 1e-5f;
+constexpr float kTwoPi = 2 * kPi;
+
+Vector3 absolute(Vector3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+bool moved(Vector3 p, Quaternion q, Vector3 p0, Quaternion q0) {
+    if ((p - p0).sqrMagnitude() > kTeleportDistance * kTeleportDistance) return true;
+    float dot = std::fabs(q.x * q0.x + q.y * q0.y + q.z * q0.z + q.w * q0.w);
+    return 1 - dot > kTeleportTurn;
+}
+
+btTransform offsetBy(Vector3 local) { return btTransform(btQuaternion::getIdentity(), toBullet(local)); }
+
+}  // namespace
+
+int physics_detail::collisionMask(int group) {
+    switch (group) {
+        case kStaticGroup: return kDynamicGroup | kBodyTriggerGroup;
+        case kStaticTriggerGroup: return kDynamicGroup | kKinematicGroup | kBodyTriggerGroup;
+        case kKinematicGroup: return kStaticTriggerGroup | kDynamicGroup | kBodyTriggerGroup;
+        case kDynamicGroup:
+        case kBodyTriggerGroup: return kStaticGroup | kStaticTriggerGroup | kDynamicGroup | kKinematicGroup | kBodyTriggerGroup;
+        default: return 0;
+    }
+}
+
+ColliderEntry* physics_detail::colliderAt(const btCollisionObject* object, int childIndex) {
+    switch (static_cast<RecordKind>(object->getUserIndex())) {
+        case RecordKind::Collider: return static_cast<ColliderEntry*>(object->getUserPointer());
+        case RecordKind::Body: {
+            auto* compound = static_cast<const btCompoundShape*>(object->getCollisionShape());
+            if (childIndex < 0 || childIndex >= compound->getNumChildShapes()) return nullptr;
+            return static_cast<ColliderEntry*>(compound->getChildShape(childIndex)->getUserPointer());
+        }
+    }
+    return nullptr;
+}
+
+struct PhysicsWorld::Impl {
+    struct Placement {
+        ColliderEntry::Placement kind = ColliderEntry::Placement::None;
+        BodyEntry* body = nullptr;
+    };
+
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+
+    std::vector<std::unique_ptr<BodyEntry>> bodies;
+    std::vector<std::unique_ptr<ColliderEntry>> colliders;
+    std::vector<std::unique_ptr<WheelEntry>> wheels;
+    int nextColliderId = 1;
+    bool structureChanged = true;
+    TriggerTracker triggers;
+    std::vector<TriggerTracker::Pair> entered;
+
+    Impl() {
+        world.setGravity(btVector3(0, -9.81f, 0));
+        // Static colliders sleep; their boxes are updated when they move.
+        world.setForceUpdateAllAabbs(false);
+        world.setInternalTickCallback(&Impl::beforeStep, this, true);
+    }
+
+    // The wheels push before Bullet integrates, not after as Bullet's actions do: so a car at
+    // rest on its springs reads a velocity of zero, not the spring's impulse against gravity.
+    static void beforeStep(btDynamicsWorld* world, btScalar step) {
+        auto* self = static_cast<Impl*>(world->getWorldUserInfo());
+        for (auto& b : self->bodies)
+            if (b->inWorld && b->vehicle) b->vehicle->updateAction(world, step);
+    }
+
+    // ---- structure: which Bullet objects exist and who belongs to whom
+
+    static BodyEntry* attachedBody(const GameObject& object) {
+        for (const Transform* t = &object.transform(); t; t = t->parent())
+            if (auto* rb = t->gameObject().getComponent<Rigidbody>()) return rb->link_.entry;
+        return nullptr;
+    }
+
+    static bool wheelLive(const WheelEntry& w) {
+        return w.wheel->enabled() && w.wheel->gameObject().activeInHierarchy();
+    }
+
+    bool needsRefresh() const {
+        if (structureChanged) return true;
+        for (const auto& b : bodies)
+            if (b->rigidbody->gameObject().activeInHierarchy() != b->inWorld) return true;
+        for (const auto& c : colliders) {
+            bool live = c->isLive();
+            if (live != c->live) return true;
+            if (live && (c->collider->isTrigger() != c->trigger || c->collider->revision_ != c->revision)) return true;
+        }
+        for (const auto& w : wheels)
+            if (wheelLive(*w) != w->live) return true;
+        return false;
+    }
+
+    void refresh() {
+        for (auto& b : bodies) {
+            bool live = b->rigidbody->gameObject().activeInHierarchy();
+            if (live && !b->inWorld) addBody(*b);
+            else if (!live && b->inWorld) removeBody(*b);
+        }
+        for (auto& c : colliders) {
+            Placement want = desiredPlacement(*c);
+            bool same = want.kind == c->placement && want.body == c->body && c->live == c->isLive() &&
+                        c->trigger == c->collider->isTrigger() && c->revision == c->collider->revision_;
+            if (same) continue;
+            unplace(*c);
+            place(*c, want);
+        }
+        for (auto& w : wheels) {
+            bool live = wheelLive(*w);
+            BodyEntry* want = live ? attachedBody(w->wheel->gameObject()) : nullptr;
+            if (live == w->live && want == w->body) continue;
+            if (w->body) w->body->wheelsDirty = true;
+            if (want) want->wheelsDirty = true;
+            w->live = live;
+            w->body = want;
+            w->wheel->rpm_ = 0;
+            w->wheel->grounded_ = false;
+        }
+        for (auto& b : bodies) {
+            if (b->compoundDirty) rebuildCompound(*b);
+            if (b->wheelsDirty) rebuildVehicle(*b);
+        }
+        structureChanged = false;
+    }
+
+    Placement desiredPlacement(const ColliderEntry& c) const {
+        if (!c.isLive()) return {};
+        BodyEntry* body = attachedBody(c.collider->gameObject());
+        bool member = body && !c.collider->isTrigger();
+        return {member ? ColliderEntry::Placement::Member : ColliderEntry::Placement::Standalone, body};
+    }
+
+    // The world pose of a collider's shape.
+    static btTransform shapePose(const ColliderEntry& c) {
+        const Transform& t = c.collider->transform();
+        return makeTransform(t.rotation(), t.position() + t.rotation() * c.shape.offset);
+    }
+
+    void place(ColliderEntry& c, Placement want) {
+        c.live = c.isLive();
+        c.trigger = c.collider->isTrigger();
+        c.revision = c.collider->revision_;
+        c.body = want.body;
+        c.placement = ColliderEntry::Placement::None;
+        if (want.kind == ColliderEntry::Placement::None) return;
+        bool member = want.kind == ColliderEntry::Placement::Member;
+        if (!buildShape(*c.collider, absolute(c.collider->transform().lossyScale()), member, c.shape)) return;
+        c.shape.shape->setUserPointer(&c);
+        c.placement = want.kind;
+        if (member) {
+            c.body->compoundDirty = true;
+            return;
+        }
+        if (!c.object) {
+            c.object = std::make_unique<btCollisionObject>();
+            c.object->setUserPointer(&c);
+            c.object->setUserIndex(static_cast<int>(RecordKind::Collider));
+        }
+        c.object->setCollisionShape(c.shape.shape.get());
+        int flags = btCollisionObject::CF_STATIC_OBJECT;
+        if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        c.object->setCollisionFlags(flags);
+        c.pose = shapePose(c);
+        c.object->setWorldTransform(c.pose);
+        int group = !c.trigger ? kStaticGroup : c.body ? kBodyTriggerGroup : kStaticTriggerGroup;
+        world.addCollisionObject(c.object.get(), group, collisionMask(group));
+        // Colliders without bodies sleep (Bullet then leaves their bounding boxes to us); a
+        // trigger on a body must stay awake to meet them.
+        c.object->forceActivationState(group == kBodyTriggerGroup ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    }
+
+    void unplace(ColliderEntry& c) {
+        if (c.placement == ColliderEntry::Placement::Standalone) {
+            world.removeCollisionObject(c.object.get());
+        } else if (c.placement == ColliderEntry::Placement::Member) {
+            c.body->compound->removeChildShape(c.shape.shape.get());
+            c.body->compoundDirty = true;
+        }
+        c.placement = ColliderEntry::Placement::None;
+    }
+
+    // ---- bodies
+
+    void setMotionType(BodyEntry& b) {
+        b.kinematic = b.rigidbody->isKinematic();
+        int flags = b.body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
+        if (b.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        b.body->setCollisionFlags(flags);
+        applyMass(b);
+        if (b.kinematic) {
+            b.body->setLinearVelocity(btVector3(0, 0, 0));
+            b.body->setAngularVelocity(btVector3(0, 0, 0));
+        }
+    }
+
+    // A kinematic body has no mass for Bullet: nothing pushes it.
+    void applyMass(BodyEntry& b) {
+        b.mass = b.rigidbody->mass();
+        float mass = b.kinematic ? 0 : b.mass;
+        btVector3 inertia(0, 0, 0);
+        if (mass > 0) {
+            if (b.compound->getNumChildShapes() > 0) b.compound->calculateLocalInertia(mass, inertia);
+            else inertia.setValue(mass / 6, mass / 6, mass / 6);
+        }
+        b.body->setMassProps(mass, inertia);
+        b.body->updateInertiaTensor();
+    }
+
+    void insertBody(BodyEntry& b) {
+        int group = b.kinematic ? kKinematicGroup : kDynamicGroup;
+        world.addRigidBody(b.body.get(), group, collisionMask(group));
+        b.body->forceActivationState(DISABLE_DEACTIVATION);
+    }
+
+    void addBody(BodyEntry& b) {
+        b.inWorld = true;
+        b.poseWritten = false;
+        b.compoundDirty = true;
+        setMotionType(b);
+        insertBody(b);
+    }
+
+    void removeBody(BodyEntry& b) {
+        world.removeRigidBody(b.body.get());
+        b.inWorld = false;
+    }
+
+    void changeMotionType(BodyEntry& b) {
+        world.removeRigidBody(b.body.get());
+        setMotionType(b);
+        insertBody(b);
+    }
+
+    // Bullet's body frame sits at the centre of mass.
+    void setBodyPose(BodyEntry& b, Vector3 position, Quaternion rotation) {
+        btTransform pose = makeTransform(rotation, position) * offsetBy(b.centerOfMass);
+        b.body->setWorldTransform(pose);
+        b.body->setInterpolationWorldTransform(pose);
+    }
+
+    void rebuildCompound(BodyEntry& b) {
+        btCompoundShape& compound = *b.compound;
+        while (compound.getNumChildShapes() > 0) compound.removeChildShapeByIndex(compound.getNumChildShapes() - 1);
+        const Transform& t = b.rigidbody->transform();
+        b.centerOfMass = b.rigidbody->centerOfMass();
+        const btTransform toChildFrame = offsetBy(-b.centerOfMass) * worldPose(t).inverse();
+        for (auto& c : colliders)
+            if (c->placement == ColliderEntry::Placement::Member && c->body == &b)
+                compound.addChildShape(toChildFrame * shapePose(*c), c->shape.shape.get());
+        applyMass(b);
+        setBodyPose(b, t.position(), t.rotation());
+        b.compoundDirty = false;
+    }
+
+    void rebuildVehicle(BodyEntry& b) {
+        b.vehicle.reset();
+        b.wheels.clear();
+        for (auto& w : wheels)
+            if (w->live && w->body == &b) b.wheels.push_back(w.get());
+        b.wheelsDirty = false;
+        if (b.wheels.empty()) return;
+        if (!b.raycaster) b.raycaster = std::make_unique<WheelRaycaster>(world, *b.body);
+        b.vehicle = std::make_unique<CarVehicle>(*b.body, *b.raycaster);
+        for (size_t i = 0; i < b.wheels.size(); ++i) b.vehicle->addTyre();
+    }
+
+    // ---- the step
+
+    void prepareBodies(float step) {
+        for (auto& entry : bodies) {
+            BodyEntry& b = *entry;
+            if (!b.inWorld) continue;
+            Rigidbody& rb = *b.rigidbody;
+            if (rb.isKinematic() != b.kinematic) changeMotionType(b);
+            if (rb.centerOfMass() != b.centerOfMass) rebuildCompound(b);
+            else if (rb.mass() != b.mass) applyMass(b);
+            const Transform& t = rb.transform();
+            Vector3 position = t.position();
+            Quaternion rotation = t.rotation();
+            if (b.kinematic) {
+                setBodyPose(b, position, rotation);
+                b.body->setLinearVelocity(btVector3(0, 0, 0));
+                b.body->setAngularVelocity(btVector3(0, 0, 0));
+                continue;
+            }
+            if (!b.poseWritten || moved(position, rotation, b.writtenPosition, b.writtenRotation))
+                setBodyPose(b, position, rotation);
+            b.body->setLinearVelocity(b.body->getLinearVelocity() / (1 + rb.drag() * step));
+            b.body->setAngularVelocity(b.body->getAngularVelocity() / (1 + rb.angularDrag() * step));
+        }
+    }
+
+    // Static colliders and triggers go where their transforms are.
+    void followTransforms() {
+        for (auto& entry : colliders) {
+            ColliderEntry& c = *entry;
+            if (c.placement != ColliderEntry::Placement::Standalone) continue;
+            if (absolute(c.collider->transform().lossyScale()) != c.shape.scale) {
+                unplace(c);
+                place(c, {ColliderEntry::Placement::Standalone, c.body});
+                continue;
+            }
+            btTransform pose = shapePose(c);
+            if (pose == c.pose) continue;
+            c.pose = pose;
+            c.object->setWorldTransform(pose);
+            world.updateSingleAabb(c.object.get());
+        }
+    }
+
+    void prepareWheels() {
+        for (auto& entry : bodies) {
+            BodyEntry& b = *entry;
+            if (!b.inWorld || b.kinematic || !b.vehicle) continue;
+            const Transform& t = b.rigidbody->transform();
+            const Quaternion toBody = t.rotation().inverse();
+            const Vector3 origin = t.position();
+            const btScalar mass = b.mass;
+            for (size_t i = 0; i < b.wheels.size(); ++i) {
+                const WheelCollider& wc = *b.wheels[i]->wheel;
+                const Transform& wt = wc.transform();
+                btWheelInfo& info = b.vehicle->getWheelInfo(static_cast<int>(i));
+                const Quaternion wheelInBody = toBody * wt.rotation();
+                info.m_chassisConnectionPointCS = toBullet(toBody * (wt.transformPoint(wc.center) - origin) - b.centerOfMass);
+                info.m_wheelDirectionCS = toBullet(wheelInBody * -Vector3::up());
+                info.m_wheelAxleCS = toBullet(wheelInBody * -Vector3::right());
+                info.m_suspensionRestLength1 = wc.suspensionDistance;
+                info.m_maxSuspensionTravelCm = wc.suspensionDistance * 100;
+                info.m_wheelsRadius = wc.radius;
+                info.m_suspensionStiffness = wc.spring / mass;
+                info.m_wheelsDampingCompression = info.m_wheelsDampingRelaxation = wc.damper / mass;
+                info.m_engineForce = wc.motorTorque / wc.radius;
+                info.m_brake = std::max(0.0f, wc.brakeTorque) / wc.radius;
+                info.m_steering = wc.steerAngle * kDegToRad;
+                CarVehicle::Tyre& tyre = b.vehicle->tyre(static_cast<int>(i));
+                tyre.forwardCS = toBullet(wheelInBody * Vector3::forward());
+                tyre.forwardFriction = wc.forwardFriction;
+                tyre.sidewaysFriction = wc.sidewaysFriction;
+            }
+        }
+    }
+
+    void writeBack(float step) {
+        for (auto& entry : bodies) {
+            BodyEntry& b = *entry;
+            if (!b.inWorld) continue;
+            if (!b.kinematic) {
+                btTransform pose = b.body->getWorldTransform() * offsetBy(-b.centerOfMass);
+                Transform& t = b.rigidbody->transform();
+                t.setPosition(fromBullet(pose.getOrigin()));
+                t.setRotation(fromBullet(pose.getRotation()));
+                b.writtenPosition = t.position();
+                b.writtenRotation = t.rotation();
+                b.poseWritten = true;
+            }
+            if (!b.vehicle) continue;
+            for (size_t i = 0; i < b.wheels.size(); ++i) {
+                const btWheelInfo& info = b.vehicle->getWheelInfo(static_cast<int>(i));
+                WheelCollider& wc = *b.wheels[i]->wheel;
+                // Bullet's spin per step, with its damping undone: rolling speed / radius.
+                wc.rpm_ = info.m_deltaRotation / (CarVehicle::kSpinKeep * step) * 60 / kTwoPi;
+                wc.grounded_ = info.m_raycastInfo.m_isInContact;
+            }
+        }
+    }
+
+    // ---- unlinking
+
+    void forget(BodyEntry& b) {
+        if (b.inWorld) removeBody(b);
+        for (auto& c : colliders) {
+            if (c->body != &b) continue;
+            unplace(*c);
+            c->body = nullptr;
+        }
+        for (auto& w : wheels) {
+            if (w->body != &b) continue;
+            w->body = nullptr;
+            w->live = false;
+        }
+        structureChanged = true;
+    }
+
+    ~Impl() {
+        for (auto& c : colliders) {
+            unplace(*c);
+            c->collider->link_.reset();
+        }
+        for (auto& b : bodies) {
+            if (b->inWorld) removeBody(*b);
+            b->rigidbody->link_.reset();
+        }
+        for (auto& w : wheels) w->wheel->link_.reset();
+    }
+};
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {
+    engine_.setPhysics(this);
+    engine_.forEachObject([this](GameObject& object) {
+        for (const auto& component : object.components()) {
+            if (auto* rb = dynamic_cast<Rigidbody*>(component.get())) add(*rb);
+            else if (auto* collider = dynamic_cast<ShapeCollider*>(component.get())) add(*collider);
+            else if (auto* wheel = dynamic_cast<WheelCollider*>(component.get())) add(*wheel);
+        }
+    });
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    if (engine_.physics() == this) engine_.setPhysics(nullptr);
+}
+
+PhysicsWorld* PhysicsWorld::of(const Engine& engine) { return dynamic_cast<PhysicsWorld*>(engine.physics()); }
+
+void PhysicsWorld::add(Rigidbody& rb) {
+    auto entry = std::make_unique<BodyEntry>();
+    entry->rigidbody = &rb;
+    entry->compound = std::make_unique<btCompoundShape>(false);
+    btRigidBody::btRigidBodyConstructionInfo info(rb.mass(), nullptr, entry->compound.get());
+    entry->body = std::make_unique<btRigidBody>(info);
+    entry->body->setUserPointer(entry.get());
+    entry->body->setUserIndex(static_cast<int>(RecordKind::Body));
+    entry->body->setLinearVelocity(toBullet(rb.velocity_));
+    entry->body->setAngularVelocity(toBullet(rb.angularVelocity_));
+    rb.link_.world = this;
+    rb.link_.entry = entry.get();
+    impl_->bodies.push_back(std::move(entry));
+    impl_->structureChanged = true;
+}
+
+void PhysicsWorld::add(ShapeCollider& collider) {
+    auto entry = std::make_unique<ColliderEntry>();
+    entry->collider = &collider;
+    entry->id = impl_->nextColliderId++;
+    collider.link_.world = this;
+    collider.link_.entry = entry.get();
+    impl_->colliders.push_back(std::move(entry));
+    impl_->structureChanged = true;
+}
+
+void PhysicsWorld::add(WheelCollider& wheel) {
+    auto entry = std::make_unique<WheelEntry>();
+    entry->wheel = &wheel;
+    wheel.link_.world = this;
+    wheel.link_.entry = entry.get();
+    impl_->wheels.push_back(std::move(entry));
+    impl_->structureChanged = true;
+}
+
+void PhysicsWorld::remove(Rigidbody& rb) {
+    BodyEntry* entry = rb.link_.entry;
+    impl_->forget(*entry);
+    std::erase_if(impl_->bodies, [entry](const auto& b) { return b.get() == entry; });
+    rb.link_.reset();
+}
+
+void PhysicsWorld::remove(ShapeCollider& collider) {
+    ColliderEntry* entry = collider.link_.entry;
+    impl_->unplace(*entry);
+    std::erase_if(impl_->colliders, [entry](const auto& c) { return c.get() == entry; });
+    impl_->structureChanged = true;
+    collider.link_.reset();
+}
+
+void PhysicsWorld::remove(WheelCollider& wheel) {
+    WheelEntry* entry = wheel.link_.entry;
+    BodyEntry* body = entry->body;
+    std::erase_if(impl_->wheels, [entry](const auto& w) { return w.get() == entry; });
+    // The vehicle must not keep the wheel until the next step.
+    if (body) impl_->rebuildVehicle(*body);
+    impl_->structureChanged = true;
+    wheel.link_.reset();
+}
+
+void PhysicsWorld::simulate(float step) {
+    Impl& w = *impl_;
+    if (w.needsRefresh()) w.refresh();
+    w.prepareBodies(step);
+    w.followTransforms();
+    w.prepareWheels();
+    w.world.stepSimulation(step, 0, step);
+    w.writeBack(step);
+    w.triggers.update(w.dispatcher, w.entered);
+    sendTriggerEnters();
+}
+
+void PhysicsWorld::sendTriggerEnters() {
+    auto notify = [this](const ColliderEntry& side, const ColliderEntry& other) {
+        if (!side.isLive() || !other.isLive()) return;
+        GameObject& object = side.collider->gameObject();
+        engine_.sendTriggerEnter(object, *other.collider);
+        if (!side.body) return;
+        GameObject& bodyObject = side.body->rigidbody->gameObject();
+        if (&bodyObject != &object) engine_.sendTriggerEnter(bodyObject, *other.collider);
+    };
+    for (const TriggerTracker::Pair& pair : impl_->entered) {
+        notify(*pair.first, *pair.second);
+        notify(*pair.second, *pair.first);
+    }
+}
+
+bool PhysicsWorld::raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit) const {
+    Vector3 unit = direction.normalized();
+    if (unit.sqrMagnitude() == 0 || !(maxDistance > 0)) return false;
+    // Colliders made or switched on since the last step count already.
+    if (impl_->needsRefresh()) impl_->refresh();
+    btVector3 from = toBullet(origin);
+    btVector3 to = toBullet(origin + unit * maxDistance);
+    RayResult result;
+    if (!castSolidRay(impl_->world, from, to, nullptr, result)) return false;
+    hit.point = fromBullet(result.point);
+    hit.normal = fromBullet(result.normal);
+    hit.distance = result.fraction * maxDistance;
+    hit.collider = result.collider->collider;
+    return true;
+}
+
+Vector3 PhysicsWorld::gravity() const { return fromBullet(impl_->world.getGravity()); }
+
+void PhysicsWorld::setGravity(Vector3 gravity) {
+    impl_->world.setGravity(toBullet(gravity));
+    for (auto& b : impl_->bodies)
+        if (b->inWorld && !b->kinematic) b->body->setGravity(toBullet(gravity));
+}
+
+bool raycast(const Engine& engine, Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit) {
+    PhysicsWorld* world = PhysicsWorld::of(engine);
+    return world && world->raycast(origin, direction, maxDistance, hit);
+}
+
+void drawDebugLine(const Engine& engine, Vector3 start, Vector3 end, Color color) {
+    if (PhysicsWorld* world = PhysicsWorld::of(engine)) world->debugLines().add(engine.time().frameCount, start, end, color);
+}
+
+}  // namespace engine

@@ -1,0 +1,29 @@
+#pragma once
+// Draws the canvases of the retained user interface over the 3D scene, into the GUI's
+// background draw list: images and panels, button tints, labels with rich text, clipped to
+// their masks and scroll views.
+
+#include <imgui.h>
+
+#include "engine/engine.hpp"
+#include "engine/render/text_layout.hpp"
+#include "engine/ui/ui_tree.hpp"
+#include "glyph_atlas.hpp"
+#include "gpu_cache.hpp"
+
+namespace engine::render {
+
+class UiRenderer {
+public:
+    UiRenderer(GpuCache& cache, const GlyphAtlas& atlas) : cache_(cache), atlas_(atlas) {}
+    void draw(Engine& engine, int width, int height, ImDrawList& list);
+
+private:
+    void drawNode(const ui::UiNode& node, int height, ImDrawList& list);
+    GpuCache& cache_;
+    const GlyphAtlas& atlas_;
+    ui::UiTree tree_;
+    TextLayout layout_;
+};
+
+}  // namespace engine::render

@@ -1,0 +1,61 @@
+#pragma once
+// The game's window: an SDL2 window with an OpenGL 3.3 core context (OpenGL ES 3 on mobile)
+// that draws the engine's scene, its user interface and its immediate-mode GUI each frame, and
+// feeds the window's keyboard, controller, mouse and touch input to the engine.
+//
+// Keys of its own: F11 toggles fullscreen, F3 the frame-rate readout, F4 the debug lines, F5 the
+// collider view (solid boxes and wheels of the physics world drawn as shapes).
+
+#include <memory>
+#include <string>
+
+#include "engine/engine.hpp"
+#include "engine/render/frame_stats.hpp"
+
+namespace engine::render {
+
+struct DisplaySettings {
+    std::string title = "Racer";
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;
+    bool vsync = true;
+    bool showColliders = false;
+};
+
+class Display final : public PresentationSystem {
+public:
+    // Opens the window and registers it as the engine's presentation. nullptr, with `error`
+    // telling why, when there is no display or no suitable OpenGL.
+    static std::unique_ptr<Display> open(Engine& engine, const DisplaySettings& settings, std::string& error);
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+    // Unregisters from the engine and closes the window.
+    ~Display() override;
+
+    // Takes the window's pending events into the engine's input and user interface. False once
+    // the window was asked to close.
+    bool pollEvents();
+    // Draws the frame (the engine calls this from its step) and shows it.
+    void render(void (*drawGui)(void* context), void* context) override;
+
+    void setFullscreen(bool on);
+    bool fullscreen() const;
+
+    // Writes the next drawn frame to a PNG file; screenshotWritten() tells how it went.
+    void requestScreenshot(std::string path);
+    bool screenshotWritten() const;
+
+    // Drawable size in pixels.
+    int width() const;
+    int height() const;
+    // Figures of the last drawn frame.
+    const FrameStats& stats() const;
+
+private:
+    struct Impl;
+    explicit Display(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine::render

@@ -1,0 +1,14 @@
+#pragma once
+// Figures of one drawn frame.
+
+namespace engine {
+
+struct FrameStats {
+    int drawCalls = 0;
+    int triangles = 0;
+    int cameras = 0;
+    // Mesh renderers drawn (after culling), summed over the cameras.
+    int meshesDrawn = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,73 @@
+#include "engine/render/font.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include <stb_truetype.h>
+
+#include "engine/log.hpp"
+
+namespace engine {
+
+std::string Font::defaultPath(FontStyle style) {
+    return style == FontStyle::Bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+                                    : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+}
+
+const Font& Font::get(FontStyle style) {
+    static const std::unique_ptr<Font> fonts[2] = {
+        [] {
+            auto f = fromFile(defaultPath(FontStyle::Regular));
+            if (!f) logWarning("Font: " + defaultPath(FontStyle::Regular) + " not found; text uses fixed-width metrics");
+            return f ? std::move(f) : fixedWidth();
+        }(),
+        [] {
+            auto f = fromFile(defaultPath(FontStyle::Bold));
+            return f ? std::move(f) : fixedWidth();
+        }(),
+    };
+    return *fonts[style == FontStyle::Bold ? 1 : 0];
+}
+
+std::unique_ptr<Font> Font::fixedWidth() {
+    std::unique_ptr<Font> f(new Font());
+    f->advances_.fill(0.5f);
+    return f;
+}
+
+std::unique_ptr<Font> Font::fromFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    stbtt_fontinfo info;
+    if (data.empty() || stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)) == 0)
+        return nullptr;
+    int ascent = 0, descent = 0, gap = 0;
+    stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
+    if (ascent - descent <= 0) return nullptr;
+    std::unique_ptr<Font> f(new Font());
+    const float perSize = 1.0f / static_cast<float>(ascent - descent);
+    f->ascentShare_ = static_cast<float>(ascent) * perSize;
+    for (char32_t c = 0; c < 256; ++c) {
+        int adv = 0, lsb = 0;
+        stbtt_GetCodepointHMetrics(&info, static_cast<int>(drawable(c)), &adv, &lsb);
+        f->advances_[c] = static_cast<float>(adv) * perSize;
+    }
+    f->path_ = path;
+    return f;
+}
+
+Font::~Font() = default;
+
+char32_t Font::drawable(char32_t codepoint) {
+    return (codepoint < 0x20 || (codepoint >= 0x7F && codepoint < 0xA0) || codepoint > 0xFF) ? U'?' : codepoint;
+}
+
+float Font::advance(char32_t codepoint, float size) const {
+    // A tab is four spaces wide, as the GUI draws it.
+    if (codepoint == '\t') return advances_[' '] * 4 * size;
+    return advances_[drawable(codepoint)] * size;
+}
+
+}  // namespace engine

@@ -1,0 +1,113 @@
+#include "engine/render/resources.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+#include <stb_image.h>
+
+#include "engine/log.hpp"
+
+namespace engine {
+
+namespace {
+
+struct Cache {
+    std::string root = RACER_DEFAULT_ASSETS_DIR;
+    std::map<std::string, std::shared_ptr<Material>, std::less<>> materials;
+    std::map<std::string, std::shared_ptr<Texture>, std::less<>> textures;
+};
+
+Cache& cache() {
+    static Cache c;
+    return c;
+}
+
+std::filesystem::path resolve(std::string_view path, std::string_view extension) {
+    return std::filesystem::path(cache().root) / (std::string(path) + std::string(extension));
+}
+
+Color colorFrom(const nlohmann::json& j, Color fallback) {
+    if (!j.is_array() || j.size() < 3) return fallback;
+    Color c{j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() > 3 ? j[3].get<float>() : 1.0f};
+    return c;
+}
+
+std::shared_ptr<Texture> readTexture(const std::filesystem::path& file) {
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load(file.c_str(), &w, &h, &channels, STBI_rgb_alpha);
+    if (!pixels) {
+        logError(fmt::format("Resources: {} is not a readable image ({})", file.string(), stbi_failure_reason()));
+        return nullptr;
+    }
+    auto t = Texture::fromImageRows(w, h, {pixels, static_cast<size_t>(w) * static_cast<size_t>(h) * 4});
+    stbi_image_free(pixels);
+    return t;
+}
+
+std::shared_ptr<Material> readMaterial(const std::filesystem::path& file, std::string_view name) {
+    std::ifstream in(file);
+    const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        logError(fmt::format("Resources: {} is not a material file", file.string()));
+        return nullptr;
+    }
+    auto m = std::make_shared<Material>(std::string(name));
+    try {
+        m->color = colorFrom(j.value("color", nlohmann::json()), m->color);
+        m->emissionColor = colorFrom(j.value("emissionColor", nlohmann::json()), m->emissionColor);
+        m->unlit = j.value("unlit", false);
+        m->transparent = j.value("transparent", false);
+        if (j.contains("mainTexture")) m->setMainTexture(Resources::loadTexture(j["mainTexture"].get<std::string>()));
+        if (j.contains("emissionMap"))
+            m->setTexture(Material::kEmissionMap, Resources::loadTexture(j["emissionMap"].get<std::string>()));
+    } catch (const nlohmann::json::exception& e) {
+        logError(fmt::format("Resources: {}: {}", file.string(), e.what()));
+        return nullptr;
+    }
+    return m;
+}
+
+}  // namespace
+
+void Resources::setRoot(std::string folder) {
+    cache().root = std::move(folder);
+    clearCache();
+}
+
+const std::string& Resources::root() { return cache().root; }
+
+void Resources::clearCache() {
+    cache().materials.clear();
+    cache().textures.clear();
+}
+
+std::shared_ptr<Material> Resources::loadMaterial(std::string_view path) {
+    auto& materials = cache().materials;
+    if (auto it = materials.find(path); it != materials.end()) return it->second;
+    const auto file = resolve(path, ".material.json");
+    if (!std::filesystem::is_regular_file(file)) return nullptr;
+    auto m = readMaterial(file, std::filesystem::path(path).filename().string());
+    if (m) materials.emplace(std::string(path), m);
+    return m;
+}
+
+std::shared_ptr<Texture> Resources::loadTexture(std::string_view path) {
+    auto& textures = cache().textures;
+    if (auto it = textures.find(path); it != textures.end()) return it->second;
+    for (const char* extension : {".png", ".jpg"}) {
+        const auto file = resolve(path, extension);
+        if (!std::filesystem::is_regular_file(file)) continue;
+        auto t = readTexture(file);
+        if (t) {
+            t->name = std::filesystem::path(path).filename().string();
+            textures.emplace(std::string(path), t);
+        }
+        return t;
+    }
+    return nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,27 @@
+#pragma once
+// The root of a user-interface tree, drawn over the 3D scene. Its rectangle is the screen,
+// scaled so that a layout made for referenceResolution keeps its proportions on other screens.
+
+#include "engine/component.hpp"
+#include "engine/render/rect.hpp"
+
+namespace engine::ui {
+
+class Canvas : public BehaviourOf<Canvas> {
+public:
+    // Canvases with a higher order are drawn later, over the others.
+    int sortingOrder = 0;
+    Vector2 referenceResolution{1280, 720};
+    // 0 scales with the screen's width, 1 with its height, between them a blend of both.
+    float matchWidthOrHeight = 0.5f;
+
+    // Screen pixels per canvas unit.
+    float scaleFactor(int screenWidth, int screenHeight) const;
+    // The canvas's rectangle in canvas units: (0, 0, screen size / scale factor).
+    Rect rect(int screenWidth, int screenHeight) const;
+};
+
+// The canvas an object belongs to (its own or its nearest ancestor's), or nullptr.
+Canvas* canvasOf(const GameObject& object);
+
+}  // namespace engine::ui

@@ -1,0 +1,39 @@
+#pragma once
+// A single-line text entry. Typed text is appended at the end; the label in textComponent shows
+// the text, the placeholder's object shows only while the text is empty.
+
+#include <string>
+#include <string_view>
+
+#include "engine/component.hpp"
+#include "engine/input.hpp"
+#include "engine/ui/text.hpp"
+#include "engine/ui/ui_event.hpp"
+
+namespace engine::ui {
+
+class InputField : public BehaviourOf<InputField>, public PointerHandler, public TextInputHandler {
+public:
+    Text* textComponent = nullptr;
+    Text* placeholder = nullptr;
+    // Most characters the text may hold (0: no limit); longer input is cut.
+    int characterLimit = 0;
+    bool interactable = true;
+    UiEvent<const std::string&> onValueChanged;
+
+    const std::string& text() const { return text_; }
+    // Replaces the text (cut to the limit) and shows it; onValueChanged runs when it changed.
+    void setText(std::string text);
+    // Appends typed text; line breaks and other control characters are dropped.
+    void onTextInput(std::string_view typed) override;
+    // Removes the last character (a whole UTF-8 sequence).
+    void deleteBackward();
+
+    void awake() override { show(); }
+
+private:
+    void show();
+    std::string text_;
+};
+
+}  // namespace engine::ui

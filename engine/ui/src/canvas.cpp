@@ -1,0 +1,29 @@
+#include "engine/ui/canvas.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/game_object.hpp"
+
+namespace engine::ui {
+
+float Canvas::scaleFactor(int screenWidth, int screenHeight) const {
+    if (screenWidth <= 0 || screenHeight <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
+    const float logWidth = std::log2(static_cast<float>(screenWidth) / referenceResolution.x);
+    const float logHeight = std::log2(static_cast<float>(screenHeight) / referenceResolution.y);
+    const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+    return std::exp2(logWidth + (logHeight - logWidth) * match);
+}
+
+Rect Canvas::rect(int screenWidth, int screenHeight) const {
+    const float s = scaleFactor(screenWidth, screenHeight);
+    return {0, 0, static_cast<float>(screenWidth) / s, static_cast<float>(screenHeight) / s};
+}
+
+Canvas* canvasOf(const GameObject& object) {
+    for (const Transform* t = &object.transform(); t; t = t->parent())
+        if (auto* c = t->gameObject().getComponent<Canvas>()) return c;
+    return nullptr;
+}
+
+}  // namespace engine::ui

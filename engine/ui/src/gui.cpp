@@ -1,0 +1,58 @@
+#include "engine/ui/gui.hpp"
+
+namespace engine::gui {
+
+namespace {
+
+GuiBackend* g_backend = nullptr;
+
+GUISkin makeDefaultSkin() {
+    GUISkin s;
+    auto background = std::make_shared<Texture>(1, 1);
+    background->setPixel(0, 0, {0.1f, 0.1f, 0.1f, 0.75f});
+    background->apply();
+    s.box.alignment = TextAnchor::UpperCenter;
+    s.box.normalBackground = std::move(background);
+    s.box.padding = {4, 4, 4, 4};
+    return s;
+}
+
+}  // namespace
+
+TextLayoutSettings GUIStyle::layoutSettings(float width) const {
+    TextLayoutSettings s;
+    s.fontSize = effectiveFontSize();
+    s.color = textColor;
+    s.richText = richText;
+    s.wrapWidth = wordWrap ? width - static_cast<float>(padding.left + padding.right) : 0;
+    return s;
+}
+
+float GUIStyle::calcHeight(std::string_view text, float width) const {
+    TextLayout layout;
+    layout.layout(text, layoutSettings(width));
+    return layout.height() + static_cast<float>(padding.top + padding.bottom);
+}
+
+GUISkin& skin() {
+    static GUISkin s = makeDefaultSkin();
+    return s;
+}
+
+void setBackend(GuiBackend* backend) { g_backend = backend; }
+
+void box(const Rect& position, std::string_view text, const GUIStyle& style) {
+    if (g_backend) g_backend->box(position, text, style);
+}
+
+Vector2 beginScrollView(const Rect& position, Vector2 scrollPosition, const Rect& viewRect, bool alwaysShowHorizontal,
+                        bool alwaysShowVertical) {
+    if (!g_backend) return scrollPosition;
+    return g_backend->beginScrollView(position, scrollPosition, viewRect, alwaysShowHorizontal, alwaysShowVertical);
+}
+
+void endScrollView() {
+    if (g_backend) g_backend->endScrollView();
+}
+
+}  // namespace engine::gui

@@ -1,0 +1,22 @@
+#include "menus/main_menu.hpp"
+
+void MainMenu::start() {
+    loadSavedFieldInfo = engine().prefs().getString("NameCollected");
+    engine::logMessage(loadSavedFieldInfo);
+    const bool stored = !loadSavedFieldInfo.empty();
+    infoCollected->setActive(stored);
+    infoContainer->setActive(!stored);
+    if (stored) displayText->setText(loadSavedFieldInfo);
+}
+
+void MainMenu::CollectedInfo() {
+    savedFieldInfo = nameCollector->text();
+    fieldInfo = savedFieldInfo;
+    if (savedFieldInfo.empty()) return;
+    engine().prefs().setString("NameCollected", savedFieldInfo);
+    displayText->setText(savedFieldInfo);
+    infoContainer->setActive(false);
+    infoCollected->setActive(true);
+}
+
+void MainMenu::NextScene() { engine().loadScene("ModeSelection"); }

@@ -1,0 +1,48 @@
+#pragma once
+// The AI driver of a computer car: steers the front wheels toward the next node of a closed path,
+// gives the driven wheels motor torque while the car is under both speed limits (it never brakes,
+// above a limit it coasts), and changes torque and speed limit at the triggers tagged
+// "turningPointEntry", "turningPointExit" and "finishLine". Starts disabled; AIcarControlManager
+// enables it at the race start.
+
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "engine/physics/rigidbody.hpp"
+#include "engine/physics/wheel_collider.hpp"
+
+class CarEngine : public engine::BehaviourOf<CarEngine> {
+public:
+    engine::Transform* path = nullptr;  // its active descendants are the nodes
+    std::vector<engine::Transform*> tyres;  // wheel meshes, parallel to wheelCol
+    float mAISteer = 25;     // largest steer angle, degrees
+    float mAITorque = 2500;  // motor torque per driven wheel under the limits
+    // Wheels 0 and 1 steer; wheel 2 gives the speed reading.
+    std::vector<engine::WheelCollider*> wheelCol;
+    engine::Vector3 cOfMass{0, 0.7f, 0};
+    float aiCurrentSpeed = 0;  // km/h, whole
+    float mAISpeed = 0;        // speed limit, km/h
+    float mAIMagnitude = 0;    // limit on the velocity's length
+    int wheelColTorqueLength = 0;         // leading wheels that are driven and whose meshes spin
+    int wcAIDecelerationSpeedLength = 0;  // leading wheels given torque at once at a turning-point exit
+    bool aiTurning = false;
+    bool increment = false;  // while set, every trigger contact raises torque and speed limit
+
+    // When first enabled: the rigid body and its centre of mass, and the path's nodes as they are
+    // now (active ones only).
+    void start() override;
+    // Spins and steers the wheel meshes.
+    void update() override;
+    // Steer, drive, node check.
+    void fixedUpdate() override;
+    void onTriggerEnter(engine::Collider& other) override;
+
+private:
+    void steer();
+    void drive();
+    void checkNode();
+
+    engine::Rigidbody* rbody = nullptr;
+    std::vector<engine::Transform*> nodes;
+    int currentNode = 0;
+};

@@ -1,0 +1,10 @@
+#pragma once
+// A contact probe: logs "Car Entered" when the player's car enters its trigger and
+// "Sphere Entered" for the first AI car.
+
+#include "engine/engine.hpp"
+
+class checkCol : public engine::BehaviourOf<checkCol> {
+public:
+    void onTriggerEnter(engine::Collider& other) override;
+};

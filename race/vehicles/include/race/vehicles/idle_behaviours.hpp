@@ -1,0 +1,8 @@
+#pragma once
+// Components that race scenes may carry and that do nothing.
+
+#include "engine/engine.hpp"
+
+class CheckWrongWay : public engine::BehaviourOf<CheckWrongWay> {};
+
+class NewBehaviourScript : public engine::BehaviourOf<NewBehaviourScript> {};

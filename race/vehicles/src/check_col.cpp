@@ -1,0 +1,9 @@
+#include "race/vehicles/check_col.hpp"
+
+#include "engine/collider.hpp"
+
+void checkCol::onTriggerEnter(engine::Collider& other) {
+    const engine::GameObject& object = other.gameObject();
+    if (object.compareTag("playerCar")) engine::logMessage("Car Entered");
+    else if (object.compareTag("AI_1")) engine::logMessage("Sphere Entered");
+}

@@ -1,0 +1,121 @@
+#include "scenes/car_builder.hpp"
+
+#include "engine/audio/audio_source.hpp"
+#include "engine/audio/synth.hpp"
+#include "engine/physics/box_collider.hpp"
+#include "engine/physics/rigidbody.hpp"
+#include "engine/physics/wheel_collider.hpp"
+#include "engine/render/light.hpp"
+#include "engine/render/primitives.hpp"
+#include "race/vehicles/ground_check.hpp"
+#include "race/vehicles/mapping_wheel_colliders.hpp"
+#include "scenes/look.hpp"
+
+namespace scenes {
+
+using engine::Vector3;
+
+namespace {
+
+engine::GameObject& child(engine::Engine& e, engine::GameObject& parent, const char* name, Vector3 local) {
+    auto& obj = e.createObject(name, &parent);
+    obj.transform().setLocalPosition(local);
+    return obj;
+}
+
+constexpr float kWheelRadius = 0.35f;
+
+}  // namespace
+
+CarParts buildCar(engine::Engine& e, const char* name, const char* tag, const Pose& pose, engine::Color paint,
+                  const char* sensorTag) {
+    auto& root = e.createObject(name);
+    root.setTag(tag);
+    root.transform().setPosition(pose.position);
+    root.transform().setRotation(pose.rotation);
+    auto& body = root.addComponent<engine::Rigidbody>();
+    body.setMass(1200);
+    body.setAngularDrag(0.5f);
+    auto& shell = root.addComponent<engine::BoxCollider>();
+    shell.setSize({1.8f, 0.7f, 4.2f});
+    shell.setCenter({0, 0.3f, 0});
+    root.addComponent<groundCheck>();
+
+    auto paintMat = makeMaterial("paint", paint);
+    auto glassMat = makeMaterial("glass", {0.15f, 0.2f, 0.28f, 1});
+    auto tyreMat = makeMaterial("tyre", {0.08f, 0.08f, 0.08f, 1});
+    show(child(e, root, "Body", {0, 0.3f, 0}), engine::primitives::cube({1.8f, 0.55f, 4.2f}), paintMat);
+    show(child(e, root, "Cabin", {0, 0.8f, -0.3f}), engine::primitives::cube({1.5f, 0.5f, 2.0f}), glassMat);
+    show(child(e, root, "Spoiler", {0, 0.75f, -1.95f}), engine::primitives::cube({1.7f, 0.08f, 0.35f}), paintMat);
+
+    if (sensorTag) {
+        auto& sensor = child(e, root, "FinishSensor", {0, 0.3f, 0});
+        sensor.setTag(sensorTag);
+        sensor.addComponent<engine::BoxCollider>().setSize({1.6f, 0.4f, 3.8f});
+    }
+
+    CarParts car{&root, {}, {}};
+    const char* names[] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
+    const char* tyreNames[] = {"TyreFL", "TyreFR", "TyreRL", "TyreRR"};
+    const Vector3 corners[] = {{-0.8f, 0, 1.35f}, {0.8f, 0, 1.35f}, {-0.8f, 0, -1.35f}, {0.8f, 0, -1.35f}};
+    auto tyreMesh = engine::primitives::cylinder(kWheelRadius, 0.28f);
+    for (int i = 0; i < 4; ++i) {
+        auto& wheel = child(e, root, names[i], corners[i]).addComponent<engine::WheelCollider>();
+        wheel.radius = kWheelRadius;
+        wheel.suspensionDistance = 0.3f;
+        wheel.spring = 24000;
+        wheel.damper = 3000;
+        wheel.forwardFriction = 1.6f;
+        wheel.sidewaysFriction = 1.6f;
+        car.wheels.push_back(&wheel);
+        auto& tyre = child(e, root, tyreNames[i], corners[i]);
+        tyre.addComponent<mappingWheelColliders>().wc = &wheel;
+        show(tyre, tyreMesh, tyreMat);
+        car.tyres.push_back(&tyre.transform());
+    }
+    return car;
+}
+
+MovementControls& addPlayerControls(engine::Engine& e, CarParts& car) {
+    auto& sound = car.root->addComponent<engine::AudioSource>();
+    sound.clip = engine::synth::engineTone();
+    sound.loop = true;
+    sound.volume = 0.5f;
+    auto light = [&](const char* name, float x) {
+        auto& obj = child(e, *car.root, name, {x, 0.5f, -2.15f});
+        show(obj, engine::primitives::cube({0.35f, 0.15f, 0.05f}), makeMaterial("rear light", {0.9f, 0.1f, 0.1f, 1}));
+        auto& l = obj.addComponent<engine::Light>();
+        l.color = {1, 0.15f, 0.1f, 1};
+        l.intensity = 0;
+        l.range = 6;
+        return &l;
+    };
+    auto& controls = car.root->addComponent<MovementControls>();
+    controls.wc = car.wheels;
+    controls.tires = car.tyres;
+    controls.wcTorqueLength = 4;
+    controls.wcDecelerationSpeedLength = 4;
+    controls.cOfMass = {0, 0.1f, 0};
+    controls.mSpeed = 90;
+    controls.mMagnitude = 30;
+    controls.leftPointLight = light("LeftLight", -0.7f);
+    controls.rightPointLight = light("RightLight", 0.7f);
+    controls.setEnabled(false);
+    return controls;
+}
+
+CarEngine& addAiDriver(CarParts& car, engine::Transform& path, float speedLimit) {
+    auto& driver = car.root->addComponent<CarEngine>();
+    driver.path = &path;
+    driver.tyres = car.tyres;
+    driver.wheelCol = car.wheels;
+    driver.cOfMass = {0, 0.1f, 0};
+    driver.mAISpeed = speedLimit;
+    driver.mAIMagnitude = 16;
+    driver.wheelColTorqueLength = 2;
+    driver.wcAIDecelerationSpeedLength = 2;
+    driver.setEnabled(false);
+    return driver;
+}
+
+}  // namespace scenes

@@ -1,0 +1,126 @@
+#include "scenes/circuit.hpp"
+
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+namespace scenes {
+
+using engine::Vector2;
+using engine::Vector3;
+
+std::filesystem::path assetPath(const std::string& relative) { return std::filesystem::path(RACER_ASSETS_DIR) / relative; }
+
+CircuitData loadCircuit(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) throw std::runtime_error(fmt::format("cannot read circuit {}", file.string()));
+    try {
+        auto doc = nlohmann::json::parse(in);
+        CircuitData data;
+        data.name = doc.value("name", file.stem().string());
+        data.roadWidth = doc.value("roadWidth", data.roadWidth);
+        data.spacing = doc.value("spacing", data.spacing);
+        for (auto& p : doc.at("controlPoints")) data.controlPoints.push_back({p.at(0).get<float>(), p.at(1).get<float>()});
+        if (data.controlPoints.size() < 3) throw std::runtime_error("a circuit needs at least three control points");
+        if (!(data.roadWidth > 0) || !(data.spacing > 0)) throw std::runtime_error("roadWidth and spacing must be positive");
+        return data;
+    } catch (const std::exception& e) {
+        throw std::runtime_error(fmt::format("circuit {} is not valid: {}", file.string(), e.what()));
+    }
+}
+
+namespace {
+
+Vector2 catmullRom(Vector2 p0, Vector2 p1, Vector2 p2, Vector2 p3, float t) {
+    float t2 = t * t, t3 = t2 * t;
+    auto axis = [&](float a, float b, float c, float d) {
+        return 0.5f * (2 * b + (-a + c) * t + (2 * a - 5 * b + 4 * c - d) * t2 + (-a + 3 * b - 3 * c + d) * t3);
+    };
+    return {axis(p0.x, p1.x, p2.x, p3.x), axis(p0.y, p1.y, p2.y, p3.y)};
+}
+
+float headingDegrees(Vector3 dir) { return std::atan2(dir.x, dir.z) * engine::kRadToDeg; }
+
+}  // namespace
+
+size_t CircuitTrack::ahead(size_t i, long offset) const {
+    long n = static_cast<long>(centre.size());
+    return static_cast<size_t>(((static_cast<long>(i) + offset) % n + n) % n);
+}
+
+size_t CircuitTrack::atFraction(float fraction) const {
+    fraction -= std::floor(fraction);
+    return static_cast<size_t>(std::lround(fraction * static_cast<float>(centre.size()))) % centre.size();
+}
+
+CircuitTrack sampleCircuit(const CircuitData& data) {
+    // A dense polyline first, then points every `spacing` metres along it.
+    const auto& cp = data.controlPoints;
+    const size_t n = cp.size();
+    std::vector<Vector2> dense;
+    constexpr int kSteps = 64;
+    for (size_t i = 0; i < n; ++i)
+        for (int s = 0; s < kSteps; ++s)
+            dense.push_back(catmullRom(cp[(i + n - 1) % n], cp[i], cp[(i + 1) % n], cp[(i + 2) % n], static_cast<float>(s) / kSteps));
+    float total = 0;
+    std::vector<float> along(dense.size() + 1, 0);
+    for (size_t i = 0; i < dense.size(); ++i) {
+        Vector2 a = dense[i], b = dense[(i + 1) % dense.size()];
+        total += std::hypot(b.x - a.x, b.y - a.y);
+        along[i + 1] = total;
+    }
+    CircuitTrack track;
+    track.roadWidth = data.roadWidth;
+    track.length = total;
+    const size_t count = std::max<size_t>(8, static_cast<size_t>(std::lround(total / data.spacing)));
+    const float step = total / static_cast<float>(count);
+    size_t seg = 0;
+    for (size_t k = 0; k < count; ++k) {
+        float d = step * static_cast<float>(k);
+        while (seg + 1 < dense.size() && along[seg + 1] < d) ++seg;
+        float segLen = along[seg + 1] - along[seg];
+        float t = segLen > 0 ? (d - along[seg]) / segLen : 0;
+        Vector2 a = dense[seg], b = dense[(seg + 1) % dense.size()];
+        track.centre.push_back({a.x + (b.x - a.x) * t, 0, a.y + (b.y - a.y) * t});
+    }
+    for (size_t i = 0; i < count; ++i) {
+        Vector3 f = (track.centre[track.ahead(i, 1)] - track.centre[track.ahead(i, -1)]).normalized();
+        track.forward.push_back(f);
+        track.left.push_back({-f.z, 0, f.x});
+    }
+    for (size_t i = 0; i < count; ++i) {
+        float a = headingDegrees(track.forward[track.ahead(i, -1)]);
+        float b = headingDegrees(track.forward[track.ahead(i, 1)]);
+        track.turn.push_back(engine::mathf::deltaAngle(a, b) / (2 * step));
+    }
+    return track;
+}
+
+std::vector<Corner> findCorners(const CircuitTrack& track, float degreesPerMetre, float minLengthMetres) {
+    std::vector<Corner> corners;
+    const size_t n = track.size();
+    const float step = track.length / static_cast<float>(n);
+    auto turning = [&](size_t i) { return std::fabs(track.turn[i]) >= degreesPerMetre; };
+    // Start scanning on a straight point so no corner is split at the seam.
+    size_t start = 0;
+    while (start < n && turning(start)) ++start;
+    if (start == n) return corners;
+    size_t i = 0;
+    while (i < n) {
+        size_t at = (start + i) % n;
+        if (!turning(at)) {
+            ++i;
+            continue;
+        }
+        size_t len = 0;
+        while (i + len < n && turning((start + i + len) % n)) ++len;
+        if (static_cast<float>(len) * step >= minLengthMetres) corners.push_back({at, (start + i + len - 1) % n});
+        i += len;
+    }
+    return corners;
+}
+
+}  // namespace scenes

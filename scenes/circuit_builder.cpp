@@ -1,0 +1,222 @@
+#include "scenes/circuit_builder.hpp"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "engine/physics/box_collider.hpp"
+#include "engine/physics/mesh_collider.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "engine/render/primitives.hpp"
+#include "engine/render/texture.hpp"
+#include "race/vehicles/path.hpp"
+#include "scenes/look.hpp"
+
+namespace scenes {
+
+using engine::Color;
+using engine::Vector2;
+using engine::Vector3;
+
+namespace {
+
+constexpr float kBarrierGap = 3.0f;       // from the road's edge to the barrier
+constexpr float kBarrierHeight = 1.2f;
+constexpr float kBarrierThickness = 1.0f;
+constexpr int kBarrierSamples = 4;        // track points per barrier box
+constexpr float kPathNodeSpacing = 14.0f; // metres between AI path nodes
+constexpr float kPathNodeHeight = 0.6f;   // car origins ride about this high
+constexpr float kBillboardSpacing = 90.0f;
+
+// Asphalt with white edge lines and a dashed centre line; u runs across the road, v along it.
+std::shared_ptr<engine::Texture> asphalt() {
+    constexpr int kAcross = 64, kAlong = 64;
+    auto t = std::make_shared<engine::Texture>(kAcross, kAlong);
+    for (int y = 0; y < kAlong; ++y)
+        for (int x = 0; x < kAcross; ++x) {
+            bool edge = x == 2 || x == kAcross - 3;
+            bool dash = (x == kAcross / 2 - 1 || x == kAcross / 2) && (y % 32) < 16;
+            float g = 0.24f + 0.04f * static_cast<float>((x * 7 + y * 13) % 5) / 4.0f;
+            t->setPixel(x, y, edge || dash ? Color{0.92f, 0.92f, 0.88f, 1} : Color{g, g, g + 0.01f, 1});
+        }
+    t->apply();
+    return t;
+}
+
+// A strip following the track between lateral offsets `inner` and `outer` (metres left of the
+// centre), at height `y`; u runs across, v along the track every `vRepeat` metres.
+std::shared_ptr<engine::Mesh> strip(const CircuitTrack& track, float inner, float outer, float y, float vRepeat,
+                                    const std::vector<bool>* include = nullptr) {
+    std::vector<Vector3> verts;
+    std::vector<Vector2> uv;
+    std::vector<int> tris;
+    const size_t n = track.size();
+    const float step = track.length / static_cast<float>(n);
+    for (size_t i = 0; i <= n; ++i) {
+        size_t k = i % n;
+        Vector3 c = track.centre[k] + Vector3{0, y, 0};
+        verts.push_back(c + track.left[k] * inner);
+        verts.push_back(c + track.left[k] * outer);
+        float v = static_cast<float>(i) * step / vRepeat;
+        uv.push_back({0, v});
+        uv.push_back({1, v});
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (include && !(*include)[i]) continue;
+        int a = static_cast<int>(2 * i), b = a + 1, c = a + 2, d = a + 3;
+        // Clockwise seen from above whichever side is inner.
+        if (outer > inner) tris.insert(tris.end(), {a, d, c, a, b, d});
+        else tris.insert(tris.end(), {a, c, d, a, d, b});
+    }
+    auto mesh = std::make_shared<engine::Mesh>();
+    mesh->setVertices(std::move(verts));
+    mesh->setTriangles(std::move(tris));
+    mesh->setUV(std::move(uv));
+    mesh->recalculateNormals();
+    return mesh;
+}
+
+void buildBarriers(engine::Engine& e, engine::GameObject& root, const CircuitTrack& track) {
+    auto& barriers = e.createObject("Barriers", &root);
+    const size_t n = track.size();
+    const float offset = track.roadWidth * 0.5f + kBarrierGap + kBarrierThickness * 0.5f;
+    for (float side : {1.0f, -1.0f}) {
+        for (size_t i = 0; i < n; i += kBarrierSamples) {
+            size_t j = track.ahead(i, kBarrierSamples);
+            Vector3 a = track.centre[i] + track.left[i] * (offset * side);
+            Vector3 b = track.centre[j] + track.left[j] * (offset * side);
+            Vector3 along = b - a;
+            auto& box = e.createObject(fmt::format("Barrier {}", i), &barriers);
+            box.transform().setPosition((a + b) * 0.5f + Vector3{0, kBarrierHeight * 0.5f, 0});
+            box.transform().setRotation(engine::Quaternion::lookRotation(along));
+            box.addComponent<engine::BoxCollider>().setSize({kBarrierThickness, kBarrierHeight, along.magnitude() + 0.6f});
+        }
+        // One mesh per side for the look: a low wall along the collider line.
+        float innerEdge = (offset - kBarrierThickness * 0.5f) * side, outerEdge = (offset + kBarrierThickness * 0.5f) * side;
+        auto& top = e.createObject(side > 0 ? "Barrier Top Left" : "Barrier Top Right", &barriers);
+        show(top, strip(track, innerEdge, outerEdge, kBarrierHeight, 4), makeMaterial("barrier", {0.85f, 0.85f, 0.88f, 1}));
+    }
+}
+
+void buildPath(engine::Engine& e, CircuitObjects& out, const CircuitTrack& track) {
+    auto& path = e.createObject("Path", out.root);
+    path.addComponent<Path>();
+    const size_t every = std::max<size_t>(1, static_cast<size_t>(std::lround(kPathNodeSpacing / (track.length / track.size()))));
+    int number = 0;
+    // Start a little ahead of the line so the first node lies in front of the grid.
+    for (size_t i = every; i < track.size() + every; i += every) {
+        size_t k = i % track.size();
+        auto& node = e.createObject(fmt::format("Node {}", number++), &path);
+        node.transform().setPosition(track.centre[k] + Vector3{0, kPathNodeHeight, 0});
+    }
+    out.path = &path;
+}
+
+void buildBillboardStands(engine::Engine& e, CircuitObjects& out, const CircuitTrack& track) {
+    auto& stands = e.createObject("Billboards", out.root);
+    auto postMat = makeMaterial("billboard post", {0.3f, 0.3f, 0.32f, 1});
+    auto boardMat = makeMaterial("billboard board", {0.12f, 0.12f, 0.14f, 1});
+    const size_t n = track.size();
+    const size_t every = static_cast<size_t>(std::lround(kBillboardSpacing / (track.length / n)));
+    int number = 0;
+    for (size_t i = every / 2; i < n; i += every) {
+        // Outside of the bend, so the board faces the cars coming up to it.
+        float side = track.turn[i] > 0 ? 1.0f : -1.0f;
+        Vector3 spot = track.centre[i] + track.left[i] * (side * (track.roadWidth * 0.5f + kBarrierGap + 4.0f));
+        Vector3 facing = (track.centre[track.ahead(i, -10)] - spot).normalized();
+        Pose pose{spot + Vector3{0, 4.5f, 0}, engine::Quaternion::lookRotation(Vector3{-facing.x, 0, -facing.z})};
+        out.billboardSpots.push_back(pose);
+        auto& stand = e.createObject(fmt::format("Stand {}", number++), &stands);
+        stand.transform().setPosition(spot);
+        stand.transform().setRotation(pose.rotation);
+        for (float x : {-3.0f, 3.0f}) {
+            auto& post = e.createObject("Post", &stand);
+            post.transform().setLocalPosition({x, 1.75f, 0.2f});
+            show(post, engine::primitives::cube({0.3f, 3.5f, 0.3f}), postMat);
+            post.addComponent<engine::BoxCollider>().setSize({0.3f, 3.5f, 0.3f});
+        }
+        auto& board = e.createObject("Board", &stand);
+        board.transform().setLocalPosition({0, 4.5f, 0.3f});
+        show(board, engine::primitives::cube({7.4f, 3.4f, 0.2f}), boardMat);
+    }
+}
+
+}  // namespace
+
+engine::GameObject& triggerAcross(engine::Engine& e, engine::GameObject* parent, const CircuitTrack& track, size_t index,
+                                  const char* name, const char* tag, float depth) {
+    auto& obj = e.createObject(name, parent);
+    obj.setTag(tag);
+    obj.transform().setPosition(track.centre[index] + Vector3{0, 1.5f, 0});
+    obj.transform().setRotation(engine::Quaternion::lookRotation(track.forward[index]));
+    auto& box = obj.addComponent<engine::BoxCollider>();
+    box.setSize({track.roadWidth + 2 * kBarrierGap, 3, depth});
+    box.setTrigger(true);
+    return obj;
+}
+
+CircuitObjects buildCircuit(engine::Engine& e, const CircuitTrack& track) {
+    CircuitObjects out;
+    out.root = &e.createObject("Circuit");
+    out.corners = findCorners(track, 0.8f, 10);
+
+    auto& ground = e.createObject("Grass", out.root);
+    ground.setTag("ground");
+    ground.transform().setPosition({0, -0.05f, 0});
+    auto grassTex = std::make_shared<engine::Texture>(2, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) grassTex->setPixel(x, y, (x + y) % 2 ? Color{0.28f, 0.55f, 0.22f, 1} : Color{0.31f, 0.6f, 0.25f, 1});
+    grassTex->apply();
+    show(ground, engine::primitives::plane(2000, 2000, 8), makeMaterial("grass", Color::white(), grassTex));
+    ground.addComponent<engine::BoxCollider>().setSize({2000, 0.1f, 2000});
+
+    auto& road = e.createObject("Road", out.root);
+    road.setTag("ground");
+    const float half = track.roadWidth * 0.5f;
+    auto roadMesh = strip(track, half, -half, 0.02f, 8);
+    show(road, roadMesh, makeMaterial("asphalt", Color::white(), asphalt()));
+    auto collision = std::make_shared<engine::CollisionMesh>();
+    collision->vertices = roadMesh->vertices();
+    collision->triangles = roadMesh->triangles();
+    road.addComponent<engine::MeshCollider>().setMesh(collision);
+
+    // Kerbs on the inside and outside of each corner.
+    std::vector<bool> inCorner(track.size(), false);
+    for (const Corner& c : out.corners)
+        for (size_t i = c.entry;; i = track.ahead(i, 1)) {
+            inCorner[i] = true;
+            if (i == c.exit) break;
+        }
+    auto kerbTex = std::make_shared<engine::Texture>(1, 2);  // red and white along the road
+    kerbTex->setPixel(0, 0, {0.85f, 0.1f, 0.1f, 1});
+    kerbTex->setPixel(0, 1, {0.95f, 0.95f, 0.95f, 1});
+    kerbTex->filterMode = engine::FilterMode::Point;
+    kerbTex->apply();
+    auto kerbMat = makeMaterial("kerb", Color::white(), kerbTex);
+    for (float side : {1.0f, -1.0f}) {
+        auto& kerb = e.createObject(side > 0 ? "Kerb Left" : "Kerb Right", out.root);
+        show(kerb, strip(track, half * side, (half + 1.2f) * side, 0.04f, 2, &inCorner), kerbMat);
+    }
+
+    auto& startLine = e.createObject("Start Line", out.root);
+    startLine.transform().setPosition(track.centre[0] + Vector3{0, 0.03f, 0});
+    startLine.transform().setRotation(engine::Quaternion::lookRotation(track.forward[0]));
+    show(startLine, engine::primitives::plane(track.roadWidth, 1.5f), makeMaterial("start line", Color::white(), stripes(Color::black(), Color::white(), 7)));
+
+    buildBarriers(e, *out.root, track);
+    buildPath(e, out, track);
+    buildBillboardStands(e, out, track);
+
+    // Two columns, 8 m apart in rows, behind the line.
+    for (int slot = 0; slot < 4; ++slot) {
+        size_t at = track.ahead(0, -static_cast<long>(std::lround((6.0f + 8.0f * static_cast<float>(slot)) / (track.length / track.size()))));
+        float lateral = (slot % 2 == 0 ? 1.0f : -1.0f) * track.roadWidth * 0.22f;
+        out.grid.push_back({track.centre[at] + track.left[at] * lateral + Vector3{0, 0.6f, 0},
+                            engine::Quaternion::lookRotation(track.forward[at])});
+    }
+    return out;
+}
+
+}  // namespace scenes

@@ -1,0 +1,30 @@
+#pragma once
+// The race cars: a box body and cabin on four wheel colliders with visible wheels, rear lights,
+// a ground check, and the player's controller or an AI driver.
+
+#include <string>
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "race/vehicles/car_engine.hpp"
+#include "race/vehicles/movement_controls.hpp"
+#include "scenes/circuit_builder.hpp"
+
+namespace scenes {
+
+struct CarParts {
+    engine::GameObject* root = nullptr;
+    std::vector<engine::WheelCollider*> wheels;  // front left, front right, rear left, rear right
+    std::vector<engine::Transform*> tyres;
+};
+
+// `tag` is the car tag ("playerCar", "AI_1" ...); `sensorTag`, when set, tags a child collider
+// that the one-lap race's AI finish lines count ("AI1" ...).
+CarParts buildCar(engine::Engine& e, const char* name, const char* tag, const Pose& pose, engine::Color paint,
+                  const char* sensorTag = nullptr);
+// The player's controller (disabled until the start), engine sound and indicator lights.
+MovementControls& addPlayerControls(engine::Engine& e, CarParts& car);
+// An AI driver (disabled until the start) following `path`.
+CarEngine& addAiDriver(CarParts& car, engine::Transform& path, float speedLimit);
+
+}  // namespace scenes

@@ -1,0 +1,32 @@
+#pragma once
+// Builds a circuit's objects from its sampled track: road (tagged "ground"), grass, kerbs,
+// barriers, the AI path, the start grid, line triggers across the road and billboard stands.
+// Race rules are added by each race scene to the trigger objects made here.
+
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "scenes/circuit.hpp"
+
+namespace scenes {
+
+struct Pose {
+    engine::Vector3 position;
+    engine::Quaternion rotation;
+};
+
+struct CircuitObjects {
+    engine::GameObject* root = nullptr;
+    engine::GameObject* path = nullptr;  // AI path nodes, in driving order
+    std::vector<Pose> grid;              // start slots behind the line, pole first
+    std::vector<Pose> billboardSpots;    // beside the road, facing it
+    std::vector<Corner> corners;
+};
+
+CircuitObjects buildCircuit(engine::Engine& e, const CircuitTrack& track);
+
+// A trigger volume across the road at track point `index`, `depth` metres long along the road.
+engine::GameObject& triggerAcross(engine::Engine& e, engine::GameObject* parent, const CircuitTrack& track, size_t index,
+                                  const char* name, const char* tag, float depth = 2);
+
+}  // namespace scenes

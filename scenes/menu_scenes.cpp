@@ -1,0 +1,71 @@
+// The name-entry screen (the build's first scene) and mode selection.
+
+#include "menus/main_menu.hpp"
+#include "menus/mode_selected.hpp"
+#include "scenes/scenes.hpp"
+#include "scenes/ui_builder.hpp"
+
+namespace scenes {
+
+namespace {
+constexpr engine::Color kBackdrop{0.07f, 0.1f, 0.16f, 1};
+constexpr engine::Color kCard{0.12f, 0.16f, 0.25f, 0.96f};
+}  // namespace
+
+void buildNameEntry(engine::Engine& e) {
+    placeAdManager(e);
+    auto& canvas = ui::canvas(e, "Canvas");
+    auto& back = ui::panel(e, canvas, "Backdrop", ui::kFill, kBackdrop);
+    ui::label(e, back, "Title", "<b>RACER</b>", {{0.5f, 0.8f}, {0, 0}, {800, 120}}, 72);
+
+    auto& menu = e.createObject("MainMenu").addComponent<MainMenu>();
+
+    auto& entry = ui::panel(e, back, "NameEntry", {{0.5f, 0.45f}, {0, 0}, {640, 300}}, kCard);
+    ui::label(e, entry, "Prompt", "Type your name", {{0.5f, 0.85f}, {0, 0}, {600, 60}}, 32);
+    menu.nameCollector = &ui::inputField(e, entry, "NameField", "Your name", {{0.5f, 0.5f}, {0, 0}, {480, 64}});
+    ui::button(e, entry, "SaveButton", "Save", {{0.5f, 0.15f}, {0, 0}, {240, 64}}, [&menu] { menu.CollectedInfo(); });
+
+    auto& stored = ui::panel(e, back, "NameStored", {{0.5f, 0.45f}, {0, 0}, {640, 300}}, kCard);
+    ui::label(e, stored, "Welcome", "Welcome back", {{0.5f, 0.85f}, {0, 0}, {600, 60}}, 32);
+    menu.displayText = &ui::label(e, stored, "Name", "", {{0.5f, 0.55f}, {0, 0}, {600, 70}}, 44);
+    ui::button(e, stored, "NextButton", "Next", {{0.5f, 0.15f}, {0, 0}, {240, 64}}, [&menu] { menu.NextScene(); });
+
+    menu.infoContainer = &entry;
+    menu.infoCollected = &stored;
+}
+
+void buildModeSelection(engine::Engine& e) {
+    placeAdManager(e);
+    auto& canvas = ui::canvas(e, "Canvas");
+    auto& back = ui::panel(e, canvas, "Backdrop", ui::kFill, kBackdrop);
+    ui::label(e, back, "Title", "<b>Choose a race</b>", {{0.5f, 0.85f}, {0, 0}, {800, 100}}, 56);
+
+    auto& modes = e.createObject("ModeSelected").addComponent<ModeSelected>();
+    struct Mode {
+        const char* name;
+        const char* caption;
+        const char* detail;
+        void (ModeSelected::*load)();
+    };
+    const Mode list[] = {
+        {"TimeChallengeButton", "Time Challenge", "Three laps against the clock", &ModeSelected::LoadTimeChallenge},
+        {"BestTimeAttackButton", "Best Time Attack", "One lap against three drivers", &ModeSelected::LoadBestTimeChallenge},
+        {"GrandPrixButton", "Grand Prix", "Three laps against three drivers", &ModeSelected::LoadSecondBestTimeChallenge},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const float x = -420.0f + 420.0f * static_cast<float>(i);
+        auto load = list[i].load;
+        ui::button(e, back, list[i].name, list[i].caption, {{0.5f, 0.5f}, {x, 40}, {360, 120}}, [&modes, load] { (modes.*load)(); });
+        ui::label(e, back, "Detail", list[i].detail, {{0.5f, 0.5f}, {x, -60}, {380, 50}}, 22);
+    }
+    ui::button(e, back, "QuitButton", "Quit", {{0.5f, 0.15f}, {0, 0}, {220, 60}}, [&modes] { modes.QuitPanelActivator(); });
+
+    auto& quit = ui::panel(e, canvas, "QuitPanel", ui::kFill, {0, 0, 0, 0.7f});
+    auto& card = ui::panel(e, quit, "Card", {{0.5f, 0.5f}, {0, 0}, {560, 240}}, kCard);
+    ui::label(e, card, "Question", "Quit the game?", {{0.5f, 0.75f}, {0, 0}, {520, 60}}, 34);
+    ui::button(e, card, "YesButton", "Quit", {{0.5f, 0.25f}, {-130, 0}, {220, 64}}, [&modes] { modes.Quit(); });
+    ui::button(e, card, "NoButton", "Stay", {{0.5f, 0.25f}, {130, 0}, {220, 64}}, [&modes] { modes.NotQuiting(); });
+    modes.quitPanel = &quit;
+}
+
+}  // namespace scenes

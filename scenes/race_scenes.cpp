@@ -1,0 +1,158 @@
+// The three race scenes: "timeChallenge" (three laps against the clock), "bestTimeAttack" (one lap
+// against three AI cars) and "bestTimeAttackNew" (three laps against three AI cars on the longer
+// circuit, with the position measures).
+
+#include <fmt/format.h>
+
+#include "race/rules/lap_complete.hpp"
+#include "race/rules/one_lap_race.hpp"
+#include "race/rules/positions.hpp"
+#include "scenes/race_scene.hpp"
+#include "scenes/scenes.hpp"
+
+namespace scenes {
+
+namespace {
+
+constexpr const char* kShortCircuit = "circuits/harbour_oval.json";
+constexpr const char* kLongCircuit = "circuits/grand_loop.json";
+
+struct Lines {
+    engine::GameObject* finish;
+    engine::GameObject* halfWay;
+    HalfPointTrigger* half;
+};
+
+// The player's finish line at the start and the half-way line that arms it. The AI finish-line
+// slots of the half-way line get empty stand-ins; the one-lap race sets real ones.
+Lines finishAndHalfWay(engine::Engine& e, RaceScene& race) {
+    Lines l;
+    l.finish = &triggerAcross(e, race.lines, race.track, 0, "FinishLine", "Untagged");
+    l.halfWay = &triggerAcross(e, race.lines, race.track, race.track.atFraction(0.5f), "HalfWayLine", "Untagged");
+    l.half = &l.halfWay->addComponent<HalfPointTrigger>();
+    l.half->LapCompleteTrig = l.finish;
+    l.half->lastPoint = &e.createObject("LastPoint", race.lines);
+    auto& unused = e.createObject("NoAIFinishLines", race.lines);
+    l.half->AI1LapCOmplete = &e.createObject("AI1", &unused);
+    l.half->AI2LapCOmplete = &e.createObject("AI2", &unused);
+    l.half->AI3LapCOmplete = &e.createObject("AI3", &unused);
+    return l;
+}
+
+void threeLapFinish(RaceScene& race, const Lines& lines) {
+    auto& lap = lines.finish->addComponent<LapComplete>();
+    lap.LapCompleteTrig = lines.finish;
+    lap.HalfLapTrig = lines.halfWay;
+    lap.MinuteDisplay = race.bestLap.minutes;
+    lap.SecondDisplay = race.bestLap.seconds;
+    lap.MilliDisplay = race.bestLap.tenths;
+    engine::GameObject** rows[3][3] = {
+        {&lap.firstLapMinuteDisplay, &lap.firstLapSecondDisplay, &lap.firstLapMilliDisplay},
+        {&lap.secondLapMinuteDisplay, &lap.secondLapSecondDisplay, &lap.secondLapMilliDisplay},
+        {&lap.thirdLapMinuteDisplay, &lap.thirdLapSecondDisplay, &lap.thirdLapMilliDisplay},
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        *rows[i][0] = race.laps[i].minutes;
+        *rows[i][1] = race.laps[i].seconds;
+        *rows[i][2] = race.laps[i].tenths;
+    }
+    lap.LapCounter = race.lapCounter;
+    lap.raceEndedPanel = race.resultsPanel;
+    wireFinish(lap, race);
+    lap.TimeManager = race.lapTimer;
+}
+
+void showStoredLap(RaceScene& race) {
+    auto& stored = race.lines->addComponent<LoadLapTIme>();
+    stored.minDisplay = race.bestLap.minutes;
+    stored.secDisplay = race.bestLap.seconds;
+    stored.milliDisplay = race.bestLap.tenths;
+}
+
+}  // namespace
+
+void buildTimeChallenge(engine::Engine& e) {
+    RaceScene race = buildRaceScene(e, {kShortCircuit, "Time Challenge", 3, 0, true, true, false});
+    Lines lines = finishAndHalfWay(e, race);
+    threeLapFinish(race, lines);
+    showStoredLap(race);
+}
+
+void buildBestTimeAttack(engine::Engine& e) {
+    RaceScene race = buildRaceScene(e, {kShortCircuit, "Best Time Attack", 1, 3, false, false, true});
+    Lines lines = finishAndHalfWay(e, race);
+
+    auto& human = lines.finish->addComponent<LapCompleteHuman>();
+    human.firstLapMinuteDisplay = race.laps[0].minutes;
+    human.firstLapSecondDisplay = race.laps[0].seconds;
+    human.firstLapMilliDisplay = race.laps[0].tenths;
+    human.LapCounter = race.lapCounter;
+    human.raceEndedPanel = race.resultsPanel;
+    wireFinish(human, race);
+    human.TimeManager = race.lapTimer;
+    human.halfLineTrigger = lines.halfWay;
+    for (auto& car : race.ai) human.lapCompleteAiCars.push_back(car.root);
+
+    // Each AI car's own finish line, armed at the half-way point.
+    auto& aiLines = e.createObject("AIFinishLines", race.lines);
+    std::array<engine::GameObject*, 3> aiLine{};
+    auto place = [&](int i, AiFinishLine& line) {
+        line.MinuteDisplay = race.aiResults[static_cast<size_t>(i)].minutes;
+        line.SecondDisplay = race.aiResults[static_cast<size_t>(i)].seconds;
+        line.MilliDisplay = race.aiResults[static_cast<size_t>(i)].tenths;
+        aiLine[static_cast<size_t>(i)] = &line.gameObject();
+    };
+    place(0, triggerAcross(e, &aiLines, race.track, 0, "AI1FinishLine", "Untagged").addComponent<LapCOmpleteAI1>());
+    place(1, triggerAcross(e, &aiLines, race.track, 0, "AI2FinishLine", "Untagged").addComponent<LapCompleteAI2>());
+    place(2, triggerAcross(e, &aiLines, race.track, 0, "AI3FinishLine", "Untagged").addComponent<LapCompleteAI3>());
+    lines.half->AI1LapCOmplete = aiLine[0];
+    lines.half->AI2LapCOmplete = aiLine[1];
+    lines.half->AI3LapCOmplete = aiLine[2];
+
+    auto& aiHalf = triggerAcross(e, race.lines, race.track, race.track.atFraction(0.55f), "AIHalfLapLine", "Untagged")
+                       .addComponent<halfLapCompleteAI2>();
+    aiHalf.AI1LapCOmplete = aiLine[0];
+    aiHalf.AI2LapCOmplete = aiLine[1];
+    aiHalf.AI3LapCOmplete = aiLine[2];
+    auto& third = triggerAcross(e, race.lines, race.track, race.track.atFraction(0.6f), "AI3HalfLapLine", "Untagged")
+                      .addComponent<halfLapCompleteAI3>();
+    third.halfLapCompleteAI3_deactivate = &e.createObject("AI3HalfLapMarker", race.lines);
+    third.AI2LapCOmplete = aiLine[1];
+    third.gameObject().addComponent<halfLapCompleAI1>();
+}
+
+void buildBestTimeAttackNew(engine::Engine& e) {
+    RaceScene race = buildRaceScene(e, {kLongCircuit, "Grand Prix", 3, 3, false, true, false});
+    Lines lines = finishAndHalfWay(e, race);
+    threeLapFinish(race, lines);
+    showStoredLap(race);
+
+    // Progress numbers from checkpoints under one marker.
+    auto& markers = e.createObject("Checkpoints", race.lines);
+    markers.addComponent<CheckpointsMarkers>();
+    constexpr int kCheckpoints = 16;
+    for (int i = 0; i < kCheckpoints; ++i) {
+        size_t at = race.track.atFraction((static_cast<float>(i) + 0.5f) / kCheckpoints);
+        triggerAcross(e, &markers, race.track, at, fmt::format("Checkpoint {}", i + 1).c_str(), "Untagged")
+            .addComponent<CarPosition>();
+    }
+
+    // Waypoints "1" to "7", and the cars' waypoint measures.
+    auto& waypoints = e.createObject("Waypoints", race.lines);
+    for (int i = 0; i < 7; ++i) {
+        std::string tag = std::to_string(i + 1);
+        triggerAcross(e, &waypoints, race.track, race.track.atFraction((static_cast<float>(i) + 0.25f) / 7), tag.c_str(),
+                      tag.c_str());
+    }
+    race.player.root->addComponent<LastWaypoint>();
+    auto& ranking = e.createObject("WaypointManager").addComponent<WaypointManagerScript>();
+    ranking.carObjects.push_back(race.player.root);
+    race.player.root->addComponent<CarWaypoint>();
+    for (auto& car : race.ai) {
+        car.root->addComponent<CarWaypoint>();
+        car.root->addComponent<GetIndividualLap>();
+        ranking.carObjects.push_back(car.root);
+    }
+}
+
+}  // namespace scenes

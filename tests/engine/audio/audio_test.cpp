@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/audio/mixer.hpp"
+#include "engine/audio/synth.hpp"
+#include "engine/engine.hpp"
+
+namespace {
+
+std::shared_ptr<engine::AudioClip> ramp(int samples, int rate) {
+    auto clip = std::make_shared<engine::AudioClip>();
+    clip->name = "ramp";
+    clip->sampleRate = rate;
+    for (int i = 0; i < samples; ++i) clip->samples.push_back(static_cast<float>(i) / 100.0f);
+    return clip;
+}
+
+engine::AudioSource& addSource(engine::Engine& e, std::shared_ptr<const engine::AudioClip> clip) {
+    auto& s = e.createObject("sound").addComponent<engine::AudioSource>();
+    s.clip = std::move(clip);
+    s.play();
+    return s;
+}
+
+TEST(AudioMixer, MixesASynthesisedClipIntoBothChannels) {
+    engine::Engine e;
+    auto& source = addSource(e, engine::synth::beep(441, 0.1f));
+    engine::AudioMixer mixer(44100);
+    std::vector<float> out(2 * 200);
+    mixer.mix(e, out);
+    float peak = 0;
+    for (size_t f = 0; f < 200; ++f) {
+        EXPECT_EQ(out[f * 2], out[f * 2 + 1]);
+        EXPECT_FLOAT_EQ(out[f * 2], source.clip->samples[f]);
+        peak = std::max(peak, std::fabs(out[f * 2]));
+    }
+    EXPECT_GT(peak, 0.3f);
+    EXPECT_DOUBLE_EQ(source.cursor, 200);
+}
+
+TEST(AudioMixer, PitchChangesTheReadSpeedWithInterpolation) {
+    engine::Engine e;
+    auto& source = addSource(e, ramp(1000, 22050));
+    source.pitch = 1.5f;
+    source.volume = 0.5f;
+    engine::AudioMixer mixer(44100);
+    std::vector<float> out(2 * 4);
+    mixer.mix(e, out);
+    // 22.05 kHz read at 44.1 kHz with pitch 1.5: 0.75 source samples per frame.
+    EXPECT_FLOAT_EQ(out[2], 0.5f * 0.0075f);
+    EXPECT_FLOAT_EQ(out[6], 0.5f * 0.0225f);
+    EXPECT_DOUBLE_EQ(source.cursor, 3.0);
+}
+
+TEST(AudioMixer, AClipWithoutLoopStopsAtItsEndALoopWraps) {
+    engine::Engine e;
+    auto& once = addSource(e, ramp(10, 44100));
+    auto& looped = addSource(e, ramp(10, 44100));
+    looped.loop = true;
+    engine::AudioMixer mixer(44100);
+    std::vector<float> out(2 * 25);
+    mixer.mix(e, out);
+    EXPECT_FALSE(once.isPlaying());
+    EXPECT_TRUE(looped.isPlaying());
+    EXPECT_DOUBLE_EQ(looped.cursor, 5);
+    EXPECT_FLOAT_EQ(out[2 * 12], 0.02f);  // only the loop is left, two samples into its second pass
+}
+
+TEST(AudioMixer, SilentSourcesAddNothingAndTheSumIsLimited) {
+    engine::Engine e;
+    auto loud = std::make_shared<engine::AudioClip>();
+    loud->samples.assign(100, 0.8f);
+    auto& a = addSource(e, loud);
+    addSource(e, loud);
+    auto& off = addSource(e, loud);
+    off.gameObject().setActive(false);
+    engine::AudioMixer mixer;
+    std::vector<float> out(2 * 10);
+    mixer.mix(e, out);
+    EXPECT_FLOAT_EQ(out[0], 1.0f);
+    a.setEnabled(false);
+    mixer.mix(e, out);
+    EXPECT_FLOAT_EQ(out[0], 0.8f);
+}
+
+TEST(Synth, ClipsAreRepeatableAndLoopsJoinSmoothly) {
+    const auto a = engine::synth::engineTone();
+    const auto b = engine::synth::engineTone();
+    EXPECT_EQ(a->samples, b->samples);
+    EXPECT_EQ(a->sampleRate, engine::synth::kSampleRate);
+    // The sample after the last is the first again: the step across the seam is like any other.
+    const auto& s = a->samples;
+    EXPECT_NEAR(s.back() + (s.back() - s[s.size() - 2]), s.front(), 0.02f);
+    for (const auto& clip : {engine::synth::beep(), engine::synth::startSignal(), engine::synth::raceMusic(),
+                             engine::synth::finishMusic()}) {
+        float peak = 0;
+        for (float v : clip->samples) peak = std::max(peak, std::fabs(v));
+        EXPECT_GT(peak, 0.05f) << clip->name;
+        EXPECT_LE(peak, 1.0f) << clip->name;
+        EXPECT_NEAR(clip->samples.front(), 0, 0.01f) << clip->name;
+    }
+    EXPECT_DOUBLE_EQ(static_cast<double>(engine::synth::raceMusic()->samples.size()) / engine::synth::kSampleRate, 8.0);
+}
+
+}  // namespace

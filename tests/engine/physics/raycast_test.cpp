@@ -1,0 +1,123 @@
+#include "engine/physics/mesh_collider.hpp"
+#include "physics_fixture.hpp"
+
+using engine::Vector3;
+
+namespace {
+
+class RaycastTest : public physicstest::PhysicsTest {
+protected:
+    const Vector3 down{0, -1, 0};
+
+    // The name of the object hit straight down from `origin`, or "" for a miss.
+    std::string hitBelow(Vector3 origin, float range = 100) {
+        engine::RaycastHit hit;
+        return world.raycast(origin, down, range, hit) ? hit.collider->gameObject().name() : "";
+    }
+};
+
+TEST_F(RaycastTest, ReportsPointNormalDistanceAndTheTaggedCollider) {
+    ground();
+    engine.step(physicstest::kFrame);
+    engine::RaycastHit hit;
+    ASSERT_TRUE(world.raycast({2, 3, 1}, {0, -2, 0}, 10, hit));
+    EXPECT_NEAR((hit.point - Vector3{2, 0, 1}).magnitude(), 0, 1e-4f);
+    EXPECT_NEAR((hit.normal - Vector3{0, 1, 0}).magnitude(), 0, 1e-3f);
+    EXPECT_NEAR(hit.distance, 3, 1e-4f);
+    EXPECT_EQ(hit.collider->gameObject().tag(), "ground");
+}
+
+TEST_F(RaycastTest, StopsShortOfMaxDistance) {
+    ground();
+    engine.step(physicstest::kFrame);
+    EXPECT_EQ(hitBelow({0, 3, 0}, 2.9f), "");
+    EXPECT_EQ(hitBelow({0, 3, 0}, 3.1f), "Ground");
+}
+
+TEST_F(RaycastTest, PassesThroughTriggers) {
+    ground();
+    trigger("Gate", {0, 1, 0}, {4, 1, 4});
+    engine.step(physicstest::kFrame);
+    EXPECT_EQ(hitBelow({0, 3, 0}), "Ground");
+}
+
+TEST_F(RaycastTest, IgnoresTheColliderItStartsIn) {
+    ground();
+    box("Crate", {0, 1, 0}, {1, 1, 1});
+    body("Car", {5, 1, 0}, {2, 1, 4});
+    engine.step(physicstest::kFrame);
+    EXPECT_EQ(hitBelow({0, 3, 0}), "Crate");
+    EXPECT_EQ(hitBelow({0, 1.2f, 0}), "Ground");
+    EXPECT_EQ(hitBelow({5, 1.2f, 0}), "Ground");
+}
+
+TEST_F(RaycastTest, ChildColliderOfABodyReportsItsOwnObject) {
+    auto& rb = body("Car", {0, 1, 0}, {2, 1, 4});
+    rb.setKinematic(true);
+    auto& roof = box("Roof", {0, 2, 0}, {1, 0.5f, 1}, &rb.gameObject());
+    roof.gameObject().setTag("AI1");
+    engine.step(physicstest::kFrame);
+    engine::RaycastHit hit;
+    ASSERT_TRUE(world.raycast({0, 5, 0}, down, 10, hit));
+    EXPECT_EQ(hit.collider->gameObject().tag(), "AI1");
+    EXPECT_NEAR(hit.point.y, 2.25f, 1e-3f);
+    EXPECT_EQ(hitBelow({0.8f, 5, 0}), "Car");
+}
+
+TEST_F(RaycastTest, SwitchedOffCollidersAreMissedAtOnce) {
+    ground();
+    auto& crate = box("Crate", {0, 1, 0}, {1, 1, 1});
+    engine.step(physicstest::kFrame);
+    crate.setEnabled(false);
+    EXPECT_EQ(hitBelow({0, 3, 0}), "Ground");
+    crate.setEnabled(true);
+    engine.step(physicstest::kFrame);
+    EXPECT_EQ(hitBelow({0, 3, 0}), "Crate");
+    crate.gameObject().setActive(false);
+    EXPECT_EQ(hitBelow({0, 3, 0}), "Ground");
+}
+
+// A unit cube as eight corners and twelve triangles.
+std::shared_ptr<engine::CollisionMesh> cubeMesh() {
+    auto mesh = std::make_shared<engine::CollisionMesh>();
+    for (int i = 0; i < 8; ++i) mesh->vertices.push_back({i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f});
+    mesh->triangles = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1, 2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+    return mesh;
+}
+
+TEST_F(RaycastTest, HitsTriangleMeshesAndConvexHulls) {
+    auto& plane = engine.createObject("Plane");
+    plane.transform().setLocalScale({100, 1, 100});
+    auto quad = std::make_shared<engine::CollisionMesh>();
+    quad->vertices = {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
+    quad->triangles = {0, 2, 1, 0, 3, 2};
+    plane.addComponent<engine::MeshCollider>().setMesh(quad);
+
+    auto& hull = engine.createObject("Hull");
+    hull.transform().setPosition({20, 1, 0});
+    hull.transform().setLocalScale({2, 2, 2});
+    auto& convex = hull.addComponent<engine::MeshCollider>();
+    convex.setMesh(cubeMesh());
+    convex.setConvex(true);
+    engine.step(physicstest::kFrame);
+
+    engine::RaycastHit hit;
+    ASSERT_TRUE(world.raycast({50, 2.5f, 50}, down, 10, hit));
+    EXPECT_EQ(hit.collider->gameObject().name(), "Plane");
+    EXPECT_NEAR(hit.distance, 2.5f, 1e-4f);
+    ASSERT_TRUE(world.raycast({20.5f, 5, 0}, down, 10, hit));
+    EXPECT_EQ(hit.collider->gameObject().name(), "Hull");
+    EXPECT_NEAR(hit.point.y, 2, 1e-3f);
+    EXPECT_EQ(hitBelow({20.5f, 1.5f, 0}), "Plane");  // starts inside the hull
+}
+
+TEST_F(RaycastTest, MovedStaticColliderIsHitWhereItIsNow) {
+    auto& crate = box("Crate", {0, 1, 0}, {1, 1, 1});
+    engine.step(physicstest::kFrame);
+    crate.transform().setPosition({5, 1, 0});
+    engine.step(physicstest::kFrame);
+    EXPECT_EQ(hitBelow({0, 3, 0}), "");
+    EXPECT_EQ(hitBelow({5, 3, 0}), "Crate");
+}
+
+}  // namespace

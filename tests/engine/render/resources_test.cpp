@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/render/resources.hpp"
+
+namespace {
+
+class ResourcesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = std::filesystem::temp_directory_path() / ("racer-resources-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root / "Materials");
+        std::filesystem::create_directories(root / "Textures");
+        engine::Resources::setRoot(root.string());
+    }
+    void TearDown() override {
+        engine::Resources::setRoot(RACER_ASSETS_DIR);
+        std::filesystem::remove_all(root);
+    }
+    void write(const std::string& path, const std::string& text) { std::ofstream(root / path) << text; }
+    std::filesystem::path root;
+};
+
+TEST_F(ResourcesTest, LoadsAMaterialOnceAndSharesIt) {
+    write("Materials/v_Default.material.json", R"({"color": [1, 0.5, 0, 1], "emissionColor": [1, 1, 1], "unlit": true})");
+    auto a = engine::Resources::loadMaterial("Materials/v_Default");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->name, "v_Default");
+    EXPECT_EQ(a->color, (engine::Color{1, 0.5f, 0, 1}));
+    EXPECT_EQ(a->emissionColor, (engine::Color{1, 1, 1, 1}));
+    EXPECT_TRUE(a->unlit);
+    EXPECT_EQ(engine::Resources::loadMaterial("Materials/v_Default"), a);
+}
+
+TEST_F(ResourcesTest, MissingOrOtherKindGivesNothing) {
+    write("Materials/broken.material.json", "not json");
+    write("Textures/not_an_image.png", "nope");
+    EXPECT_FALSE(engine::Resources::loadMaterial("Materials/none"));
+    EXPECT_FALSE(engine::Resources::loadMaterial("Materials/broken"));
+    EXPECT_FALSE(engine::Resources::loadTexture("Materials/v_Default"));
+    EXPECT_FALSE(engine::Resources::loadTexture("Textures/not_an_image"));
+}
+
+TEST(Texture, PixelsRunFromTheBottomRow) {
+    // Decoded image rows run top-down: the first row is the top of the picture.
+    const std::uint8_t rows[] = {255, 0, 0, 255, /* top */ 0, 0, 255, 255 /* bottom */};
+    auto t = engine::Texture::fromImageRows(1, 2, rows);
+    EXPECT_EQ(t->getPixel(0, 0), (engine::Color{0, 0, 1, 1}));
+    EXPECT_EQ(t->getPixel(0, 1), (engine::Color{1, 0, 0, 1}));
+
+    const auto before = t->revision();
+    const engine::Color grey[] = {{0.5f, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 1}};
+    EXPECT_TRUE(t->setPixels(grey));
+    EXPECT_FALSE(t->setPixels(std::span(grey, 1)));
+    EXPECT_EQ(t->revision(), before);
+    t->apply();
+    EXPECT_GT(t->revision(), before);
+}
+
+}  // namespace

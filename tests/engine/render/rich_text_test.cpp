@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/render/rich_text.hpp"
+
+namespace {
+
+using engine::Color;
+
+// "text|b|size|color" per run, colour as #RRGGBBAA or "-".
+std::string describe(std::string_view source) {
+    std::string out;
+    for (const auto& run : engine::parseRichText(source)) {
+        if (!out.empty()) out += " / ";
+        out += std::string(source.substr(run.offset, run.length));
+        out += run.style.bold ? "|b" : "|-";
+        out += run.style.size > 0 ? "|" + std::to_string(static_cast<int>(run.style.size * 10)) : "|-";
+        if (run.style.color) {
+            const Color c = *run.style.color;
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "|#%02X%02X%02X%02X", static_cast<int>(c.r * 255 + 0.5f),
+                          static_cast<int>(c.g * 255 + 0.5f), static_cast<int>(c.b * 255 + 0.5f),
+                          static_cast<int>(c.a * 255 + 0.5f));
+            out += hex;
+        } else {
+            out += "|-";
+        }
+    }
+    return out;
+}
+
+struct Case {
+    const char* name;
+    const char* source;
+    const char* expected;
+};
+
+class RichText : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RichText, Parses) { EXPECT_EQ(describe(GetParam().source), GetParam().expected); }
+
+const Case kCases[] = {
+    {"Plain", "hello", "hello|-|-|-"},
+    {"NamedColor", "<color=yellow>0</color>", "0|-|-|#FFFF00FF"},
+    {"NamedColorAnyCase", "<color=Green>ok</color>", "ok|-|-|#008000FF"},
+    {"HexColor", "<color=#FF534A>err</color>", "err|-|-|#FF534AFF"},
+    {"HexColorWithAlpha", "<color=#FFC10780>w</color>", "w|-|-|#FFC10780"},
+    {"Bold", "a<b>b</b>c", "a|-|-|- / b|b|-|- / c|-|-|-"},
+    {"DecimalSize", "<size=12.8>trace</size>", "trace|-|128|-"},
+    {"Nesting", "<size=16><color=Green><b>Client is verified </b></color></size>",
+     "Client is verified |b|160|#008000FF"},
+    {"InnerColorWins", "<color=red>a<color=blue>b</color>c</color>",
+     "a|-|-|#FF0000FF / b|-|-|#0000FFFF / c|-|-|#FF0000FF"},
+    {"UnknownTagShownAsText", "<i>x</i>", "<i>x</i>|-|-|-"},
+    {"BadColorShownAsText", "<color=nope>x</color>", "<color=nope>x</color>|-|-|-"},
+    {"BadSizeShownAsText", "<size=-3>x", "<size=-3>x|-|-|-"},
+    {"CloseWithoutOpenShownAsText", "a</b>c", "a</b>c|-|-|-"},
+    {"UnclosedAppliesToEnd", "<color=#557799>7 : text", "7 : text|-|-|#557799FF"},
+    {"UnclosedInsideClosed", "<b>x<color=red>y</b>z", "x|b|-|- / y|b|-|#FF0000FF / z|-|-|#FF0000FF"},
+    {"LoneAngleBracket", "a < b", "a < b|-|-|-"},
+    {"EmptyTextNoRuns", "", ""},
+    {"OnlyTagsNoRuns", "<b></b>", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Markup, RichText, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RichTextColor, NamesAndHex) {
+    EXPECT_EQ(engine::parseRichTextColor("white"), (Color{1, 1, 1, 1}));
+    EXPECT_EQ(engine::parseRichTextColor("#000000"), (Color{0, 0, 0, 1}));
+    EXPECT_FALSE(engine::parseRichTextColor("#12345"));
+    EXPECT_FALSE(engine::parseRichTextColor("#GG0000"));
+    EXPECT_FALSE(engine::parseRichTextColor(""));
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <stb_image.h>
+
+#include "engine/engine.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/display.hpp"
+#include "engine/render/light.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "engine/render/primitives.hpp"
+#include "engine/render/text_mesh.hpp"
+#include "engine/ui/canvas.hpp"
+#include "engine/ui/gui.hpp"
+#include "engine/ui/image.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/text.hpp"
+
+namespace {
+
+constexpr int kWidth = 320, kHeight = 240;
+
+// Draws one opaque blue box at the top-left in the GUI pass.
+class GuiBox : public engine::BehaviourOf<GuiBox> {
+public:
+    void onGUI() override {
+        engine::gui::GUIStyle style = engine::gui::skin().box;
+        style.normalBackground = background;
+        engine::gui::box({0, 0, 40, 30}, "<b>GUI</b>", style);
+    }
+    std::shared_ptr<engine::Texture> background;
+};
+
+engine::GameObject& solid(engine::Engine& e, const char* name, std::shared_ptr<engine::Mesh> mesh, engine::Color color,
+                          engine::Vector3 position) {
+    auto& o = e.createObject(name);
+    o.transform().setPosition(position);
+    o.addComponent<engine::MeshFilter>().mesh = std::move(mesh);
+    o.addComponent<engine::MeshRenderer>().material().color = color;
+    return o;
+}
+
+void buildScene(engine::Engine& e) {
+    auto& cam = e.createObject("Main Camera");
+    cam.transform().setPosition({0, 3, -8});
+    cam.transform().lookAt({0, 0.5f, 0});
+    cam.addComponent<engine::Camera>().backgroundColor = {0.2f, 0.4f, 0.8f, 1};
+
+    auto& mini = e.createObject("Minimap Camera");
+    mini.transform().setPosition({0, 30, 0});
+    mini.transform().setEulerAngles({90, 0, 0});
+    auto& miniCam = mini.addComponent<engine::Camera>();
+    miniCam.rect = {0.75f, 0.0f, 0.25f, 0.25f};
+    miniCam.depth = 1;
+    miniCam.backgroundColor = {1, 0, 1, 1};
+    miniCam.farClipPlane = 5;  // sees nothing but its background
+
+    auto& sun = e.createObject("Sun");
+    sun.transform().setEulerAngles({50, 30, 0});
+    sun.addComponent<engine::Light>().type = engine::LightType::Directional;
+
+    solid(e, "Ground", engine::primitives::plane(20, 20), {0.2f, 0.7f, 0.2f, 1}, {0, 0, 0});
+    solid(e, "Box", engine::primitives::cube(), {0.9f, 0.1f, 0.1f, 1}, {0, 0.5f, 0});
+    auto& caption = e.createObject("Caption");
+    caption.transform().setPosition({0, 2, 0});
+    auto& text = caption.addComponent<engine::TextMesh>();
+    text.text = "Racer";
+    text.anchor = engine::TextAnchor::MiddleCenter;
+
+    auto& canvas = e.createObject("Canvas");
+    canvas.addComponent<engine::ui::Canvas>();
+    auto& panel = e.createObject("Panel", &canvas);
+    auto& rt = panel.addComponent<engine::ui::RectTransform>();
+    rt.anchorMin = rt.anchorMax = rt.pivot = {1, 1};
+    rt.sizeDelta = {300, 120};
+    panel.addComponent<engine::ui::Image>().color = {1, 1, 0, 1};
+    auto& label = e.createObject("Label", &panel).addComponent<engine::ui::Text>();
+    label.color = engine::Color::black();
+    label.setText("Lap 1/3");
+
+    auto background = std::make_shared<engine::Texture>(2, 2);
+    const engine::Color blue[] = {{0, 0, 1, 1}, {0, 0, 1, 1}, {0, 0, 1, 1}, {0, 0, 1, 1}};
+    background->setPixels(blue);
+    background->apply();
+    e.createObject("Gui").addComponent<GuiBox>().background = background;
+}
+
+struct Pixels {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgba;
+    unsigned at(int x, int y) const {  // y from the top
+        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+        return (rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2];
+    }
+};
+
+Pixels readPng(const std::string& path) {
+    Pixels p;
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &p.w, &p.h, &channels, 4);
+    if (!data) return p;
+    p.rgba.assign(data, data + static_cast<size_t>(p.w) * static_cast<size_t>(p.h) * 4);
+    stbi_image_free(data);
+    return p;
+}
+
+TEST(Window, DrawsSceneUiAndGuiIntoAScreenshot) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no display (run under xvfb-run)";
+    engine::Engine e;
+    std::string error;
+    engine::render::DisplaySettings settings;
+    settings.width = kWidth;
+    settings.height = kHeight;
+    settings.vsync = false;
+    auto window = engine::render::Display::open(e, settings, error);
+    ASSERT_TRUE(window) << error;
+    EXPECT_EQ(e.presentation(), window.get());
+    EXPECT_EQ(e.application().screenWidth, window->width());
+    buildScene(e);
+
+    for (int i = 0; i < 3; ++i) {
+        window->pollEvents();
+        e.step(1.0f / 60);
+    }
+    const auto file = std::filesystem::temp_directory_path() / ("racer-window-" + std::to_string(::getpid()) + ".png");
+    window->requestScreenshot(file.string());
+    e.step(1.0f / 60);
+    ASSERT_TRUE(window->screenshotWritten());
+    EXPECT_EQ(window->stats().cameras, 2);
+    EXPECT_GE(window->stats().drawCalls, 3);  // ground, box, caption
+
+    const Pixels shot = readPng(file.string());
+    std::filesystem::remove(file);
+    ASSERT_EQ(shot.w, window->width());
+    ASSERT_EQ(shot.h, window->height());
+    std::set<unsigned> colours;
+    for (int y = 0; y < shot.h; y += 4)
+        for (int x = 0; x < shot.w; x += 4) colours.insert(shot.at(x, y));
+    EXPECT_GT(colours.size(), 10u);
+
+    EXPECT_EQ(shot.at(2, 27), 0x0000FFu) << "GUI box at the top-left";
+    EXPECT_EQ(shot.at(shot.w - 4, 4), 0xFFFF00u) << "UI panel at the top-right";
+    EXPECT_EQ(shot.at(shot.w - 10, shot.h - 10), 0xFF00FFu) << "minimap viewport at the bottom-right";
+    const unsigned box = shot.at(shot.w / 2, shot.h / 2);
+    EXPECT_GT(box >> 16, 0x60u) << "lit red box in the middle";
+    EXPECT_LT((box >> 8) & 0xFF, 0x40u);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include "engine/engine.hpp"
+#include "engine/input_script.hpp"
+#include "engine/ui/axis_touch_button.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/canvas.hpp"
+#include "engine/ui/image.hpp"
+#include "engine/ui/input_field.hpp"
+#include "engine/ui/pointer_events.hpp"
+#include "engine/ui/rect_transform.hpp"
+
+namespace {
+
+using engine::Vector2;
+
+struct UiScene {
+    engine::Engine e;
+    engine::GameObject& canvas = e.createObject("Canvas");
+    engine::ui::PointerEvents pointers{e};
+    UiScene() {
+        e.application().screenWidth = 1280;
+        e.application().screenHeight = 720;
+        canvas.addComponent<engine::ui::Canvas>();
+    }
+    // A square of `size` with its bottom-left corner at `corner` (canvas units, y up).
+    engine::GameObject& square(const char* name, Vector2 corner, float size, engine::GameObject* parent = nullptr) {
+        auto& o = e.createObject(name, parent ? parent : &canvas);
+        auto& rt = o.addComponent<engine::ui::RectTransform>();
+        rt.anchorMin = rt.anchorMax = {0, 0};
+        if (parent) rt.anchorMin = rt.anchorMax = {0, 0};
+        rt.pivot = {0, 0};
+        rt.anchoredPosition = corner;
+        rt.sizeDelta = {size, size};
+        o.addComponent<engine::ui::Image>();
+        return o;
+    }
+};
+
+TEST(Button, ClickIsPressAndReleaseOverTheSameButton) {
+    UiScene s;
+    auto& o = s.square("Button", {100, 100}, 50);
+    auto& button = o.addComponent<engine::ui::Button>();
+    int clicks = 0;
+    button.onClick.addListener([&] { ++clicks; });
+
+    s.pointers.pointerDown(0, {120, 120});
+    EXPECT_TRUE(button.pressed());
+    EXPECT_EQ(button.tint(), button.pressedColor);
+    s.pointers.pointerUp(0, {125, 125});
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(button.pressed());
+
+    s.pointers.pointerDown(0, {120, 120});
+    s.pointers.pointerUp(0, {400, 400});  // released elsewhere
+    EXPECT_EQ(clicks, 1);
+
+    button.interactable = false;
+    s.pointers.pointerDown(0, {120, 120});
+    s.pointers.pointerUp(0, {120, 120});
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(button.tint(), button.disabledColor);
+}
+
+TEST(Button, TopmostTargetTakesTheEventAndLabelsPassItToTheirButton) {
+    UiScene s;
+    auto& under = s.square("Under", {0, 0}, 300);
+    auto& underButton = under.addComponent<engine::ui::Button>();
+    auto& over = s.square("Over", {100, 100}, 100);
+    auto& overButton = over.addComponent<engine::ui::Button>();
+    s.square("Label", {0, 0}, 100, &over);  // a child graphic of the button, drawn on top of it
+    int underClicks = 0, overClicks = 0;
+    underButton.onClick.addListener([&] { ++underClicks; });
+    overButton.onClick.addListener([&] { ++overClicks; });
+
+    EXPECT_EQ(s.pointers.raycast({150, 150}), &over);
+    s.pointers.pointerDown(0, {150, 150});
+    s.pointers.pointerUp(0, {150, 150});
+    s.pointers.pointerDown(0, {20, 20});
+    s.pointers.pointerUp(0, {20, 20});
+    EXPECT_EQ(overClicks, 1);
+    EXPECT_EQ(underClicks, 1);
+
+    over.setActive(false);
+    EXPECT_EQ(s.pointers.raycast({150, 150}), &under);
+    EXPECT_EQ(s.pointers.raycast({1000, 600}), nullptr);
+}
+
+TEST(Button, AnExceptionInAListenerIsLoggedAndTheOthersStillRunLater) {
+    UiScene s;
+    auto& button = s.square("Button", {0, 0}, 50).addComponent<engine::ui::Button>();
+    button.onClick.addListener([] { throw std::runtime_error("boom"); });
+    std::vector<std::string> lines;
+    auto sub = s.e.log().subscribe([&](const std::string& m, const std::string&, engine::LogType) { lines.push_back(m); });
+    s.pointers.pointerDown(0, {10, 10});
+    s.pointers.pointerUp(0, {10, 10});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("boom"), std::string::npos);
+}
+
+TEST(Button, ScriptedClickCallsTheButton) {
+    UiScene s;
+    auto& button = s.square("Button", {0, 0}, 50).addComponent<engine::ui::Button>();
+    int clicks = 0;
+    button.onClick.addListener([&] { ++clicks; });
+    auto script = engine::InputScript::parse("0 click Canvas/Button\n");
+    script.applyDue(s.e, 0);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(button.pressed());
+}
+
+TEST(InputField, TypedTextGoesToTheFocusedField) {
+    UiScene s;
+    auto& field = s.square("Name", {0, 0}, 100).addComponent<engine::ui::InputField>();
+    auto& shown = s.e.createObject("Text", &field.gameObject()).addComponent<engine::ui::Text>();
+    auto& hint = s.e.createObject("Placeholder", &field.gameObject()).addComponent<engine::ui::Text>();
+    field.textComponent = &shown;
+    field.placeholder = &hint;
+    field.characterLimit = 5;
+    std::vector<std::string> changes;
+    field.onValueChanged.addListener([&](const std::string& t) { changes.push_back(t); });
+
+    s.pointers.textInput("ignored");  // nothing focused yet
+    s.pointers.pointerDown(0, {50, 50});
+    s.pointers.pointerUp(0, {50, 50});
+    EXPECT_EQ(s.pointers.focused(), &field.gameObject());
+    s.pointers.textInput("Zo\n");
+    s.pointers.textInput("\xC3\xABlle");  // "ëlle": cut to five characters
+    EXPECT_EQ(field.text(), "Zo\xC3\xABll");
+    EXPECT_EQ(shown.text(), field.text());
+    EXPECT_FALSE(hint.gameObject().activeSelf());
+    s.pointers.backspace();
+    s.pointers.backspace();
+    s.pointers.backspace();
+    EXPECT_EQ(field.text(), "Zo");
+    EXPECT_EQ(changes, (std::vector<std::string>{"Zo", "Zo\xC3\xABll", "Zo\xC3\xABl", "Zo\xC3\xAB", "Zo"}));
+
+    s.pointers.pointerDown(0, {900, 600});  // pressing elsewhere ends the focus
+    s.pointers.textInput("x");
+    EXPECT_EQ(field.text(), "Zo");
+    field.setText("");
+    EXPECT_TRUE(hint.gameObject().activeSelf());
+}
+
+TEST(InputField, ScriptedTypingAppends) {
+    UiScene s;
+    auto& field = s.square("Name", {0, 0}, 100).addComponent<engine::ui::InputField>();
+    auto script = engine::InputScript::parse("0 type Canvas/Name Ada\n0 type Canvas/Name  L\n");
+    script.applyDue(s.e, 0);
+    EXPECT_EQ(field.text(), "Ada L");
+}
+
+TEST(AxisTouchButton, HeldControlsGiveExactAxisValues) {
+    UiScene s;
+    auto makeControl = [&](const char* name, float x, const char* axis, float value) -> auto& {
+        auto& c = s.square(name, {x, 0}, 100).addComponent<engine::ui::AxisTouchButton>();
+        c.axisName = axis;
+        c.axisValue = value;
+        return c;
+    };
+    makeControl("Left", 0, "Horizontal", -1);
+    makeControl("Right", 200, "Horizontal", 1);
+    auto& throttle = makeControl("Throttle", 1000, "Vertical", 1);
+    const auto& input = s.e.input();
+
+    s.pointers.pointerDown(1, {50, 50});
+    EXPECT_EQ(input.getAxis("Horizontal"), -1);
+    s.pointers.pointerDown(2, {1050, 50});  // a second finger on the throttle
+    EXPECT_EQ(input.getAxis("Vertical"), 1);
+    s.pointers.pointerDown(3, {250, 50});
+    EXPECT_EQ(input.getAxis("Horizontal"), 0);
+    s.pointers.pointerUp(1, {50, 50});
+    EXPECT_EQ(input.getAxis("Horizontal"), 1);
+    s.pointers.pointerUp(3, {900, 500});  // released off the control: still let go
+    EXPECT_EQ(input.getAxis("Horizontal"), 0);
+    throttle.gameObject().setActive(false);
+    EXPECT_EQ(input.getAxis("Vertical"), 0);
+}
+
+}  // namespace

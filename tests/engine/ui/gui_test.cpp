@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "engine/ui/gui.hpp"
+
+namespace {
+
+class RecordingBackend : public engine::gui::GuiBackend {
+public:
+    std::vector<std::string> calls;
+    void box(const engine::Rect& r, std::string_view text, const engine::gui::GUIStyle&) override {
+        calls.push_back("box " + std::to_string(static_cast<int>(r.height)) + " " + std::string(text));
+    }
+    engine::Vector2 beginScrollView(const engine::Rect&, engine::Vector2 scroll, const engine::Rect&, bool, bool) override {
+        calls.push_back("begin");
+        return {scroll.x, scroll.y + 10};
+    }
+    void endScrollView() override { calls.push_back("end"); }
+};
+
+TEST(Gui, WithoutABackendNothingIsDrawnAndScrollingStands) {
+    engine::gui::setBackend(nullptr);
+    const engine::Vector2 scroll{0, 42};
+    EXPECT_EQ(engine::gui::beginScrollView({0, 0, 100, 100}, scroll, {0, 0, 0, 500}, false, true), scroll);
+    engine::gui::box({0, 0, 10, 10}, "x");
+    engine::gui::endScrollView();
+}
+
+TEST(Gui, CallsGoToTheInstalledBackend) {
+    RecordingBackend backend;
+    engine::gui::setBackend(&backend);
+    const auto scroll = engine::gui::beginScrollView({10, 540, 1900, 530}, {0, 5}, {0, 0, 0, 800}, false, true);
+    engine::gui::box({0, 0, 1920, 800}, "log");
+    engine::gui::endScrollView();
+    engine::gui::setBackend(nullptr);
+    EXPECT_EQ(scroll, (engine::Vector2{0, 15}));
+    EXPECT_EQ(backend.calls, (std::vector<std::string>{"begin", "box 800 log", "end"}));
+}
+
+TEST(Gui, CalcHeightWrapsRichTextInsideThePadding) {
+    engine::gui::GUIStyle style = engine::gui::skin().box;
+    style.richText = true;
+    style.wordWrap = true;
+    style.padding = {4, 4, 3, 5};
+    const float line = engine::Font::get(engine::FontStyle::Regular).lineHeight(15);
+    EXPECT_FLOAT_EQ(style.calcHeight("<size=15>\none\ntwo</size>", 1000), 3 * line + 8);
+    const float narrow = style.calcHeight("<size=15>many words that will not fit on one line</size>", 80);
+    EXPECT_GT(narrow, 3 * line + 8);
+    EXPECT_FLOAT_EQ(style.calcHeight("", 100), 8);
+}
+
+TEST(Gui, DefaultBoxHasABackgroundAndCentredText) {
+    const auto& box = engine::gui::skin().box;
+    ASSERT_TRUE(box.normalBackground);
+    EXPECT_EQ(box.alignment, engine::TextAnchor::UpperCenter);
+    EXPECT_FALSE(box.wordWrap);
+}
+
+}  // namespace
