@@ -151,7 +151,7 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     auto& mapCam = camera(e, "MinimapCam");
     mapCam.orthographic = true;
     mapCam.orthographicSize = 60;
-    mapCam.rect = {0.8f, 0.3f, 0.18f, 0.32f};
+    mapCam.rect = {0.8f, 0.37f, 0.18f, 0.3f};
     mapCam.depth = 1;
     mapCam.backgroundColor = {0.1f, 0.2f, 0.1f, 1};
     mapCam.gameObject().transform().setPosition(car.position() + Vector3{0, 120, 0});
