@@ -32,6 +32,7 @@ asan-test: asan
 
 bench: release
 	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@bash scripts/bench_demo.sh build/release
 
 clean:
 	rm -rf build

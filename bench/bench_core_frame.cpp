@@ -2,23 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include "allocation_counter.hpp"
+
 
 #include "engine/engine.hpp"
-
-// Counts heap allocations, to show that a steady frame makes none. (g++ 12 mistakes the
-// malloc/free pair of a replaced operator new for a mismatch.)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-static std::atomic<long long> g_allocations{0};
-void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -51,9 +38,9 @@ void BM_FrameOfEmptyBehaviours(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     fill<Empty>(e, n);
     e.step(1.0f / 60);
-    long long before = g_allocations;
+    long long before = allocationCount();
     for (auto _ : state) e.step(1.0f / 60);
-    state.counters["allocs_per_frame"] = static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_frame"] = static_cast<double>(allocationCount() - before) / static_cast<double>(state.iterations());
     state.counters["ns_per_behaviour"] =
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -66,9 +53,9 @@ void BM_FrameOfWaitingRoutines(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     fill<Waiter>(e, n);
     e.step(1.0f / 60);
-    long long before = g_allocations;
+    long long before = allocationCount();
     for (auto _ : state) e.step(1.0f / 60);
-    state.counters["allocs_per_frame"] = static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_frame"] = static_cast<double>(allocationCount() - before) / static_cast<double>(state.iterations());
     state.counters["ns_per_routine"] =
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

@@ -4,13 +4,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "allocation_counter.hpp"
+
 #include <btBulletDynamicsCommon.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "engine/engine.hpp"
@@ -21,28 +21,16 @@
 #include "race/vehicles/ground_check.hpp"
 #include "scenes/scenes.hpp"
 
-// Counts heap allocations, to show how many a steady step makes. (g++ 12 mistakes the
-// malloc/free pair of a replaced operator new for a mismatch.)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-static std::atomic<long long> g_allocations{0};
-void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
 namespace {
 
 constexpr float kStep = 0.02f;
 
 template <class Step>
 void measure(benchmark::State& state, Step&& step) {
-    long long before = g_allocations;
+    long long before = allocationCount();
     for (auto _ : state) step();
     state.counters["allocs_per_step"] =
-        benchmark::Counter(static_cast<double>(g_allocations - before), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(static_cast<double>(allocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 constexpr float kWarmUpSeconds = 2;
 // Every car circles on the same inputs in both worlds.

@@ -1,6 +1,7 @@
-// Frame time of the physics proving ground in a 1280 x 720 window under the software renderer
-// (run under xvfb-run where there is no display), seen through the chase and minimap cameras with
-// the collider view on, and the draw calls per frame.
+// Frame time at 1280 x 720 under the software renderer (run under xvfb-run where there is no
+// display), and draw calls per frame:
+// - the physics proving ground, seen through the chase and minimap cameras with the collider view;
+// - the "timeChallenge" race scene as the game builds it (circuit, cars, billboards, HUD, minimap).
 //
 //   xvfb-run -a -s '-screen 0 1280x720x24' ./bench_render_frame
 
@@ -16,23 +17,29 @@
 
 namespace {
 
-struct ProvingGround {
+enum class Scene { ProvingGround, TimeChallenge };
+
+struct Window {
     engine::Engine engine;
-    engine::PhysicsWorld physics{engine};
     std::unique_ptr<engine::render::Display> display;
     std::string error;
 
-    ProvingGround() {
+    explicit Window(Scene scene) {
+        engine.extension<engine::PhysicsWorld>();
         engine::render::DisplaySettings settings;
         settings.vsync = false;
-        settings.showColliders = true;
+        settings.showColliders = scene == Scene::ProvingGround;
         display = engine::render::Display::open(engine, settings, error);
         if (!display) return;
-        engine.scenes().add("physicsTest", scenes::buildPhysicsTest);
-        engine.loadSceneNow("physicsTest");
-        racetest::addDrivingView(engine, engine.find("PlayerCar")->transform());
-        // Past the start: the cars are driving.
-        for (int i = 0; i < 120; ++i) step();
+        scenes::registerAll(engine.scenes());
+        if (scene == Scene::ProvingGround) {
+            engine.loadSceneNow("physicsTest");
+            racetest::addDrivingView(engine, engine.find("PlayerCar")->transform());
+        } else {
+            engine.loadSceneNow("timeChallenge");
+        }
+        // Past the countdown: the cars are driving.
+        for (int i = 0; i < 240; ++i) step();
     }
     void step() {
         display->pollEvents();
@@ -40,40 +47,46 @@ struct ProvingGround {
     }
 };
 
-bool haveDisplay(benchmark::State& state) {
+// nullptr (and the benchmark skipped) without a display or a window.
+std::unique_ptr<Window> open(benchmark::State& state, Scene scene) {
     const char* d = std::getenv("DISPLAY");
-    if (d && *d) return true;
-    state.SkipWithError("no display: run under xvfb-run -a -s '-screen 0 1280x720x24'");
-    return false;
+    if (!d || !*d) {
+        state.SkipWithError("no display: run under xvfb-run -a -s '-screen 0 1280x720x24'");
+        return nullptr;
+    }
+    auto w = std::make_unique<Window>(scene);
+    if (!w->display) {
+        state.SkipWithError(w->error.c_str());
+        return nullptr;
+    }
+    return w;
+}
+
+void report(benchmark::State& state, const Window& w) {
+    state.counters["draw_calls"] = w.display->stats().drawCalls;
+    state.counters["triangles"] = w.display->stats().triangles;
 }
 
 // A whole frame: physics steps, the game's components, drawing and the buffer swap.
-void BM_ProvingGroundFrame(benchmark::State& state) {
-    if (!haveDisplay(state)) return;
-    ProvingGround g;
-    if (!g.display) {
-        state.SkipWithError(g.error.c_str());
-        return;
-    }
-    for (auto _ : state) g.step();
-    state.counters["draw_calls"] = g.display->stats().drawCalls;
-    state.counters["triangles"] = g.display->stats().triangles;
+void BM_Frame(benchmark::State& state, Scene scene) {
+    auto w = open(state, scene);
+    if (!w) return;
+    for (auto _ : state) w->step();
+    report(state, *w);
 }
-// The software renderer draws on threads of its own: wall time is the frame time.
-BENCHMARK(BM_ProvingGroundFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 // Drawing only: the same picture again, without advancing the game.
-void BM_ProvingGroundDraw(benchmark::State& state) {
-    if (!haveDisplay(state)) return;
-    ProvingGround g;
-    if (!g.display) {
-        state.SkipWithError(g.error.c_str());
-        return;
-    }
-    for (auto _ : state) g.display->render([](void*) {}, nullptr);
-    state.counters["draw_calls"] = g.display->stats().drawCalls;
+void BM_Draw(benchmark::State& state, Scene scene) {
+    auto w = open(state, scene);
+    if (!w) return;
+    for (auto _ : state) w->display->render([](void*) {}, nullptr);
+    report(state, *w);
 }
-BENCHMARK(BM_ProvingGroundDraw)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// The software renderer draws on threads of its own: wall time is the frame time.
+BENCHMARK_CAPTURE(BM_Frame, proving_ground, Scene::ProvingGround)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Frame, time_challenge, Scene::TimeChallenge)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Draw, time_challenge, Scene::TimeChallenge)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
 }  // namespace
 

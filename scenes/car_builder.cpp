@@ -111,7 +111,7 @@ CarEngine& addAiDriver(CarParts& car, engine::Transform& path, float speedLimit)
     driver.wheelCol = car.wheels;
     driver.cOfMass = {0, 0.1f, 0};
     driver.mAISpeed = speedLimit;
-    driver.mAIMagnitude = 16;
+    driver.mAIMagnitude = 20;
     driver.wheelColTorqueLength = 2;
     driver.wcAIDecelerationSpeedLength = 2;
     driver.setEnabled(false);

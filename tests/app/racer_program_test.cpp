@@ -230,9 +230,13 @@ TEST(RacerAutopilot, EachModeRacesFromCountdownToResults) {
                 << c.mode << lap;
         }
         if (c.laps == 1) {
+            // Every AI car has a finishing time: its own, or one made up when the player finished first.
             for (const char* ai : {"AI_1", "AI_2", "AI_3"}) {
-                std::string minutes = race.lastText(std::string("Menus/RaceEndedPanel/") + ai + "/Minutes");
-                EXPECT_TRUE(std::regex_match(minutes, std::regex("\\d\\d\"")) && minutes != "00\"") << ai << " " << minutes;
+                const std::string row = std::string("Menus/RaceEndedPanel/") + ai;
+                std::string minutes = race.lastText(row + "/Minutes"), seconds = race.lastText(row + "/Seconds");
+                EXPECT_TRUE(std::regex_match(minutes, std::regex("\\d\\d\"")) && std::regex_match(seconds, std::regex("\\d\\d\\.")))
+                    << ai << " " << minutes << seconds;
+                EXPECT_FALSE(minutes == "00\"" && seconds == "00.") << ai << " shows no time";
             }
         }
         std::filesystem::remove(prefs);
