@@ -6,7 +6,12 @@ void Reverse::awake() { instance = this; }
 
 void Reverse::update() { reverse = !pressed; }
 
-void Reverse::onDestroy() {
+void Reverse::onDestroy() { forget(); }
+
+// Objects that go with their engine get no onDestroy, so the destructor forgets too.
+Reverse::~Reverse() { forget(); }
+
+void Reverse::forget() {
     if (instance == this) instance = nullptr;
 }
 

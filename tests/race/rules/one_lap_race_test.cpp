@@ -31,6 +31,12 @@ std::string madeUpForm(float seconds) {
     return fmt::format("{:02}\" {:02}. {:02}", ms / 60000, (ms / 1000) % 60, ms % 1000);
 }
 
+TEST(MadeUpTimeForm, MillisecondsWithAtLeastTwoDigits) {
+    EXPECT_EQ(madeUpForm(84.26f), "01\" 24. 260");
+    EXPECT_EQ(madeUpForm(84.005f), "01\" 24. 05");
+    EXPECT_EQ(madeUpForm(90.0f), "01\" 30. 00");
+}
+
 class OneLapRace : public racetest::RaceSceneTest {
 protected:
     // Loads the race, seeds the random source and runs to the start with the AI drivers held,

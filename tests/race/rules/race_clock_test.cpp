@@ -5,6 +5,7 @@
 #include "race/rules/count_down.hpp"
 #include "race/rules/lap_time.hpp"
 #include "race/rules/lap_time_manager.hpp"
+#include "race/vehicles/reverse.hpp"
 #include "scenes/scenes.hpp"
 
 namespace {
@@ -127,7 +128,10 @@ protected:
         e.loadSceneNow("timeChallenge");
         LapTimeManager::rawTime = 42;  // left over from an earlier race
     }
-    void TearDown() override { LapTimeManager::resetClassState(); }
+    void TearDown() override {
+        LapTimeManager::resetClassState();
+        Reverse::resetStatics();  // its button goes with the engine, without hooks
+    }
     void runUntil(double t) {
         while (e.time().time + 1e-9 < t) e.step(1.0f / 60);
     }

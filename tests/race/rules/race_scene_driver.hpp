@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "race/rules/lap_time.hpp"
 #include "race/rules/lap_time_manager.hpp"
 #include "race/rules/race_state.hpp"
+#include "race/vehicles/reverse.hpp"
 #include "scenes/circuit.hpp"
 #include "scenes/scenes.hpp"
 
@@ -57,21 +59,22 @@ protected:
     }
 
     void TearDown() override {
-        logSubscription.reset();
-        game.reset();
+        stopEngine();
         resetClassWideState();
         std::filesystem::remove(prefsFile);
     }
 
+    // The race state, and the reverse button that the player's car follows: an engine that
+    // ends frees its objects without their hooks, so the button would outlive it.
     static void resetClassWideState() {
         resetRaceState();
         LapTimeManager::resetClassState();
+        Reverse::resetStatics();
     }
 
     // A new engine on the same preference file, as a new run of the program would have.
     void startEngine() {
-        logSubscription.reset();
-        game.reset();
+        stopEngine();
         game = std::make_unique<engine::Engine>();
         game->extension<engine::PhysicsWorld>();
         game->setPrefs(std::make_unique<engine::Prefs>(prefsFile));
@@ -83,10 +86,14 @@ protected:
 
     // A new run of the program on an empty store.
     void freshStore() {
-        logSubscription.reset();
-        game.reset();
+        stopEngine();
         std::filesystem::remove(prefsFile);
         startEngine();
+    }
+    void stopEngine() {
+        logSubscription.reset();
+        game.reset();
+        Reverse::resetStatics();
     }
 
     engine::Engine& e() { return *game; }
@@ -155,16 +162,12 @@ protected:
     }
     size_t halfWay() const { return track.atFraction(0.5f); }
 
-    bool logged(const std::string& line) const {
-        for (const auto& l : logLines)
-            if (l == line) return true;
-        return false;
-    }
     int timesLogged(const std::string& line) const {
         int n = 0;
         for (const auto& l : logLines) n += l == line;
         return n;
     }
+    bool logged(const std::string& line) const { return timesLogged(line) > 0; }
 
     std::filesystem::path prefsFile;
     std::unique_ptr<engine::Engine> game;

@@ -228,6 +228,7 @@ TEST_F(ThreeLapRace, StoredLapIsShownAtTheNextStart) {
     auto lap = driveLap(1.0);
     ASSERT_TRUE(lap);
     startEngine();  // a new run of the program on the same store
+    EXPECT_EQ(prefs().getFloat("RawTime"), lap->raw);
     load("timeChallenge");
     frames(1);
     EXPECT_EQ(lapText(bestLap), shown(*lap));

@@ -7,6 +7,10 @@
 
 class Reverse : public engine::BehaviourOf<Reverse>, public engine::PointerHandler {
 public:
+    Reverse() = default;
+    Reverse(const Reverse&) = default;
+    ~Reverse() override;
+
     static Reverse* instance;
     bool reverse = true;  // true while the button is not held down
 
@@ -21,5 +25,6 @@ public:
     static void resetStatics();
 
 private:
+    void forget();
     bool pressed = false;
 };
