@@ -87,7 +87,7 @@ MovementControls& addPlayerControls(engine::Engine& e, CarParts& car) {
         auto& l = obj.addComponent<engine::Light>();
         l.color = {1, 0.15f, 0.1f, 1};
         l.intensity = 0;
-        l.range = 6;
+        l.range = 2;
         return &l;
     };
     auto& controls = car.root->addComponent<MovementControls>();

@@ -18,7 +18,7 @@ TEST(DrivingView, ProvingGroundScreenshot) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no display (run under xvfb-run)";
     engine::Engine e;
-    engine::PhysicsWorld physics(e);
+    e.extension<engine::PhysicsWorld>();
     engine::render::DisplaySettings settings;
     settings.vsync = false;
     settings.showColliders = true;
@@ -26,7 +26,7 @@ TEST(DrivingView, ProvingGroundScreenshot) {
     auto window = engine::render::Display::open(e, settings, error);
     ASSERT_TRUE(window) << error;
 
-    e.scenes().add("physicsTest", scenes::buildPhysicsTest);
+    scenes::registerAll(e.scenes());
     e.loadSceneNow("physicsTest");
     engine::GameObject* car = e.find("PlayerCar");
     ASSERT_TRUE(car);
