@@ -84,9 +84,9 @@ void Engine::becomeLive(Behaviour& b) {
     guarded(b, "onEnable", [&] { b.onEnable(); });
 }
 
-void Engine::leaveLive(Behaviour& b, bool callDisable) {
+void Engine::leaveLive(Behaviour& b) {
     b.live_ = false;
-    if (callDisable) guarded(b, "onDisable", [&] { b.onDisable(); });
+    guarded(b, "onDisable", [&] { b.onDisable(); });
 }
 
 void Behaviour::setEnabled(bool on) {
@@ -99,7 +99,7 @@ void Engine::onBehaviourEnabledChanged(Behaviour& b) {
     GameObject& obj = b.gameObject();
     if (!obj.activeInHierarchy_ || !b.awoken_ || obj.destroyPending_) return;
     if (b.enabled_ && !b.live_) becomeLive(b);
-    else if (!b.enabled_ && b.live_) leaveLive(b, true);
+    else if (!b.enabled_ && b.live_) leaveLive(b);
 }
 
 void Engine::activate(GameObject& root) {
@@ -131,7 +131,7 @@ void Engine::activate(GameObject& root) {
     }
 }
 
-void Engine::deactivate(GameObject& root, bool destroying) {
+void Engine::deactivate(GameObject& root) {
     forSubtree(root, [&](GameObject& obj) {
         if (!obj.activeInHierarchy_) return;
         obj.activeInHierarchy_ = false;
@@ -139,10 +139,9 @@ void Engine::deactivate(GameObject& root, bool destroying) {
             auto* b = dynamic_cast<Behaviour*>(c.get());
             if (!b) continue;
             if (b->routineCount_ > 0) stopRoutines(*b);
-            if (b->live_) leaveLive(*b, true);
+            if (b->live_) leaveLive(*b);
         }
     });
-    (void)destroying;
 }
 
 void Transform::setParent(Transform* parent, bool worldPositionStays) {
@@ -165,7 +164,7 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
     }
     bool shouldBeActive = owner_->activeSelf_ && (!parent || parent->gameObject().activeInHierarchy_);
     if (shouldBeActive && !owner_->activeInHierarchy_) e.activate(*owner_);
-    else if (!shouldBeActive && owner_->activeInHierarchy_) e.deactivate(*owner_, false);
+    else if (!shouldBeActive && owner_->activeInHierarchy_) e.deactivate(*owner_);
 }
 
 GameObject& Engine::instantiate(const GameObject& original, GameObject* parent) {
@@ -208,7 +207,7 @@ void Engine::destroyNow(GameObject& object) {
         o.destroyPending_ = true;
         o.destroyed_ = true;
     });
-    if (object.activeInHierarchy_) deactivate(object, true);
+    if (object.activeInHierarchy_) deactivate(object);
     forSubtree(object, [&](GameObject& obj) {
         for (auto& c : obj.components_) {
             auto* b = dynamic_cast<Behaviour*>(c.get());

@@ -37,7 +37,7 @@ void GameObject::setActive(bool on) {
     if (on && parentActive) {
         engine_->activate(*this);
     } else if (!on && activeInHierarchy_) {
-        engine_->deactivate(*this, false);
+        engine_->deactivate(*this);
     }
 }
 

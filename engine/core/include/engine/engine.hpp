@@ -155,10 +155,10 @@ private:
     void registerComponent(GameObject& object, Component& component);
     void onBehaviourEnabledChanged(Behaviour& b);
     void activate(GameObject& root);
-    void deactivate(GameObject& root, bool destroying);
+    void deactivate(GameObject& root);
     void wake(Behaviour& b);
     void becomeLive(Behaviour& b);
-    void leaveLive(Behaviour& b, bool callDisable);
+    void leaveLive(Behaviour& b);
     void destroyNow(GameObject& object);
     void finishBuild();
     void runPendingStarts();
