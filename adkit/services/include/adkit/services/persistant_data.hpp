@@ -36,7 +36,7 @@ public:
 
     // Throws std::runtime_error naming the file when it cannot be read or is not a settings object.
     static PersistantData load(const std::filesystem::path& file);
-    // Written atomically (temporary file, then rename).
+    // Written atomically (temporary file, fsync, rename); throws std::runtime_error when it fails.
     void save(const std::filesystem::path& file) const;
 
     static constexpr auto fields() {
