@@ -29,8 +29,6 @@ bool isRace(const std::string& scene) {
     return scene == "timeChallenge" || scene == "bestTimeAttack" || scene == "bestTimeAttackNew";
 }
 
-float headingOf(engine::Vector3 d) { return std::atan2(d.x, d.z) * engine::kRadToDeg; }
-
 }  // namespace
 
 void Autopilot::press(const std::string& path) {
@@ -51,7 +49,7 @@ std::string Autopilot::lapText(const std::string& rowPath) const {
 }
 
 void Autopilot::update() {
-    if (engine().activeSceneName() != scene_) onSceneStart();
+    if (engine().sceneLoadCount() != sceneLoad_) onSceneStart();
     if (scene_ == engine().scenes().name(0)) enterName();
     else if (scene_ == "ModeSelection") chooseMode();
     else if (isRace(scene_)) driveRace();
@@ -59,6 +57,7 @@ void Autopilot::update() {
 
 void Autopilot::onSceneStart() {
     scene_ = engine().activeSceneName();
+    sceneLoad_ = engine().sceneLoadCount();
     sceneStart_ = engine().time().unscaledTime;
     resultsSeen_ = -1;
     resultsReported_ = false;
@@ -70,7 +69,6 @@ void Autopilot::onSceneStart() {
     engine().input().setAxis(engine::InputSource::Script, "Vertical", 0);
     if (!isRace(scene_)) return;
     if (engine::GameObject* path = engine().find("Circuit/Path")) engine::collectActiveDescendants(path->transform(), nodes_);
-    if (engine::GameObject* car = engine().find("PlayerCar")) lastPosition_ = car->transform().position();
     std::printf("racer: %s: the countdown runs\n", modeTitle(scene_));
 }
 
@@ -143,17 +141,17 @@ void Autopilot::steer(engine::GameObject& car) {
             break;
     }
     size_t aim = nodeIndex_;
-    while (engine::Vector3::distance(pos, nodes_[aim]->position()) < kLookAhead) aim = (aim + 1) % n;
+    for (size_t k = 0; k < n && engine::Vector3::distance(pos, nodes_[aim]->position()) < kLookAhead; ++k) aim = (aim + 1) % n;
     engine::Vector3 local = t.inverseTransformPoint(nodes_[aim]->position());
     float angle = std::atan2(local.x, local.z) * engine::kRadToDeg;
     float horizontal = std::clamp(angle / kFullSteerDegrees, -1.0f, 1.0f);
 
     // How much the road turns over the next stretch sets the speed.
     float turn = 0, along = 0;
-    for (size_t i = aim; along < kPreview; i = (i + 1) % n) {
+    for (size_t i = aim, k = 0; along < kPreview && k < n; i = (i + 1) % n, ++k) {
         size_t j = (i + 1) % n;
         engine::Vector3 a = nodes_[i]->position(), b = nodes_[j]->position(), c = nodes_[(j + 1) % n]->position();
-        turn += std::fabs(engine::mathf::deltaAngle(headingOf(b - a), headingOf(c - b)));
+        turn += std::fabs(engine::mathf::deltaAngle(engine::mathf::headingDegrees(b - a), engine::mathf::headingDegrees(c - b)));
         along += engine::Vector3::distance(a, b);
     }
     float wanted = kFastSpeed - (kFastSpeed - kCornerSpeed) * std::clamp(turn / 60.0f, 0.0f, 1.0f);

@@ -33,6 +33,7 @@ private:
     std::string lapText(const std::string& rowPath) const;
 
     std::string scene_;
+    int64_t sceneLoad_ = -1;
     size_t nextMode_ = 0;
     double sceneStart_ = 0;
     double resultsSeen_ = -1;
@@ -41,5 +42,4 @@ private:
     std::string lastLapCounter_;
     std::vector<engine::Transform*> nodes_;
     size_t nodeIndex_ = 0;
-    engine::Vector3 lastPosition_{};
 };

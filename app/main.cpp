@@ -83,20 +83,25 @@ int main(int argc, char** argv) {
         autopilot->modes = options.mode.empty() ? std::vector<std::string>{"timeChallenge", "bestTimeAttack", "bestTimeAttackNew"}
                                                 : std::vector<std::string>{options.mode};
     }
-    engine.loadSceneNow(first);
-    if (windowed) {
-        WindowRun run;
-        run.fps = options.fps;
-        run.seconds = options.seconds.value_or(-1);
-        run.screenshotFile = options.screenshotFile;
-        run.input = script ? &*script : nullptr;
-        if (int status = runWindowed(engine, run)) return status;
-    } else {
-        HeadlessRun run;
-        run.fps = options.fps;
-        run.seconds = options.seconds.value_or(-1);
-        run.input = script ? &*script : nullptr;
-        runHeadless(engine, run);
+    // A scene that cannot be built (a damaged circuit file, say) ends the run with its reason.
+    try {
+        engine.loadSceneNow(first);
+        if (windowed) {
+            WindowRun run;
+            run.fps = options.fps;
+            run.seconds = options.seconds.value_or(-1);
+            run.screenshotFile = options.screenshotFile;
+            run.input = script ? &*script : nullptr;
+            if (int status = runWindowed(engine, run)) return status;
+        } else {
+            HeadlessRun run;
+            run.fps = options.fps;
+            run.seconds = options.seconds.value_or(-1);
+            run.input = script ? &*script : nullptr;
+            runHeadless(engine, run);
+        }
+    } catch (const std::exception& e) {
+        return fail(e.what());
     }
 
     if (!options.dumpSceneFile.empty()) {

@@ -49,9 +49,14 @@ CarParts buildCar(engine::Engine& e, const char* name, const char* tag, const Po
     show(child(e, root, "Spoiler", {0, 0.75f, -1.95f}), engine::primitives::cube({1.7f, 0.08f, 0.35f}), paintMat);
 
     if (sensorTag) {
+        // A trigger on a kinematic body of its own that rides with the car: the AI finish lines
+        // count it, and its contacts stay on the sensor instead of reaching the car a second time.
         auto& sensor = child(e, root, "FinishSensor", {0, 0.3f, 0});
         sensor.setTag(sensorTag);
-        sensor.addComponent<engine::BoxCollider>().setSize({1.6f, 0.4f, 3.8f});
+        sensor.addComponent<engine::Rigidbody>().setKinematic(true);
+        auto& box = sensor.addComponent<engine::BoxCollider>();
+        box.setSize({1.6f, 0.4f, 3.8f});
+        box.setTrigger(true);
     }
 
     CarParts car{&root, {}, {}};

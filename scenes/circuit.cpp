@@ -25,7 +25,11 @@ CircuitData loadCircuit(const std::filesystem::path& file) {
         data.spacing = doc.value("spacing", data.spacing);
         for (auto& p : doc.at("controlPoints")) data.controlPoints.push_back({p.at(0).get<float>(), p.at(1).get<float>()});
         if (data.controlPoints.size() < 3) throw std::runtime_error("a circuit needs at least three control points");
-        if (!(data.roadWidth > 0) || !(data.spacing > 0)) throw std::runtime_error("roadWidth and spacing must be positive");
+        if (!(data.roadWidth >= 4 && data.roadWidth <= 60)) throw std::runtime_error("roadWidth must be 4 to 60 metres");
+        if (!(data.spacing >= 0.5f && data.spacing <= 20)) throw std::runtime_error("spacing must be 0.5 to 20 metres");
+        for (Vector2 p : data.controlPoints)
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > 5000 || std::fabs(p.y) > 5000)
+                throw std::runtime_error("control points must lie within 5000 metres of the origin");
         return data;
     } catch (const std::exception& e) {
         throw std::runtime_error(fmt::format("circuit {} is not valid: {}", file.string(), e.what()));
@@ -42,13 +46,15 @@ Vector2 catmullRom(Vector2 p0, Vector2 p1, Vector2 p2, Vector2 p3, float t) {
     return {axis(p0.x, p1.x, p2.x, p3.x), axis(p0.y, p1.y, p2.y, p3.y)};
 }
 
-float headingDegrees(Vector3 dir) { return std::atan2(dir.x, dir.z) * engine::kRadToDeg; }
-
 }  // namespace
 
 size_t CircuitTrack::ahead(size_t i, long offset) const {
     long n = static_cast<long>(centre.size());
     return static_cast<size_t>(((static_cast<long>(i) + offset) % n + n) % n);
+}
+
+size_t CircuitTrack::pointsFor(float metres) const {
+    return std::max<size_t>(1, static_cast<size_t>(std::lround(metres / step())));
 }
 
 size_t CircuitTrack::atFraction(float fraction) const {
@@ -72,6 +78,7 @@ CircuitTrack sampleCircuit(const CircuitData& data) {
         total += std::hypot(b.x - a.x, b.y - a.y);
         along[i + 1] = total;
     }
+    if (!(total >= 8 * data.spacing)) throw std::runtime_error("the circuit's line is too short for its point spacing");
     CircuitTrack track;
     track.roadWidth = data.roadWidth;
     track.length = total;
@@ -92,8 +99,8 @@ CircuitTrack sampleCircuit(const CircuitData& data) {
         track.left.push_back({-f.z, 0, f.x});
     }
     for (size_t i = 0; i < count; ++i) {
-        float a = headingDegrees(track.forward[track.ahead(i, -1)]);
-        float b = headingDegrees(track.forward[track.ahead(i, 1)]);
+        float a = engine::mathf::headingDegrees(track.forward[track.ahead(i, -1)]);
+        float b = engine::mathf::headingDegrees(track.forward[track.ahead(i, 1)]);
         track.turn.push_back(engine::mathf::deltaAngle(a, b) / (2 * step));
     }
     return track;
@@ -102,7 +109,7 @@ CircuitTrack sampleCircuit(const CircuitData& data) {
 std::vector<Corner> findCorners(const CircuitTrack& track, float degreesPerMetre, float minLengthMetres) {
     std::vector<Corner> corners;
     const size_t n = track.size();
-    const float step = track.length / static_cast<float>(n);
+    const float step = track.step();
     auto turning = [&](size_t i) { return std::fabs(track.turn[i]) >= degreesPerMetre; };
     // Start scanning on a straight point so no corner is split at the seam.
     size_t start = 0;

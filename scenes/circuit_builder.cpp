@@ -53,7 +53,7 @@ std::shared_ptr<engine::Mesh> strip(const CircuitTrack& track, float inner, floa
     std::vector<Vector2> uv;
     std::vector<int> tris;
     const size_t n = track.size();
-    const float step = track.length / static_cast<float>(n);
+    const float step = track.step();
     for (size_t i = 0; i <= n; ++i) {
         size_t k = i % n;
         Vector3 c = track.centre[k] + Vector3{0, y, 0};
@@ -103,7 +103,7 @@ void buildBarriers(engine::Engine& e, engine::GameObject& root, const CircuitTra
 void buildPath(engine::Engine& e, CircuitObjects& out, const CircuitTrack& track) {
     auto& path = e.createObject("Path", out.root);
     path.addComponent<Path>();
-    const size_t every = std::max<size_t>(1, static_cast<size_t>(std::lround(kPathNodeSpacing / (track.length / track.size()))));
+    const size_t every = track.pointsFor(kPathNodeSpacing);
     int number = 0;
     // Start a little ahead of the line so the first node lies in front of the grid.
     for (size_t i = every; i < track.size() + every; i += every) {
@@ -119,7 +119,7 @@ void buildBillboardStands(engine::Engine& e, CircuitObjects& out, const CircuitT
     auto postMat = makeMaterial("billboard post", {0.3f, 0.3f, 0.32f, 1});
     auto boardMat = makeMaterial("billboard board", {0.12f, 0.12f, 0.14f, 1});
     const size_t n = track.size();
-    const size_t every = static_cast<size_t>(std::lround(kBillboardSpacing / (track.length / n)));
+    const size_t every = track.pointsFor(kBillboardSpacing);
     int number = 0;
     for (size_t i = every / 2; i < n; i += every) {
         // Outside of the bend, so the board faces the cars coming up to it.
@@ -211,7 +211,7 @@ CircuitObjects buildCircuit(engine::Engine& e, const CircuitTrack& track) {
 
     // Two columns, 8 m apart in rows, behind the line.
     for (int slot = 0; slot < 4; ++slot) {
-        size_t at = track.ahead(0, -static_cast<long>(std::lround((6.0f + 8.0f * static_cast<float>(slot)) / (track.length / track.size()))));
+        size_t at = track.ahead(0, -static_cast<long>(track.pointsFor(6.0f + 8.0f * static_cast<float>(slot))));
         float lateral = (slot % 2 == 0 ? 1.0f : -1.0f) * track.roadWidth * 0.22f;
         out.grid.push_back({track.centre[at] + track.left[at] * lateral + Vector3{0, 0.6f, 0},
                             engine::Quaternion::lookRotation(track.forward[at])});

@@ -40,8 +40,10 @@ void ClientVerification::VerifyClientAndGame(const std::string& client_id, const
 
 void userAgentDataClass::lookUp() {
     net.GETCall(AdServiceAddress::url(kAgentInfoPath));
-    // A reply of JSON null parses to no record: the agent becomes " " and the address is missing.
-    const json::Value reply = json::parse(*net.GETResponse);
+    // An empty reply, or JSON null, is no record: the agent becomes " " and the address is missing.
+    const std::string& body = *net.GETResponse;
+    const bool blank = body.find_first_not_of(" \t\r\n") == std::string::npos;
+    const json::Value reply = blank ? json::Value() : json::parse(body);
     userAgentApi = reply.is_null() ? UserAgentApi{} : json::fromJson<UserAgentApi>(reply);
     userAgent = userAgentApi.agent.value_or(" ");
     if (!userAgentApi.locationInfo || !userAgentApi.locationInfo->ip)

@@ -8,7 +8,10 @@
 namespace engine {
 
 namespace {
-Engine* g_current = nullptr;
+std::vector<Engine*>& liveEngines() {
+    static std::vector<Engine*> engines;
+    return engines;
+}
 constexpr double kWaitEpsilon = 1e-6;
 
 template <class F>
@@ -19,10 +22,7 @@ void forSubtree(GameObject& root, F&& visit) {
 }
 }  // namespace
 
-Engine::Engine() : prefs_(std::make_unique<Prefs>()) {
-    previousCurrent_ = g_current;
-    g_current = this;
-}
+Engine::Engine() : prefs_(std::make_unique<Prefs>()) { liveEngines().push_back(this); }
 
 Engine::~Engine() {
     for (auto& r : routines_)
@@ -32,10 +32,10 @@ Engine::~Engine() {
     behaviours_.clear();
     objects_.clear();
     while (!extensions_.empty()) extensions_.pop_back();
-    if (g_current == this) g_current = previousCurrent_;
+    std::erase(liveEngines(), this);
 }
 
-Engine* Engine::current() { return g_current; }
+Engine* Engine::current() { return liveEngines().empty() ? nullptr : liveEngines().back(); }
 
 // ---------------------------------------------------------------- objects
 
@@ -73,6 +73,17 @@ void Engine::wake(Behaviour& b) {
     guarded(b, "awake", [&] { b.awake(); });
     GameObject& obj = b.gameObject();
     if (b.enabled_ && obj.activeInHierarchy_ && !obj.destroyPending_ && !b.live_) becomeLive(b);
+}
+
+void Engine::wakeObject(GameObject& obj) {
+    // By index: a hook may add components; it may also switch the object off or destroy it.
+    for (size_t i = 0; i < obj.components_.size(); ++i) {
+        if (!obj.activeInHierarchy_ || obj.destroyPending_) break;
+        auto* b = dynamic_cast<Behaviour*>(obj.components_[i].get());
+        if (!b || b->live_) continue;
+        if (!b->awoken_) wake(*b);
+        else if (b->enabled_) becomeLive(*b);
+    }
 }
 
 void Engine::becomeLive(Behaviour& b) {
@@ -120,14 +131,7 @@ void Engine::activate(GameObject& root) {
             }
             continue;
         }
-        auto& comps = obj->components_;
-        for (size_t i = 0; i < comps.size(); ++i) {
-            if (!obj->activeInHierarchy_ || obj->destroyPending_) break;
-            auto* b = dynamic_cast<Behaviour*>(comps[i].get());
-            if (!b || b->live_) continue;
-            if (!b->awoken_) wake(*b);
-            else if (b->enabled_) becomeLive(*b);
-        }
+        wakeObject(*obj);
     }
 }
 
@@ -135,8 +139,9 @@ void Engine::deactivate(GameObject& root) {
     forSubtree(root, [&](GameObject& obj) {
         if (!obj.activeInHierarchy_) return;
         obj.activeInHierarchy_ = false;
-        for (auto& c : obj.components_) {
-            auto* b = dynamic_cast<Behaviour*>(c.get());
+        // By index: an onDisable may add components.
+        for (size_t i = 0; i < obj.components_.size(); ++i) {
+            auto* b = dynamic_cast<Behaviour*>(obj.components_[i].get());
             if (!b) continue;
             if (b->routineCount_ > 0) stopRoutines(*b);
             if (b->live_) leaveLive(*b);
@@ -169,31 +174,24 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
 
 GameObject& Engine::instantiate(const GameObject& original, GameObject* parent) {
     BuildScope scope(*this);
-    GameObject& copy = createObject(original.name_ + "(Clone)", parent);
-    copy.tag_ = original.tag_;
-    copy.activeSelf_ = original.activeSelf_;
-    copy.activeInHierarchy_ = copy.activeSelf_ && (!parent || parent->activeInHierarchy_);
-    copy.transform_.localPosition_ = original.transform_.localPosition_;
-    copy.transform_.localRotation_ = original.transform_.localRotation_;
-    copy.transform_.localScale_ = original.transform_.localScale_;
-    for (auto& c : original.components_) copy.attach(c->cloneComponent());
-    copyChildren(original, copy);
+    GameObject& copy = copyObject(original, parent);
+    copy.name_ += "(Clone)";
     return copy;
 }
 
-void Engine::copyChildren(const GameObject& from, GameObject& to) {
-    for (Transform* child : from.transform_.children_) {
-        const GameObject& src = child->gameObject();
-        GameObject& dst = createObject(src.name_, &to);
-        dst.tag_ = src.tag_;
-        dst.activeSelf_ = src.activeSelf_;
-        dst.activeInHierarchy_ = dst.activeSelf_ && to.activeInHierarchy_;
-        dst.transform_.localPosition_ = src.transform_.localPosition_;
-        dst.transform_.localRotation_ = src.transform_.localRotation_;
-        dst.transform_.localScale_ = src.transform_.localScale_;
-        for (auto& c : src.components_) dst.attach(c->cloneComponent());
-        copyChildren(src, dst);
-    }
+GameObject& Engine::copyObject(const GameObject& from, GameObject* parent) {
+    // The children as they are now: the copy may be going under `from` itself.
+    const std::vector<Transform*> children = from.transform_.children_;
+    GameObject& to = createObject(from.name_, parent);
+    to.tag_ = from.tag_;
+    to.activeSelf_ = from.activeSelf_;
+    to.activeInHierarchy_ = to.activeSelf_ && (!parent || parent->activeInHierarchy_);
+    to.transform_.localPosition_ = from.transform_.localPosition_;
+    to.transform_.localRotation_ = from.transform_.localRotation_;
+    to.transform_.localScale_ = from.transform_.localScale_;
+    for (auto& c : from.components_) to.attach(c->cloneComponent());
+    for (Transform* child : children) copyObject(child->gameObject(), &to);
+    return to;
 }
 
 void Engine::destroy(GameObject& object) {
@@ -209,8 +207,8 @@ void Engine::destroyNow(GameObject& object) {
     });
     if (object.activeInHierarchy_) deactivate(object);
     forSubtree(object, [&](GameObject& obj) {
-        for (auto& c : obj.components_) {
-            auto* b = dynamic_cast<Behaviour*>(c.get());
+        for (size_t i = 0; i < obj.components_.size(); ++i) {
+            auto* b = dynamic_cast<Behaviour*>(obj.components_[i].get());
             if (!b) continue;
             if (b->routineCount_ > 0) stopRoutines(*b);
             if (b->awoken_) guarded(*b, "onDestroy", [&] { b->onDestroy(); });
@@ -235,11 +233,13 @@ void Engine::flushDestroys() {
     pendingDestroys_.clear();
     if (!behavioursDirty_) return;
     behavioursDirty_ = false;
-    // Everything marked went with destroyNow (objects marked by destroy() are always flushed first).
-    std::erase_if(behaviours_, [](Behaviour* b) { return b->gameObject().destroyPending_; });
+    // A child taken out from under a destroyed parent before the frame ended stays.
+    for (auto& o : objects_)
+        if (o->destroyPending_ && !o->destroyed_) o->destroyPending_ = false;
+    std::erase_if(behaviours_, [](Behaviour* b) { return b->gameObject().destroyed_; });
     std::erase_if(pendingStarts_, [](Behaviour* b) { return b == nullptr; });
-    std::erase_if(awaitingAwake_, [](GameObject* o) { return o->destroyPending_; });
-    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyPending_; });
+    std::erase_if(awaitingAwake_, [](GameObject* o) { return o->destroyed_; });
+    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; });
 }
 
 Engine::BuildScope::BuildScope(Engine& e) : engine_(e) { ++engine_.buildDepth_; }
@@ -252,14 +252,7 @@ void Engine::finishBuild() {
     for (size_t i = 0; i < awaitingAwake_.size(); ++i) {
         GameObject* obj = awaitingAwake_[i];
         obj->awakePending_ = false;
-        auto& comps = obj->components_;
-        for (size_t c = 0; c < comps.size(); ++c) {
-            if (!obj->activeInHierarchy_ || obj->destroyPending_) break;
-            auto* b = dynamic_cast<Behaviour*>(comps[c].get());
-            if (!b || b->live_) continue;
-            if (!b->awoken_) wake(*b);
-            else if (b->enabled_) becomeLive(*b);
-        }
+        wakeObject(*obj);
     }
     awaitingAwake_.clear();
 }
@@ -306,13 +299,20 @@ void Engine::loadSceneNow(std::string_view name) {
 }
 
 void Engine::performSceneLoad(int index) {
-    std::vector<Transform*> doomed;
-    for (Transform* r : roots_)
-        if (!r->gameObject().keepOnLoad_) doomed.push_back(r);
-    for (Transform* r : doomed)
-        if (!r->gameObject().transform_.parent_) destroyNow(r->gameObject());
+    // Until none is left: the outgoing objects' hooks may make new ones.
+    for (bool swept = true; swept;) {
+        swept = false;
+        for (size_t i = 0; i < roots_.size(); ++i) {
+            GameObject& root = roots_[i]->gameObject();
+            if (root.keepOnLoad_ || root.destroyed_) continue;
+            destroyNow(root);
+            swept = true;
+            break;
+        }
+    }
     activeSceneIndex_ = index;
     activeSceneName_ = scenes_.name(index);
+    ++sceneLoads_;
     if (tracing()) trace("scene", activeSceneName_, std::to_string(index));
     BuildScope scope(*this);
     scenes_.builder(index)(*this);
@@ -497,7 +497,7 @@ void Engine::step(float realDeltaTime) {
         performSceneLoad(index);
         flushDestroys();
     }
-    input_.beginFrame();
+    input_.endFrame();
 }
 
 void Engine::sendTriggerEnter(GameObject& target, Collider& other) {

@@ -59,7 +59,7 @@ void Input::setKey(std::string_view key, bool down) {
     k->held = down;
 }
 
-void Input::beginFrame() {
+void Input::endFrame() {
     for (Key& k : keys_) k.down = k.up = false;
 }
 

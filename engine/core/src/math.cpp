@@ -108,6 +108,8 @@ float pingPong(float t, float length) {
 
 float roundToEven(float value) { return std::nearbyint(value); }
 
+float headingDegrees(Vector3 direction) { return std::atan2(direction.x, direction.z) * kRadToDeg; }
+
 float deltaAngle(float current, float target) {
     float d = std::fmod(target - current, 360.0f);
     if (d > 180.0f) d -= 360.0f;

@@ -1,6 +1,8 @@
 #include "engine/prefs.hpp"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -37,7 +39,12 @@ void Prefs::load() {
         for (auto& [key, v] : doc.items()) {
             if (v.is_string()) read[key] = v.get<std::string>();
             else if (v.is_number_integer()) read[key] = v.get<int>();
-            else if (v.is_number_float()) read[key] = v.get<float>();
+            else if (v.is_number_float()) {
+                double d = v.get<double>();
+                if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+                    throw std::runtime_error(fmt::format("key '{}' holds a number out of range", key));
+                read[key] = static_cast<float>(d);
+            }
             else throw std::runtime_error(fmt::format("key '{}' holds neither text nor a number", key));
         }
         values_ = std::move(read);
@@ -51,7 +58,16 @@ void Prefs::load() {
     }
 }
 
-void Prefs::save() const {
+Prefs::Batch::~Batch() {
+    if (--prefs_.batchDepth_ == 0 && prefs_.unsaved_) prefs_.save();
+}
+
+void Prefs::save() {
+    if (batchDepth_ > 0) {
+        unsaved_ = true;
+        return;
+    }
+    unsaved_ = false;
     if (file_.empty()) return;
     nlohmann::json doc = nlohmann::json::object();
     for (auto& [key, v] : values_) std::visit([&](auto& x) { doc[key] = x; }, v);
@@ -84,7 +100,13 @@ void Prefs::set(std::string_view key, Value value) {
 
 void Prefs::setString(std::string_view key, std::string value) { set(key, std::move(value)); }
 void Prefs::setInt(std::string_view key, int value) { set(key, value); }
-void Prefs::setFloat(std::string_view key, float value) { set(key, value); }
+void Prefs::setFloat(std::string_view key, float value) {
+    if (!std::isfinite(value)) {
+        logWarning(fmt::format("Preference '{}' not set: {} is not a finite number", key, value));
+        return;
+    }
+    set(key, value);
+}
 
 void Prefs::deleteKey(std::string_view key) {
     auto it = values_.find(key);

@@ -50,6 +50,7 @@ void LapComplete::onTriggerEnter(engine::Collider& other) {
     rawTimeCheck = prefs.getFloat("RawTime");
     lapdone_Human += 1;
     if (LapTimeManager::rawTime <= rawTimeCheck) LapFinishTImePopulated();
+    engine::Prefs::Batch storeTogether(prefs);  // one write for the four keys
     prefs.setInt("MinSave", LapTimeManager::MinuteCount);
     prefs.setInt("SecSave", LapTimeManager::SecondCount);
     prefs.setFloat("MilliSave", LapTimeManager::MilliCount);

@@ -18,7 +18,8 @@ struct CircuitData {
     std::vector<engine::Vector2> controlPoints;
 };
 
-// Throws std::runtime_error naming the file and the fault (fewer than three points, bad numbers).
+// Throws std::runtime_error naming the file and the fault (fewer than three points, a road width
+// or point spacing out of range, bad numbers).
 CircuitData loadCircuit(const std::filesystem::path& file);
 
 struct CircuitTrack {
@@ -30,12 +31,17 @@ struct CircuitTrack {
     float length = 0;
 
     size_t size() const { return centre.size(); }
+    // Metres between neighbouring points.
+    float step() const { return length / static_cast<float>(centre.size()); }
+    // How many points make `metres` of road (at least one).
+    size_t pointsFor(float metres) const;
     // Index `offset` points on from `i`, round the loop.
     size_t ahead(size_t i, long offset) const;
     // Point nearest to `fraction` (0..1) of the lap length from the start.
     size_t atFraction(float fraction) const;
 };
 
+// Throws std::runtime_error when the line is too short for its spacing (coinciding points).
 CircuitTrack sampleCircuit(const CircuitData& data);
 
 // A corner: a stretch of points turning faster than a threshold, from entry to exit.

@@ -1,7 +1,7 @@
 #pragma once
-// Builds a circuit's objects from its sampled track: road (tagged "ground"), grass, kerbs,
-// barriers, the AI path, the start grid, line triggers across the road and billboard stands.
-// Race rules are added by each race scene to the trigger objects made here.
+// Builds a circuit's objects from its sampled track: road and grass (tagged "ground"), kerbs,
+// barriers, the AI path, the start grid and billboard stands. The race scenes put their lines
+// across the road with triggerAcross and add the race rules to them.
 
 #include <vector>
 

@@ -90,17 +90,19 @@ TEST_F(UserAgentTest, AnAgentAccessorReportsAMissingAddressToo) {
 }
 
 TEST_F(UserAgentTest, AReplyThatParsesToNoRecordCachesASpaceAndRaises) {
-    const auto nullReply = kit_test::startServer([](devserver::Routes& routes) {
-        routes.get(devserver::kAgentInfoPath,
-                   [](const httplib::Request&, httplib::Response& res) { res.set_content("null", "application/json"); });
-    });
-    AdServiceAddress::setBaseUrl(nullReply->baseUrl());
-    userAgentDataClass data;
-    EXPECT_ANY_THROW(data._userAgent());
-    EXPECT_EQ(data._userAgent(), " ");
-    EXPECT_EQ(nullReply->count(devserver::kAgentInfoPath), 1U);
-    EXPECT_ANY_THROW(data._ipAddress());
-    EXPECT_EQ(nullReply->count(devserver::kAgentInfoPath), 2U);
+    for (const char* body : {"null", ""}) {
+        const auto noRecord = kit_test::startServer([body](devserver::Routes& routes) {
+            routes.get(devserver::kAgentInfoPath,
+                       [body](const httplib::Request&, httplib::Response& res) { res.set_content(body, "application/json"); });
+        });
+        AdServiceAddress::setBaseUrl(noRecord->baseUrl());
+        userAgentDataClass data;
+        EXPECT_ANY_THROW(data._userAgent()) << '"' << body << '"';
+        EXPECT_EQ(data._userAgent(), " ") << '"' << body << '"';
+        EXPECT_EQ(noRecord->count(devserver::kAgentInfoPath), 1U) << '"' << body << '"';
+        EXPECT_ANY_THROW(data._ipAddress());
+        EXPECT_EQ(noRecord->count(devserver::kAgentInfoPath), 2U) << '"' << body << '"';
+    }
 }
 
 TEST_F(UserAgentTest, AReplyThatIsNotJsonRaisesAndCachesNothing) {

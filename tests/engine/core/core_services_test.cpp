@@ -64,7 +64,7 @@ TEST(InputTest, AxesFromSeveralSourcesAndKeyEdges) {
     in.setKey("backslash", true);
     EXPECT_TRUE(in.getKeyDown("backslash"));
     EXPECT_TRUE(in.getKey("backslash"));
-    in.beginFrame();
+    in.endFrame();
     EXPECT_FALSE(in.getKeyDown("backslash"));
     EXPECT_TRUE(in.getKey("backslash"));
     in.setKey("backslash", false);

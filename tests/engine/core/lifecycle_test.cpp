@@ -310,3 +310,72 @@ TEST(Objects, ReparentingUnderInactiveParentDeactivates) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hooks that change the scene while the engine walks it.
+struct Adder : engine::BehaviourOf<Adder> {
+    void onDisable() override { gameObject().addComponent<Adder>(); }
+};
+struct Spawner : engine::BehaviourOf<Spawner> {
+    void onDestroy() override { engine().createObject("spawned in onDestroy"); }
+};
+
+TEST(Robustness, HooksThatChangeTheSceneDuringWalks) {
+    engine::Engine e;
+    {
+        // A component added from onDisable while its object switches off and is destroyed.
+        auto& obj = e.createObject("adder");
+        obj.addComponent<Adder>();
+        obj.setActive(false);
+        obj.setActive(true);
+        e.destroy(obj);
+        e.step(1.0f / 60);
+    }
+    {
+        // A child taken out from under a destroyed parent stays.
+        auto& parent = e.createObject("parent");
+        auto& child = e.createObject("child", &parent);
+        e.destroy(parent);
+        child.transform().setParent(nullptr);
+        e.step(1.0f / 60);
+        EXPECT_EQ(e.find("parent"), nullptr);
+        ASSERT_EQ(e.find("child"), &child);
+        e.step(1.0f / 60);
+        e.destroy(child);
+        e.step(1.0f / 60);
+        EXPECT_EQ(e.find("child"), nullptr);
+    }
+    {
+        // A copy made under its own original.
+        auto& original = e.createObject("original");
+        e.createObject("part", &original);
+        auto& copy = e.instantiate(original, &original);
+        EXPECT_EQ(copy.transform().childCount(), 1);
+        EXPECT_EQ(original.transform().childCount(), 2);
+    }
+}
+
+TEST(Robustness, SceneLoadAlsoRemovesObjectsMadeByOutgoingHooks) {
+    engine::Engine e;
+    e.scenes().add("a", [](engine::Engine& en) { en.createObject("spawner").addComponent<Spawner>(); });
+    e.scenes().add("b", [](engine::Engine& en) { en.createObject("b"); });
+    e.loadSceneNow("a");
+    e.loadSceneNow("b");
+    std::vector<std::string> names;
+    for (engine::Transform* r : e.roots()) names.push_back(r->gameObject().name());
+    EXPECT_EQ(names, std::vector<std::string>{"b"});
+}
+
+TEST(Robustness, CurrentEngineIsTheNewestStillAlive) {
+    auto first = std::make_unique<engine::Engine>();
+    auto second = std::make_unique<engine::Engine>();
+    EXPECT_EQ(engine::Engine::current(), second.get());
+    first.reset();
+    EXPECT_EQ(engine::Engine::current(), second.get());
+    second.reset();
+    EXPECT_EQ(engine::Engine::current(), nullptr);
+    engine::logWarning("no engine: goes to standard error");
+}
+
+}  // namespace

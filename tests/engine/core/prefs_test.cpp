@@ -90,3 +90,36 @@ TEST_F(PrefsFile, UnwritableLocationIsReportedNotThrown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PrefsFile, NonFiniteFloatsAreRefusedAndBatchesWriteOnce) {
+    engine::Engine e;
+    int warnings = 0;
+    auto sub = e.log().subscribe([&](const std::string&, const std::string&, engine::LogType t) {
+        if (t == engine::LogType::Warning) ++warnings;
+    });
+    engine::Prefs p(file);
+    p.setString("NameCollected", "Ada");
+    p.setFloat("RawTime", std::nanf(""));
+    p.setFloat("RawTime", INFINITY);
+    EXPECT_EQ(warnings, 2);
+    EXPECT_EQ(engine::Prefs(file).getString("NameCollected"), "Ada");
+    {
+        engine::Prefs::Batch batch(p);
+        p.setInt("MinSave", 1);
+        p.setInt("SecSave", 2);
+        EXPECT_FALSE(engine::Prefs(file).hasKey("MinSave"));  // not written yet
+    }
+    engine::Prefs again(file);
+    EXPECT_EQ(again.getInt("MinSave"), 1);
+    EXPECT_EQ(again.getInt("SecSave"), 2);
+    EXPECT_EQ(warnings, 2);
+
+    std::ofstream(file) << R"({"RawTime": 1e300})";
+    engine::Prefs big(file);
+    EXPECT_EQ(big.getFloat("RawTime"), 0.0f);
+    EXPECT_EQ(warnings, 3);  // set aside as damaged
+}
+
+}  // namespace

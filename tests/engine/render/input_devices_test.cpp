@@ -61,7 +61,7 @@ TEST(InputDevices, KeysAndButtonsWentDownThisFrame) {
     devices.handle(key(SDLK_RETURN, true));
     EXPECT_TRUE(input.getKeyDown("backslash"));
     EXPECT_TRUE(input.getButtonDown("Submit"));
-    input.beginFrame();
+    input.endFrame();
     devices.handle(key(SDLK_BACKSLASH, true, true));  // auto-repeat is not a new press
     EXPECT_FALSE(input.getKeyDown("backslash"));
     EXPECT_TRUE(input.getKey("backslash"));

@@ -2,10 +2,10 @@
 // The engine: owns the scene's objects, runs the frame, and gives components time, input,
 // the log, random numbers, the preference store and scene loading.
 //
-// One frame (step()): input marks cleared, frame services polled, every due physics step
-// (fixedUpdate of started behaviours, one simulation step, trigger enters), then start and
-// update, routines, lateUpdate, rendering with onGUI, then deferred destroys and the pending
-// scene load.
+// One frame (step()): frame services polled, every due physics step (fixedUpdate of started
+// behaviours, one simulation step, trigger enters), then start and update, routines, lateUpdate,
+// rendering with onGUI, then deferred destroys and the pending scene load. Input for the frame is
+// set before step(); the went-down and went-up marks clear at its end.
 
 #include <functional>
 #include <memory>
@@ -36,7 +36,8 @@ public:
     Engine& operator=(const Engine&) = delete;
     ~Engine();
 
-    // The engine that components and the log shorthands talk to: the most recently made one.
+    // The engine that components and the log shorthands talk to: the most recently made one
+    // still alive; nullptr when there is none.
     static Engine* current();
 
     // --- objects
@@ -83,6 +84,8 @@ public:
     void loadSceneNow(std::string_view name);
     const std::string& activeSceneName() const { return activeSceneName_; }
     int activeSceneIndex() const { return activeSceneIndex_; }
+    // Raised by every scene load, a reload of the same scene included.
+    int64_t sceneLoadCount() const { return sceneLoads_; }
 
     // --- routines
     // Runs the routine at once up to its first wait; it is then advanced once per frame until it
@@ -157,6 +160,8 @@ private:
     void activate(GameObject& root);
     void deactivate(GameObject& root);
     void wake(Behaviour& b);
+    // Awake (or onEnable) of every behaviour on an object that has just become active.
+    void wakeObject(GameObject& obj);
     void becomeLive(Behaviour& b);
     void leaveLive(Behaviour& b);
     void destroyNow(GameObject& object);
@@ -167,7 +172,7 @@ private:
     void flushDestroys();
     void performSceneLoad(int index);
     void reportException(Behaviour& b, const char* hook, const char* what);
-    void copyChildren(const GameObject& from, GameObject& to);
+    GameObject& copyObject(const GameObject& from, GameObject* parent);
 
     struct RoutineEntry {
         Behaviour* owner;
@@ -192,6 +197,7 @@ private:
     SceneRegistry scenes_;
     std::string activeSceneName_;
     int activeSceneIndex_ = -1;
+    int64_t sceneLoads_ = 0;
     std::optional<int> pendingScene_;
 
     Time time_;
@@ -209,7 +215,6 @@ private:
         std::shared_ptr<void> object;
     };
     std::vector<Extension> extensions_;
-    Engine* previousCurrent_ = nullptr;
 };
 
 inline Transform& Component::transform() const { return owner_->transform(); }

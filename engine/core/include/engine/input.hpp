@@ -30,7 +30,7 @@ public:
     void setButton(std::string_view button, bool down) { setKey(button, down); }
 
     // Called by the engine at the end of each frame: clears the went-down/went-up marks.
-    void beginFrame();
+    void endFrame();
 
 private:
     struct Axis {

@@ -93,6 +93,8 @@ namespace mathf {
 float pingPong(float t, float length);
 // Nearest whole number, exact halves to the even neighbour (12.5 -> 12, 13.5 -> 14).
 float roundToEven(float value);
+// Heading of a direction about the vertical axis, degrees: 0 along +z, 90 along +x.
+float headingDegrees(Vector3 direction);
 // Shortest signed difference from one angle to another, in degrees (-180 to 180).
 float deltaAngle(float current, float target);
 }  // namespace mathf

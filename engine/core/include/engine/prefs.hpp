@@ -29,22 +29,37 @@ public:
 
     void setString(std::string_view key, std::string value);
     void setInt(std::string_view key, int value);
+    // A value that is not finite is refused with a warning (the file could not hold it).
     void setFloat(std::string_view key, float value);
     void deleteKey(std::string_view key);
     void deleteAll();
 
     const std::filesystem::path& file() const { return file_; }
 
+    // Changes made while a batch lives are written once, together, when it ends.
+    class Batch {
+    public:
+        explicit Batch(Prefs& prefs) : prefs_(prefs) { ++prefs_.batchDepth_; }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        ~Batch();
+
+    private:
+        Prefs& prefs_;
+    };
+
 private:
     using Value = std::variant<std::string, int, float>;
     void load();
-    void save() const;
+    void save();
     template <class T>
     T get(std::string_view key) const;
     void set(std::string_view key, Value value);
 
     std::filesystem::path file_;
     std::map<std::string, Value, std::less<>> values_;
+    int batchDepth_ = 0;
+    bool unsaved_ = false;
 };
 
 }  // namespace engine

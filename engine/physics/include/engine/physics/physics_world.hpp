@@ -9,7 +9,8 @@
 //
 // Trigger enters: when a collider starts to overlap a trigger (penetration, not just bounding
 // boxes), each side gets one onTriggerEnter with the other collider: the collider's own object
-// and, when that is another object, the object of its Rigidbody. An overlap lasts until the two
+// and, when that is another object, the object of its Rigidbody (so a body whose several colliders
+// enter the same trigger hears one enter per collider). An overlap lasts until the two
 // part, or one is switched off, disabled or destroyed; a later overlap is a new enter. Triggers
 // meet colliders of bodies and triggers on bodies; two colliders without bodies never meet.
 
