@@ -1,12 +1,10 @@
 #include "adkit/services/persistant_data.hpp"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include <fmt/format.h>
 
-#include "engine/atomic_file.hpp"
+#include "engine/file_io.hpp"
 #include "engine/device_info.hpp"
 #include "engine/engine.hpp"
 
@@ -33,12 +31,10 @@ void PersistantData::VerifyAndValidate() {
 }
 
 PersistantData PersistantData::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error(fmt::format("cannot read the ad kit settings {}", file.string()));
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::optional<std::string> text = engine::readFile(file);
+    if (!text) throw std::runtime_error(fmt::format("cannot read the ad kit settings {}", file.string()));
     try {
-        return json::fromText<PersistantData>(text.str());
+        return json::fromText<PersistantData>(*text);
     } catch (const std::exception& e) {
         throw std::runtime_error(fmt::format("the ad kit settings {} are not valid: {}", file.string(), e.what()));
     }

@@ -1,12 +1,12 @@
 #include "engine/input_script.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
 #include <fmt/format.h>
 
 #include "engine/engine.hpp"
+#include "engine/file_io.hpp"
 
 namespace engine {
 
@@ -21,7 +21,7 @@ std::string_view trim(std::string_view s) {
 }
 
 // Calls `call` on every component of `target` that is a T, guarded like a hook when it is a
-// behaviour. A copy of the list first: a click may load a scene or add components.
+// behaviour. A copy of the list first: a handler may add components.
 template <class T, class F>
 void forEachHandler(Engine& engine, GameObject& target, F&& call) {
     std::vector<Component*> comps;
@@ -96,11 +96,9 @@ InputScript InputScript::parse(const std::string& text) {
 }
 
 InputScript InputScript::load(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) throw std::runtime_error(fmt::format("cannot read input script {}", file.string()));
-    std::stringstream text;
-    text << in.rdbuf();
-    return parse(text.str());
+    const std::optional<std::string> text = readFile(file);
+    if (!text) throw std::runtime_error(fmt::format("cannot read input script {}", file.string()));
+    return parse(*text);
 }
 
 void InputScript::applyDue(Engine& engine, double realTime) {

@@ -3,14 +3,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/atomic_file.hpp"
+#include "engine/file_io.hpp"
 #include "engine/log.hpp"
 
 namespace engine {
@@ -29,11 +27,9 @@ fs::path Prefs::defaultFile() {
 void Prefs::load() {
     std::error_code ec;
     if (!fs::exists(file_, ec)) return;
-    std::ifstream in(file_, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::string text = readFile(file_).value_or(std::string{});
     try {
-        auto doc = nlohmann::json::parse(text.str());
+        auto doc = nlohmann::json::parse(text);
         if (!doc.is_object()) throw std::runtime_error("not a JSON object");
         std::map<std::string, Value, std::less<>> read;
         for (auto& [key, v] : doc.items()) {

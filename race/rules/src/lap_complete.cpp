@@ -20,13 +20,7 @@ void HalfPointTrigger::onTriggerEnter(engine::Collider& other) {
     if (other.gameObject().compareTag("playerCar")) setArmed(true);
 }
 
-namespace {
-LapTime clockReading() {
-    return {LapTimeManager::MinuteCount, LapTimeManager::SecondCount, LapTimeManager::MilliCount};
-}
-}  // namespace
-
-void LapComplete::LapFinishTImePopulated() { laptime::showResult(MinuteDisplay, SecondDisplay, MilliDisplay, clockReading()); }
+void LapComplete::LapFinishTImePopulated() { laptime::showResult(MinuteDisplay, SecondDisplay, MilliDisplay, LapTimeManager::reading()); }
 
 void LapComplete::FirstLapFinishTImePopulated() {
     laptime::showResult(firstLapMinuteDisplay, firstLapSecondDisplay, firstLapMilliDisplay, takenLap());
@@ -42,7 +36,7 @@ void LapComplete::ThirdLapFinishTImePopulated() {
 
 void LapComplete::onTriggerEnter(engine::Collider& other) {
     if (!other.gameObject().compareTag("playerCar")) return;
-    LapTime lap = clockReading();
+    LapTime lap = LapTimeManager::reading();
     mins = lap.minutes;
     secs = lap.seconds;
     millis = lap.tenths;

@@ -30,9 +30,10 @@ void LapCompleteHuman::resetClassState() {
 void AiFinishLine::onTriggerEnter(engine::Collider& other) {
     if (!other.gameObject().compareTag(rule_->tag)) return;
     *rule_->counter += 1;
-    mins = LapTimeManager::MinuteCount;
-    secs = LapTimeManager::SecondCount;
-    millis = LapTimeManager::MilliCount;
+    const LapTime lap = LapTimeManager::reading();
+    mins = lap.minutes;
+    secs = lap.seconds;
+    millis = lap.tenths;
     if (*rule_->counter == rule_->initialCount + 1) showRealTime();
     engine::logMessage(rule_->passLogLine);
 }
@@ -63,9 +64,10 @@ void LapCompleteHuman::FirstLapFinishTImePopulated() {
 
 void LapCompleteHuman::onTriggerEnter(engine::Collider& other) {
     if (!other.gameObject().compareTag("playerCar")) return;
-    mins = LapTimeManager::MinuteCount;
-    secs = LapTimeManager::SecondCount;
-    millis = LapTimeManager::MilliCount;
+    const LapTime lap = LapTimeManager::reading();
+    mins = lap.minutes;
+    secs = lap.seconds;
+    millis = lap.tenths;
     lapdone_Human += 1;
     if (lapdone_Human != 1) return;
     FirstLapFinishTImePopulated();

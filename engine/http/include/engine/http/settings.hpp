@@ -11,11 +11,11 @@ struct ImageLimits {
     int maxHeight = 4096;  // pixels
 };
 
-// Safety settings of the HTTP layer. Not settings, because they are never to be relaxed: only
-// http and https are spoken (also after redirects, so file: and other schemes are refused) and
-// TLS certificates and host names are always verified.
+// Safety settings of the HTTP layer. Fixed, and so not among them: only http and https are
+// spoken (also after redirects, so file: and other schemes are refused), and TLS certificates
+// and host names are always verified.
 struct Settings {
-    std::chrono::milliseconds connectTimeout{10'000};  // until connected (TLS included); 0 = no limit
+    std::chrono::milliseconds connectTimeout{10'000};  // until connected (TLS included); 0 = curl's own 300 s
     std::chrono::milliseconds totalTimeout{30'000};    // the whole exchange, redirects included; 0 = no limit
     std::size_t maxBodyBytes = 16 * 1024 * 1024;       // a longer reply body aborts the exchange
     int maxRedirects = 5;                               // 0 = redirects are not followed but returned

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/engine.hpp"
+#include "race/rules/lap_time.hpp"
 
 class LapTimeManager : public engine::BehaviourOf<LapTimeManager> {
 public:
@@ -15,6 +16,8 @@ public:
     static std::string MilliDisplay;
     static float rawTime;     // plain sum of frame times since the last zeroing
 
+    // The clock's counters as a lap time.
+    static LapTime reading() { return {MinuteCount, SecondCount, MilliCount}; }
     // Zeroes the four counters of the lap in progress; MilliDisplay stays.
     static void zeroClock();
     // Program-start values of all class-wide fields (tests, race set-up).

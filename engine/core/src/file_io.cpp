@@ -1,4 +1,4 @@
-#include "engine/atomic_file.hpp"
+#include "engine/file_io.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,10 +6,20 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include <fmt/format.h>
 
 namespace engine {
+
+std::optional<std::string> readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return std::move(text).str();
+}
 
 std::string writeFileAtomically(const std::filesystem::path& file, std::string_view contents) {
     std::error_code ec;
