@@ -60,7 +60,6 @@ void Autopilot::onSceneStart() {
     sceneLoad_ = engine().sceneLoadCount();
     sceneStart_ = engine().time().unscaledTime;
     resultsSeen_ = -1;
-    resultsReported_ = false;
     leaving_ = false;
     lastLapCounter_.clear();
     nodes_.clear();
@@ -104,10 +103,9 @@ void Autopilot::driveRace() {
     if (results->activeInHierarchy()) {
         engine().input().setAxis(engine::InputSource::Script, "Vertical", 0);
         engine().input().setAxis(engine::InputSource::Script, "Horizontal", 0);
-        if (!resultsReported_) {
+        if (resultsSeen_ < 0) {
             reportLaps();
             reportResults();
-            resultsReported_ = true;
             resultsSeen_ = engine().time().unscaledTime;
         }
         if (!leaving_ && engine().time().unscaledTime - resultsSeen_ > 2) {

@@ -36,8 +36,7 @@ private:
     int64_t sceneLoad_ = -1;
     size_t nextMode_ = 0;
     double sceneStart_ = 0;
-    double resultsSeen_ = -1;
-    bool resultsReported_ = false;
+    double resultsSeen_ = -1;  // when the results panel came up; < 0 before
     bool leaving_ = false;
     std::string lastLapCounter_;
     std::vector<engine::Transform*> nodes_;
