@@ -19,7 +19,6 @@ constexpr float kTeleportDistance = 1e-4f;
 constexpr float kTeleportTurn = 1e-5f;
 constexpr float kTwoPi = 2 * kPi;
 
-Vector3 absolute(Vector3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
 bool moved(Vector3 p, Quaternion q, Vector3 p0, Quaternion q0) {
     if ((p - p0).sqrMagnitude() > kTeleportDistance * kTeleportDistance) return true;
@@ -91,11 +90,7 @@ struct PhysicsWorld::Impl {
 
     // ---- structure: which Bullet objects exist and who belongs to whom
 
-    static BodyEntry* attachedBody(const GameObject& object) {
-        for (const Transform* t = &object.transform(); t; t = t->parent())
-            if (auto* rb = t->gameObject().getComponent<Rigidbody>()) return rb->link_.entry;
-        return nullptr;
-    }
+    static BodyEntry* entryOf(const Rigidbody* body) { return body ? body->link_.entry : nullptr; }
 
     static bool wheelLive(const WheelEntry& w) {
         return w.wheel->enabled() && w.wheel->gameObject().activeInHierarchy();
@@ -131,7 +126,7 @@ struct PhysicsWorld::Impl {
         }
         for (auto& w : wheels) {
             bool live = wheelLive(*w);
-            BodyEntry* want = live ? attachedBody(w->wheel->gameObject()) : nullptr;
+            BodyEntry* want = live ? entryOf(w->wheel->attachedRigidbody()) : nullptr;
             if (live == w->live && want == w->body) continue;
             if (w->body) w->body->wheelsDirty = true;
             if (want) want->wheelsDirty = true;
@@ -149,7 +144,7 @@ struct PhysicsWorld::Impl {
 
     Placement desiredPlacement(const ColliderEntry& c) const {
         if (!c.isLive()) return {};
-        BodyEntry* body = attachedBody(c.collider->gameObject());
+        BodyEntry* body = entryOf(c.collider->attachedRigidbody());
         bool member = body && !c.collider->isTrigger();
         return {member ? ColliderEntry::Placement::Member : ColliderEntry::Placement::Standalone, body};
     }
@@ -168,7 +163,7 @@ struct PhysicsWorld::Impl {
         c.placement = ColliderEntry::Placement::None;
         if (want.kind == ColliderEntry::Placement::None) return;
         bool member = want.kind == ColliderEntry::Placement::Member;
-        if (!buildShape(*c.collider, absolute(c.collider->transform().lossyScale()), member, c.shape)) return;
+        if (!buildShape(*c.collider, Vector3::abs(c.collider->transform().lossyScale()), member, c.shape)) return;
         c.shape.shape->setUserPointer(&c);
         c.placement = want.kind;
         if (member) {
@@ -319,7 +314,7 @@ struct PhysicsWorld::Impl {
         for (auto& entry : colliders) {
             ColliderEntry& c = *entry;
             if (c.placement != ColliderEntry::Placement::Standalone) continue;
-            if (absolute(c.collider->transform().lossyScale()) != c.shape.scale) {
+            if (Vector3::abs(c.collider->transform().lossyScale()) != c.shape.scale) {
                 unplace(c);
                 place(c, {ColliderEntry::Placement::Standalone, c.body});
                 continue;

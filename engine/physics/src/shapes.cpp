@@ -16,10 +16,8 @@ namespace {
 constexpr btScalar kBoxMargin = 0.04f;
 constexpr btScalar kHullMargin = 0.02f;
 
-Vector3 absolute(Vector3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
-
 void buildBox(const BoxCollider& box, Vector3 scale, ShapeData& out) {
-    btVector3 half = toBullet(absolute(Vector3::scale(box.size(), scale)) * 0.5f);
+    btVector3 half = toBullet(Vector3::abs(Vector3::scale(box.size(), scale)) * 0.5f);
     auto shape = std::make_unique<btBoxShape>(half);
     // The margin lies inside the box; keep it from eating thin boxes.
     shape->setMargin(std::min(kBoxMargin, half[half.minAxis()] * 0.5f));
