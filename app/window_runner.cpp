@@ -3,23 +3,23 @@
 #include <chrono>
 #include <cstdio>
 
-#include "engine/audio/audio_device.hpp"
-#include "engine/render/display.hpp"
+#include "engine/platform/audio_device.hpp"
+#include "engine/platform/display.hpp"
 
 int runWindowed(engine::Engine& engine, const WindowRun& run) {
-    engine::render::DisplaySettings settings;
+    engine::platform::DisplaySettings settings;
     settings.title = engine.application().productName;
     settings.width = run.width;
     settings.height = run.height;
     settings.fullscreen = run.fullscreen;
     settings.vsync = run.vsync && run.screenshotFile.empty();
     std::string error;
-    auto display = engine::render::Display::open(engine, settings, error);
+    auto display = engine::platform::Display::open(engine, settings, error);
     if (!display) {
         std::fprintf(stderr, "racer: cannot open the window: %s\n", error.c_str());
         return 1;
     }
-    engine::AudioDevice audio;
+    engine::platform::AudioDevice audio;
 
     const bool screenshot = !run.screenshotFile.empty();
     const float fixedFrame = 1.0f / static_cast<float>(run.fps);

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "driving_view.hpp"
+#include "racetest/driving_view.hpp"
 #include "engine/physics/physics_world.hpp"
-#include "engine/render/display.hpp"
+#include "engine/platform/display.hpp"
 #include "scenes/scenes.hpp"
 
 namespace {
@@ -21,15 +21,15 @@ enum class Scene { ProvingGround, TimeChallenge };
 
 struct Window {
     engine::Engine engine;
-    std::unique_ptr<engine::render::Display> display;
+    std::unique_ptr<engine::platform::Display> display;
     std::string error;
 
     explicit Window(Scene scene) {
         engine.extension<engine::PhysicsWorld>();
-        engine::render::DisplaySettings settings;
+        engine::platform::DisplaySettings settings;
         settings.vsync = false;
         settings.showColliders = scene == Scene::ProvingGround;
-        display = engine::render::Display::open(engine, settings, error);
+        display = engine::platform::Display::open(engine, settings, error);
         if (!display) return;
         scenes::registerAll(engine.scenes());
         if (scene == Scene::ProvingGround) {

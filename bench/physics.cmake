@@ -1,2 +1,2 @@
-racer_bench(bench_physics_step engine_physics race_vehicles racer_scenes PkgConfig::BULLET)
-racer_bench(bench_physics_race engine_physics race_vehicles racer_scenes)
+racer_bench(bench_physics_step engine_core engine_physics race_vehicles racer_scenes PkgConfig::BULLET)
+racer_bench(bench_physics_race engine_core engine_physics racer_scenes)

@@ -1,12 +1,3 @@
-# Adds each listed folder that has a CMakeLists.txt, so modules can be added one at a time.
-function(racer_add_subdirectories)
-  foreach(dir IN LISTS ARGN)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
-    endif()
-  endforeach()
-endfunction()
-
 # racer_test(NAME name SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
 function(racer_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})

@@ -4,7 +4,7 @@
 #include "engine/physics/rigidbody.hpp"
 #include "menus/game_manager_script.hpp"
 #include "race/rules/lap_complete.hpp"
-#include "race_scene_driver.hpp"
+#include "racetest/race_scene_driver.hpp"
 
 namespace {
 

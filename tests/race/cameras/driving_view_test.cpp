@@ -5,9 +5,9 @@
 #include <set>
 #include <stb_image.h>
 
-#include "driving_view.hpp"
+#include "racetest/driving_view.hpp"
 #include "engine/physics/physics_world.hpp"
-#include "engine/render/display.hpp"
+#include "engine/platform/display.hpp"
 #include "scenes/scenes.hpp"
 
 namespace {
@@ -19,11 +19,11 @@ TEST(DrivingView, ProvingGroundScreenshot) {
     if (!display || !*display) GTEST_SKIP() << "no display (run under xvfb-run)";
     engine::Engine e;
     e.extension<engine::PhysicsWorld>();
-    engine::render::DisplaySettings settings;
+    engine::platform::DisplaySettings settings;
     settings.vsync = false;
     settings.showColliders = true;
     std::string error;
-    auto window = engine::render::Display::open(e, settings, error);
+    auto window = engine::platform::Display::open(e, settings, error);
     ASSERT_TRUE(window) << error;
 
     scenes::registerAll(e.scenes());

@@ -8,7 +8,7 @@
 #include "race/rules/one_lap_race.hpp"
 #include "race/vehicles/car_engine.hpp"
 #include "race/vehicles/movement_controls.hpp"
-#include "race_scene_driver.hpp"
+#include "racetest/race_scene_driver.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "engine/physics/box_collider.hpp"
 #include "race/rules/lap_complete.hpp"
 #include "race/rules/positions.hpp"
-#include "race_scene_driver.hpp"
+#include "racetest/race_scene_driver.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "engine/audio/audio_source.hpp"
 #include "engine/physics/box_collider.hpp"
 #include "race/rules/lap_complete.hpp"
-#include "race_scene_driver.hpp"
+#include "racetest/race_scene_driver.hpp"
 #include "scenes/car_builder.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "race/rules/lap_complete.hpp"
 #include "race/vehicles/car_engine.hpp"
 #include "race/vehicles/movement_controls.hpp"
-#include "race_scene_driver.hpp"
+#include "racetest/race_scene_driver.hpp"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "input_devices.hpp"
+#include "engine/platform/input_devices.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-namespace engine::render {
+namespace engine::platform {
 
 namespace {
 
@@ -119,4 +119,4 @@ bool InputDevices::handle(const SDL_Event& e) {
     }
 }
 
-}  // namespace engine::render
+}  // namespace engine::platform

@@ -8,7 +8,7 @@
 #include "engine/render/text_layout.hpp"
 #include "glyph_atlas.hpp"
 
-namespace engine::render {
+namespace engine::platform {
 
 // `origin` is the block's top-left in screen pixels (y down); layout units times `scale` give
 // pixels; lines sit in a box `boxWidth` layout units wide by the alignment's horizontal share.
@@ -17,4 +17,4 @@ void drawText(ImDrawList& list, const GlyphAtlas& atlas, std::string_view text, 
 
 ImU32 toImColor(Color c);
 
-}  // namespace engine::render
+}  // namespace engine::platform

@@ -1,6 +1,6 @@
 #include "glyph_atlas.hpp"
 
-namespace engine::render {
+namespace engine::platform {
 
 namespace {
 
@@ -23,4 +23,4 @@ void GlyphAtlas::load() {
     ImGui::GetIO().FontDefault = regular;
 }
 
-}  // namespace engine::render
+}  // namespace engine::platform

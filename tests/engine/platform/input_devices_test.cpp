@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/input.hpp"
-#include "input_devices.hpp"
+#include "engine/platform/input_devices.hpp"
 
 namespace {
 
@@ -23,7 +23,7 @@ class KeyboardAxes : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyboardAxes, GiveExactValues) {
     engine::Input input;
-    engine::render::InputDevices devices(input);
+    engine::platform::InputDevices devices(input);
     for (SDL_Keycode k : GetParam().held) devices.handle(key(k, true));
     EXPECT_EQ(input.getAxis("Horizontal"), GetParam().horizontal);
     EXPECT_EQ(input.getAxis("Vertical"), GetParam().vertical);
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Input, KeyboardAxes, ::testing::ValuesIn(kKeys),
 
 TEST(InputDevices, ReleasingOneOfTwoKeysForTheSameWayKeepsTheAxis) {
     engine::Input input;
-    engine::render::InputDevices devices(input);
+    engine::platform::InputDevices devices(input);
     devices.handle(key(SDLK_LEFT, true));
     devices.handle(key(SDLK_a, true));
     devices.handle(key(SDLK_LEFT, false));
@@ -56,7 +56,7 @@ TEST(InputDevices, ReleasingOneOfTwoKeysForTheSameWayKeepsTheAxis) {
 
 TEST(InputDevices, KeysAndButtonsWentDownThisFrame) {
     engine::Input input;
-    engine::render::InputDevices devices(input);
+    engine::platform::InputDevices devices(input);
     devices.handle(key(SDLK_BACKSLASH, true));
     devices.handle(key(SDLK_RETURN, true));
     EXPECT_TRUE(input.getKeyDown("backslash"));
@@ -68,15 +68,15 @@ TEST(InputDevices, KeysAndButtonsWentDownThisFrame) {
 }
 
 TEST(InputDevices, KeyNames) {
-    EXPECT_EQ(engine::render::InputDevices::keyName(SDLK_q), "q");
-    EXPECT_EQ(engine::render::InputDevices::keyName(SDLK_7), "7");
-    EXPECT_EQ(engine::render::InputDevices::keyName(SDLK_ESCAPE), "escape");
-    EXPECT_EQ(engine::render::InputDevices::keyName(SDLK_F3), "f3");
-    EXPECT_EQ(engine::render::InputDevices::keyName(SDLK_CAPSLOCK), "");
+    EXPECT_EQ(engine::platform::InputDevices::keyName(SDLK_q), "q");
+    EXPECT_EQ(engine::platform::InputDevices::keyName(SDLK_7), "7");
+    EXPECT_EQ(engine::platform::InputDevices::keyName(SDLK_ESCAPE), "escape");
+    EXPECT_EQ(engine::platform::InputDevices::keyName(SDLK_F3), "f3");
+    EXPECT_EQ(engine::platform::InputDevices::keyName(SDLK_CAPSLOCK), "");
 }
 
 TEST(InputDevices, SticksHaveADeadZoneAndAFullTiltBand) {
-    using engine::render::InputDevices;
+    using engine::platform::InputDevices;
     EXPECT_EQ(InputDevices::stickValue(0), 0);
     EXPECT_EQ(InputDevices::stickValue(4000), 0);
     EXPECT_EQ(InputDevices::stickValue(32767), 1);

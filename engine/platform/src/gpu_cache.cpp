@@ -1,6 +1,6 @@
 #include "gpu_cache.hpp"
 
-namespace engine::render {
+namespace engine::platform {
 
 GpuCache::~GpuCache() {
     for (auto& [key, entry] : meshes_) release(entry.buffers);
@@ -110,4 +110,4 @@ void GpuCache::collect() {
     }
 }
 
-}  // namespace engine::render
+}  // namespace engine::platform

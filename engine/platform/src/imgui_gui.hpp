@@ -12,7 +12,7 @@
 #include "glyph_atlas.hpp"
 #include "gpu_cache.hpp"
 
-namespace engine::render {
+namespace engine::platform {
 
 class ImGuiBackend final : public gui::GuiBackend {
 public:
@@ -39,4 +39,4 @@ private:
     int viewIndex_ = 0;
 };
 
-}  // namespace engine::render
+}  // namespace engine::platform

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace engine::render {
+namespace engine::platform {
 
 const char* glslVersionLine() {
 #if defined(__ANDROID__)
@@ -62,4 +62,4 @@ bool ShaderProgram::build(const char* vertexBody, const char* fragmentBody, std:
     return false;
 }
 
-}  // namespace engine::render
+}  // namespace engine::platform

@@ -6,7 +6,7 @@
 
 #include "engine/render/font.hpp"
 
-namespace engine::render {
+namespace engine::platform {
 
 struct GlyphAtlas {
     ImFont* regular = nullptr;
@@ -21,4 +21,4 @@ struct GlyphAtlas {
 // The baked size of the atlas fonts; drawing scales from it.
 inline constexpr float kAtlasFontSize = 32;
 
-}  // namespace engine::render
+}  // namespace engine::platform

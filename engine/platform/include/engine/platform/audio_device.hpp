@@ -9,7 +9,7 @@
 
 #include "engine/audio/mixer.hpp"
 
-namespace engine {
+namespace engine::platform {
 
 class AudioDevice {
 public:
@@ -31,4 +31,4 @@ private:
     std::vector<float> buffer_;
 };
 
-}  // namespace engine
+}  // namespace engine::platform

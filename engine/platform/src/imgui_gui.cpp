@@ -5,7 +5,7 @@
 
 #include "text_drawing.hpp"
 
-namespace engine::render {
+namespace engine::platform {
 
 namespace {
 
@@ -96,4 +96,4 @@ void ImGuiBackend::endScrollView() {
     ImGui::End();
 }
 
-}  // namespace engine::render
+}  // namespace engine::platform

@@ -12,7 +12,7 @@
 
 #include "engine/input.hpp"
 
-namespace engine::render {
+namespace engine::platform {
 
 class InputDevices {
 public:
@@ -42,4 +42,4 @@ private:
     std::vector<SDL_GameController*> controllers_;
 };
 
-}  // namespace engine::render
+}  // namespace engine::platform

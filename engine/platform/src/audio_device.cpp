@@ -1,4 +1,4 @@
-#include "engine/audio/audio_device.hpp"
+#include "engine/platform/audio_device.hpp"
 
 #include <SDL.h>
 #include <algorithm>
@@ -6,7 +6,7 @@
 
 #include "engine/log.hpp"
 
-namespace engine {
+namespace engine::platform {
 
 namespace {
 // About 70 ms of sound waits in the queue, enough to ride over one slow frame.
@@ -57,4 +57,4 @@ void AudioDevice::update(Engine& engine, float deltaSeconds) {
         SDL_QueueAudio(device_, buffer_.data(), static_cast<Uint32>(buffer_.size() * sizeof(float)));
 }
 
-}  // namespace engine
+}  // namespace engine::platform

@@ -6,7 +6,7 @@
 
 #include "gl.hpp"
 
-namespace engine::render {
+namespace engine::platform {
 
 // "#version 330 core" on desktop, "#version 300 es" with default precision on mobile.
 const char* glslVersionLine();
@@ -27,4 +27,4 @@ private:
     GLuint program_ = 0;
 };
 
-}  // namespace engine::render
+}  // namespace engine::platform

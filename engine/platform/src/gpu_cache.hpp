@@ -9,7 +9,7 @@
 #include "engine/render/texture.hpp"
 #include "gl.hpp"
 
-namespace engine::render {
+namespace engine::platform {
 
 class GpuCache {
 public:
@@ -49,4 +49,4 @@ private:
     std::vector<float> staging_;
 };
 
-}  // namespace engine::render
+}  // namespace engine::platform

@@ -5,7 +5,7 @@
 #include "engine/ui/text.hpp"
 #include "text_drawing.hpp"
 
-namespace engine::render {
+namespace engine::platform {
 
 namespace {
 
@@ -50,4 +50,4 @@ void UiRenderer::drawNode(const ui::UiNode& node, int height, ImDrawList& list) 
     list.PopClipRect();
 }
 
-}  // namespace engine::render
+}  // namespace engine::platform

@@ -1,4 +1,4 @@
-#include "engine/render/display.hpp"
+#include "engine/platform/display.hpp"
 
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -17,11 +17,11 @@
 #include "glyph_atlas.hpp"
 #include "gpu_cache.hpp"
 #include "imgui_gui.hpp"
-#include "input_devices.hpp"
+#include "engine/platform/input_devices.hpp"
 #include "scene_renderer.hpp"
 #include "ui_renderer.hpp"
 
-namespace engine::render {
+namespace engine::platform {
 
 namespace {
 
@@ -278,4 +278,4 @@ int Display::width() const { return impl_->width; }
 int Display::height() const { return impl_->height; }
 const FrameStats& Display::stats() const { return impl_->stats; }
 
-}  // namespace engine::render
+}  // namespace engine::platform

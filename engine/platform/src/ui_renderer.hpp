@@ -11,7 +11,7 @@
 #include "glyph_atlas.hpp"
 #include "gpu_cache.hpp"
 
-namespace engine::render {
+namespace engine::platform {
 
 class UiRenderer {
 public:
@@ -26,4 +26,4 @@ private:
     TextLayout layout_;
 };
 
-}  // namespace engine::render
+}  // namespace engine::platform

@@ -11,7 +11,7 @@
 #include "engine/render/matrix.hpp"
 #include "engine/render/primitives.hpp"
 
-namespace engine::render {
+namespace engine::platform {
 
 namespace {
 
@@ -438,4 +438,4 @@ void SceneRenderer::drawColorVertices(GLenum mode, FrameStats& stats) {
     if (mode == GL_TRIANGLES) stats.triangles += static_cast<int>(vertices_.size() / 3);
 }
 
-}  // namespace engine::render
+}  // namespace engine::platform

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace engine::render {
+namespace engine::platform {
 
 ImU32 toImColor(Color c) {
     return ImGui::ColorConvertFloat4ToU32(ImVec4(std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f),
@@ -24,4 +24,4 @@ void drawText(ImDrawList& list, const GlyphAtlas& atlas, std::string_view text, 
     }
 }
 
-}  // namespace engine::render
+}  // namespace engine::platform

@@ -12,7 +12,7 @@
 #include "engine/engine.hpp"
 #include "engine/render/frame_stats.hpp"
 
-namespace engine::render {
+namespace engine::platform {
 
 struct DisplaySettings {
     std::string title = "Racer";
@@ -58,4 +58,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace engine::render
+}  // namespace engine::platform

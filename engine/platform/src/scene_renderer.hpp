@@ -20,7 +20,7 @@
 #include "gpu_cache.hpp"
 #include "shader.hpp"
 
-namespace engine::render {
+namespace engine::platform {
 
 class SceneRenderer {
 public:
@@ -80,4 +80,4 @@ private:
     std::vector<ColorVertex> vertices_;
 };
 
-}  // namespace engine::render
+}  // namespace engine::platform

@@ -7,7 +7,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/display.hpp"
+#include "engine/platform/display.hpp"
 #include "engine/render/light.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/render/primitives.hpp"
@@ -111,11 +111,11 @@ TEST(Window, DrawsSceneUiAndGuiIntoAScreenshot) {
     if (!display || !*display) GTEST_SKIP() << "no display (run under xvfb-run)";
     engine::Engine e;
     std::string error;
-    engine::render::DisplaySettings settings;
+    engine::platform::DisplaySettings settings;
     settings.width = kWidth;
     settings.height = kHeight;
     settings.vsync = false;
-    auto window = engine::render::Display::open(e, settings, error);
+    auto window = engine::platform::Display::open(e, settings, error);
     ASSERT_TRUE(window) << error;
     EXPECT_EQ(e.presentation(), window.get());
     EXPECT_EQ(e.application().screenWidth, window->width());
