@@ -17,8 +17,8 @@ void Material::setTexture(std::string_view property, std::shared_ptr<Texture> te
 }
 
 std::shared_ptr<Texture> Material::getTexture(std::string_view property) const {
-    for (const auto& [name, texture] : textures_)
-        if (name == property) return texture;
+    for (const auto& [textureProperty, texture] : textures_)
+        if (textureProperty == property) return texture;
     return nullptr;
 }
 

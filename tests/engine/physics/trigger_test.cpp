@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](engine::GameObject&, engine::GameObject& car, bool back) {
                         car.transform().setPosition({0, 0, back ? 0.0f : 10.0f});
                     }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(TriggerTest, ChildColliderReportsItsOwnTagAndTheBodyHearsToo) {
     auto& gate = trigger("Gate", {0, 0, 0}, {4, 4, 1});

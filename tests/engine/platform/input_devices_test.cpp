@@ -43,7 +43,7 @@ const KeyCase kKeys[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Input, KeyboardAxes, ::testing::ValuesIn(kKeys),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(InputDevices, ReleasingOneOfTwoKeysForTheSameWayKeepsTheAxis) {
     engine::Input input;

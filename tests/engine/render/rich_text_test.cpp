@@ -64,7 +64,7 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Markup, RichText, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(RichTextColor, NamesAndHex) {
     EXPECT_EQ(engine::parseRichTextColor("white"), (Color{1, 1, 1, 1}));

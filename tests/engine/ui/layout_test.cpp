@@ -37,7 +37,7 @@ const AnchorCase kAnchors[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Layout, AnchoredRect, ::testing::ValuesIn(kAnchors),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 struct UiScene {
     engine::Engine e;

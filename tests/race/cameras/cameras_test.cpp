@@ -77,7 +77,7 @@ const ReverseCase kReverse[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Chase, ChaseReverse, ::testing::ValuesIn(kReverse),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(Chase, SwingsThroughZeroTheShortWay) {
     ChaseScene s;

@@ -153,7 +153,7 @@ TEST_P(ControllerBranches, WritesWheelsLightsAndDrag) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ControllerBranches, ::testing::ValuesIn(kBranches),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(CarController, SpeedLimitCapsTheReading) {
     ControlledCar<MovementControls> car;

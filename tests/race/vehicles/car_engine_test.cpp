@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CarEngineDrive,
                                            DriveCase{"ReadingAtTheSpeedLimit", 0, {0, 0, 3}, 5, 0},
                                            DriveCase{"VelocityAtItsLimit", 10, {3, 4, 0}, 5, 2500},
                                            DriveCase{"VelocityOverItsLimit", 10, {3, 4.1f, 0}, 5, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(CarEngine, TriggerContactsChangeTorqueAndSpeedLimit) {
     struct Contact {

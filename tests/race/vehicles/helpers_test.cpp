@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GroundProbe,
                                            GroundCase{"HighAboveGroundStaysDynamic", "ground", 1.5f, false, false},
                                            GroundCase{"HighAboveGroundStaysKinematic", "ground", 1.5f, true, true},
                                            GroundCase{"OverNothing", nullptr, 0.4f, true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(HelpersTest, ProbeIsDrawnAsAGreenLine) {
     slab("ground", {0, 0, 0});
@@ -123,7 +123,7 @@ TEST_P(WheelMesh, SitsOnTheGroundOrHangsAtFullExtension) {
 INSTANTIATE_TEST_SUITE_P(Cases, WheelMesh,
                          ::testing::Values(WheelMeshCase{"OnTheGround", 0.5f, -0.1f},
                                            WheelMeshCase{"BeyondReach", 0.8f, -0.3f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(HelpersTest, ContactProbeLogsThePlayerAndTheFirstAiCar) {
     auto& gate = engine.createObject("Gate");
