@@ -1,6 +1,11 @@
 # Front door: `make run` plays the game, `make test` runs every test.
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# WERROR=ON|OFF turns warnings into errors; the CI targets (test, asan-test) set it. Left empty,
+# a build keeps the setting it was configured with.
+WERROR ?=
+test asan-test: WERROR = ON
+werror_flag = $(if $(WERROR),-DRACER_WERROR=$(WERROR))
 
 .PHONY: setup release debug asan run test asan-test bench clean
 
@@ -8,17 +13,20 @@ setup:
 	@bash scripts/setup.sh
 
 build/release/CMakeCache.txt: | setup
-	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release $(werror_flag) $(CMAKE_FLAGS)
 build/debug/CMakeCache.txt: | setup
-	cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
+	cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug $(werror_flag) $(CMAKE_FLAGS)
 build/asan/CMakeCache.txt: | setup
-	cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DRACER_SANITIZE=ON -DRACER_BENCH=OFF $(CMAKE_FLAGS)
+	cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DRACER_SANITIZE=ON -DRACER_BENCH=OFF $(werror_flag) $(CMAKE_FLAGS)
 
 release: setup build/release/CMakeCache.txt
+	$(if $(werror_flag),cmake -S . -B build/release $(werror_flag) > /dev/null)
 	cmake --build build/release -j $(JOBS)
 debug: setup build/debug/CMakeCache.txt
+	$(if $(werror_flag),cmake -S . -B build/debug $(werror_flag) > /dev/null)
 	cmake --build build/debug -j $(JOBS)
 asan: setup build/asan/CMakeCache.txt
+	$(if $(werror_flag),cmake -S . -B build/asan $(werror_flag) > /dev/null)
 	cmake --build build/asan -j $(JOBS)
 
 run: release

@@ -51,7 +51,7 @@ TEST_F(PrefsFile, MissingOrMistypedKeysReadEmpty) {
 
 TEST_F(PrefsFile, WriteLeavesNoTemporaryAndReplacesWhole) {
     engine::Prefs p(file);
-    for (int i = 0; i < 20; ++i) p.setInt("k" + std::to_string(i), i);
+    for (int i = 0; i < 20; ++i) p.setInt(std::string("k").append(std::to_string(i)), i);
     EXPECT_FALSE(fs::exists(fs::path(file) += ".tmp"));
     std::ifstream in(file);
     std::string text((std::istreambuf_iterator<char>(in)), {});

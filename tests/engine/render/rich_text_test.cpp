@@ -15,7 +15,12 @@ std::string describe(std::string_view source) {
         if (!out.empty()) out += " / ";
         out += std::string(source.substr(run.offset, run.length));
         out += run.style.bold ? "|b" : "|-";
-        out += run.style.size > 0 ? "|" + std::to_string(static_cast<int>(run.style.size * 10)) : "|-";
+        if (run.style.size > 0) {
+            out += '|';
+            out += std::to_string(static_cast<int>(run.style.size * 10));
+        } else {
+            out += "|-";
+        }
         if (run.style.color) {
             const Color c = *run.style.color;
             char hex[16];
