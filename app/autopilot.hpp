@@ -14,7 +14,8 @@ public:
     std::string playerName = "Autopilot";
     // Race scenes to run, in order ("timeChallenge", "bestTimeAttack", "bestTimeAttackNew").
     std::vector<std::string> modes;
-    // A race that has not ended after this much game time counts as stuck: the demo gives up.
+    // A race that has not ended this many seconds of real (unscaled) time after its scene came up
+    // counts as stuck: the demo gives up.
     double raceTimeLimit = 900;
     bool failed = false;
 

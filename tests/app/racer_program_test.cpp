@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <cmath>
 #include <sstream>
 
@@ -256,6 +257,52 @@ TEST(RacerAutopilot, SecondTimeChallengeShowsTheStoredLap) {
     EXPECT_EQ(second.textBefore("HUD/BestLap/Time/Millis", start), lastLap.tenths);
     EXPECT_NE(lastLap.seconds, "00.");
     std::filesystem::remove(prefs);
+}
+
+}  // namespace
+
+namespace {
+
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The first line where two texts part, with its number; empty when they are the same.
+std::string firstDifference(const std::string& a, const std::string& b) {
+    std::istringstream ia(a), ib(b);
+    std::string la, lb;
+    for (int line = 1;; ++line) {
+        const bool moreA = static_cast<bool>(std::getline(ia, la)), moreB = static_cast<bool>(std::getline(ib, lb));
+        if (!moreA && !moreB) return "";
+        if (moreA != moreB || la != lb) return "line " + std::to_string(line) + ": '" + la + "' vs '" + lb + "'";
+    }
+}
+
+// The whole demo, seeded, twice from the same empty preference store: the trace (every log line
+// included) and the scene dump at exit are the same bytes.
+TEST(RacerDeterminism, SeededAutopilotRunsAreByteIdentical) {
+    struct Run {
+        std::string out, dump;
+    };
+    auto run = [](const std::string& tag) {
+        const auto prefs = tempFile("det-prefs.json");  // the same path both times: it may show in the log
+        const auto dump = tempFile("det-dump-" + tag + ".json");
+        std::filesystem::remove(prefs);
+        Result r = runRacer("--headless --autopilot --seed 11 --trace --prefs " + prefs.string() + " --dump-scene " +
+                            dump.string());
+        EXPECT_EQ(r.status, 0) << r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0);
+        Run result{r.out, fileText(dump)};
+        std::filesystem::remove(prefs);
+        std::filesystem::remove(dump);
+        return result;
+    };
+    const Run first = run("a");
+    const Run second = run("b");
+    ASSERT_FALSE(first.dump.empty());
+    EXPECT_TRUE(contains(first.out, "racer: Grand Prix finished.")) << first.out.substr(0, 2000);
+    EXPECT_EQ(firstDifference(first.out, second.out), "") << "the traces differ";
+    EXPECT_EQ(firstDifference(first.dump, second.dump), "") << "the scene dumps differ";
 }
 
 }  // namespace

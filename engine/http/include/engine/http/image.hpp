@@ -26,7 +26,7 @@ struct ImageResult {
 
 // Decodes PNG, JPEG or GIF (its first frame) bytes. Other formats and images over the limits are
 // rejected with an error. Runs on the calling thread: about 20 ms per megapixel of PNG on a
-// desktop core (bench/http_bench.cpp).
+// desktop core (bench/bench_http.cpp).
 ImageResult decodeImage(std::string_view bytes, const ImageLimits& limits = {});
 
 }  // namespace engine::http

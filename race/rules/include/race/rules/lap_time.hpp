@@ -19,7 +19,7 @@ namespace laptime {
 std::string minutesText(int minutes);
 // 7 -> "07.", 42 -> "42.".
 std::string secondsText(int seconds);
-// The running clock's form: rounded to a whole number (4.53 -> "4", 9.6 -> "10").
+// The running clock's form: rounded to a whole number (4.53 -> "5", 9.5 -> "10", 9.6 -> "10").
 std::string tenthsClockText(float tenths);
 // The result form: general float form (4.53 -> "4.53", 0.5 -> "0.5", 0 -> "0").
 std::string tenthsResultText(float tenths);

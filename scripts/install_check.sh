@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs a build to a temporary prefix and runs the installed game headless from another folder,
+# so nothing it needs may come from the source tree or the build folder.
+set -euo pipefail
+build=${1:-build/release}
+prefix=$(mktemp -d)
+elsewhere=$(mktemp -d)
+trap 'rm -rf "$prefix" "$elsewhere"' EXIT
+
+cmake --install "$build" --prefix "$prefix" > /dev/null
+for f in bin/racer bin/adkit-devserver share/racer/assets/circuits/harbour_oval.json; do
+  [ -e "$prefix/$f" ] || { echo "install check: $f is not installed" >&2; exit 1; }
+done
+
+cd "$elsewhere"
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/racer" --headless --autopilot --mode timeChallenge \
+      --prefs "$elsewhere/prefs.json")
+grep -q "racer: Time Challenge finished." <<<"$out" || {
+  echo "install check: the installed game did not finish its race" >&2
+  echo "$out" | tail -20 >&2
+  exit 1
+}
+echo "install check: the installed game runs from $elsewhere"
