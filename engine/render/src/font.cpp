@@ -19,7 +19,7 @@ const Font& Font::get(FontStyle style) {
     static const std::unique_ptr<Font> fonts[2] = {
         [] {
             auto f = fromFile(defaultPath(FontStyle::Regular));
-            if (!f) logWarning("Font: " + defaultPath(FontStyle::Regular) + " not found; text uses fixed-width metrics");
+            if (!f) logTo(nullptr, LogType::Warning, "Font: " + defaultPath(FontStyle::Regular) + " not found; text uses fixed-width metrics");
             return f ? std::move(f) : fixedWidth();
         }(),
         [] {

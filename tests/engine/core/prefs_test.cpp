@@ -65,7 +65,7 @@ TEST_F(PrefsFile, DamagedFileIsSetAsideWithAWarning) {
         engine::Engine e;
         std::vector<engine::LogType> types;
         auto sub = e.log().subscribe([&](const std::string&, const std::string&, engine::LogType t) { types.push_back(t); });
-        engine::Prefs p(file);
+        engine::Prefs p(file, &e.log());
         EXPECT_EQ(p.getInt("MinSave"), 0) << bad;
         EXPECT_EQ(types, std::vector<engine::LogType>{engine::LogType::Warning}) << bad;
         EXPECT_TRUE(fs::exists(fs::path(file) += ".damaged")) << bad;
@@ -83,7 +83,7 @@ TEST_F(PrefsFile, UnwritableLocationIsReportedNotThrown) {
     auto sub = e.log().subscribe([&](const std::string&, const std::string&, engine::LogType t) {
         if (t == engine::LogType::Error) ++errors;
     });
-    engine::Prefs p(dir / "blocker" / "prefs.json");
+    engine::Prefs p(dir / "blocker" / "prefs.json", &e.log());
     p.setInt("x", 1);
     EXPECT_EQ(p.getInt("x"), 1);
     EXPECT_EQ(errors, 1);
@@ -99,7 +99,7 @@ TEST_F(PrefsFile, NonFiniteFloatsAreRefusedAndBatchesWriteOnce) {
     auto sub = e.log().subscribe([&](const std::string&, const std::string&, engine::LogType t) {
         if (t == engine::LogType::Warning) ++warnings;
     });
-    engine::Prefs p(file);
+    engine::Prefs p(file, &e.log());
     p.setString("NameCollected", "Ada");
     p.setFloat("RawTime", std::nanf(""));
     p.setFloat("RawTime", INFINITY);
@@ -117,7 +117,7 @@ TEST_F(PrefsFile, NonFiniteFloatsAreRefusedAndBatchesWriteOnce) {
     EXPECT_EQ(warnings, 2);
 
     std::ofstream(file) << R"({"RawTime": 1e300})";
-    engine::Prefs big(file);
+    engine::Prefs big(file, &e.log());
     EXPECT_EQ(big.getFloat("RawTime"), 0.0f);
     EXPECT_EQ(warnings, 3);  // set aside as damaged
 }

@@ -15,7 +15,7 @@
 namespace engine::render {
 
 struct DisplaySettings {
-    std::string title = "Racer";
+    std::string title;
     int width = 1280;
     int height = 720;
     bool fullscreen = false;
