@@ -70,7 +70,8 @@ TEST(RacerProgram, FindsItsAssetsNextToItselfOrWhereTheOptionSays) {
     // A copy of the program with no assets beside it names the folder it looked in.
     const auto alone = tempFile("alone");
     std::filesystem::create_directories(alone / "bin");
-    std::filesystem::copy_file(RACER_BINARY, alone / "bin" / "racer", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(RACER_BINARY, alone / "bin" / "racer",
+                               std::filesystem::copy_options::overwrite_existing);
     const std::string copy = (alone / "bin" / "racer").string();
     Result lost = runRacer("--headless --seconds 1" + prefs, copy);
     EXPECT_EQ(lost.status, 2) << lost.out;

@@ -33,11 +33,12 @@ void ClientVerification::VerifyClientAndGame(const std::string& client_id, const
         engine::logTo(log, engine::LogType::Log, "<size=16><color=Green><b>Client is verified </b></color></size>");
     } catch (const std::exception& e) {
         engine::logTo(log, engine::LogType::Log,
-                      fmt::format("ClientVerificationClass Exception {}: {}", engine::detail::unqualifiedTypeName(typeid(e)),
-                                  e.what()));
+                      fmt::format("ClientVerificationClass Exception {}: {}",
+                                  engine::detail::unqualifiedTypeName(typeid(e)), e.what()));
         IsVerified = false;
         Clientstat::IsVerified = false;
-        engine::logTo(log, engine::LogType::Log, "<color=Yellow>Client or Game is Wrong. Please Check your credentials</color>");
+        engine::logTo(log, engine::LogType::Log,
+                      "<color=Yellow>Client or Game is Wrong. Please Check your credentials</color>");
     }
 }
 

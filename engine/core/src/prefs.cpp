@@ -48,8 +48,9 @@ void Prefs::load() {
         fs::path aside = file_;
         aside += ".damaged";
         fs::rename(file_, aside, ec);
-        logTo(log_, LogType::Warning, fmt::format("Preferences file {} is damaged ({}); set aside as {} and starting empty",
-                                                  file_.string(), e.what(), aside.string()));
+        logTo(log_, LogType::Warning,
+              fmt::format("Preferences file {} is damaged ({}); set aside as {} and starting empty", file_.string(),
+                          e.what(), aside.string()));
         values_.clear();
     }
 }

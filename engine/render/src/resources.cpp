@@ -35,7 +35,8 @@ std::shared_ptr<Texture> Resources::readTexture(const std::filesystem::path& fil
     int w = 0, h = 0, channels = 0;
     stbi_uc* pixels = stbi_load(file.c_str(), &w, &h, &channels, STBI_rgb_alpha);
     if (!pixels) {
-        logError(engine_.log(), fmt::format("Resources: {} is not a readable image ({})", file.string(), stbi_failure_reason()));
+        logError(engine_.log(),
+                 fmt::format("Resources: {} is not a readable image ({})", file.string(), stbi_failure_reason()));
         return nullptr;
     }
     auto t = Texture::fromImageRows(w, h, {pixels, static_cast<size_t>(w) * static_cast<size_t>(h) * 4});

@@ -67,7 +67,8 @@ void CarController::HandBrake() {
             wc[i]->brakeTorque = mBrake;
             wc[i]->motorTorque = 0;
             if (variant_.logsBrakeTorque)
-                engine::logMessage(engine().log(), fmt::format("<color=yellow>{0}</color>", engine::formatGeneral(wc[i]->motorTorque)));
+                engine::logMessage(engine().log(),
+                                   fmt::format("<color=yellow>{0}</color>", engine::formatGeneral(wc[i]->motorTorque)));
             setLights(kLightOn);
         }
         rbody->setDrag(kBrakingDrag);

@@ -44,7 +44,8 @@ TEST(LogTest, ShorthandsWriteToTheLogTheyAreGiven) {
     std::vector<engine::LogType> types;
     auto sub = e.log().subscribe([&](const std::string&, const std::string&, engine::LogType t) { types.push_back(t); });
     int heardByOther = 0;
-    auto otherSub = other.log().subscribe([&](const std::string&, const std::string&, engine::LogType) { ++heardByOther; });
+    auto otherSub =
+        other.log().subscribe([&](const std::string&, const std::string&, engine::LogType) { ++heardByOther; });
     engine::logMessage(e.log(), "a");
     engine::logWarning(e.log(), "b");
     engine::logError(e.log(), "c");

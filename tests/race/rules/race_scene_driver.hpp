@@ -101,7 +101,8 @@ protected:
 
     void load(const std::string& scene) {
         e().loadSceneNow(scene);
-        if (const char* circuit = circuitOf(scene)) track = scenes::sampleCircuit(scenes::loadCircuit(scenes::assetPath(e(), circuit)));
+        if (const char* circuit = circuitOf(scene))
+            track = scenes::sampleCircuit(scenes::loadCircuit(scenes::assetPath(e(), circuit)));
         sceneStart = e().time().time;
     }
 
