@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "engine/engine.hpp"
 
@@ -120,6 +123,41 @@ TEST_F(PrefsFile, NonFiniteFloatsAreRefusedAndBatchesWriteOnce) {
     engine::Prefs big(file, &e.log());
     EXPECT_EQ(big.getFloat("RawTime"), 0.0f);
     EXPECT_EQ(warnings, 3);  // set aside as damaged
+}
+
+// Sets an environment variable for its lifetime, then puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(PrefsDefaultFile, UsesTheVariableAndFolderItIsGiven) {
+    ScopedEnv home("HOME", "/home/player");
+    {
+        ScopedEnv chosen("ENGINE_TEST_PREFS", "/tmp/chosen.json");
+        ScopedEnv xdg("XDG_DATA_HOME", "/data");
+        EXPECT_EQ(engine::Prefs::defaultFile("ENGINE_TEST_PREFS", "somegame"), fs::path("/tmp/chosen.json"));
+    }
+    ScopedEnv chosen("ENGINE_TEST_PREFS", nullptr);
+    {
+        ScopedEnv xdg("XDG_DATA_HOME", "/data");
+        EXPECT_EQ(engine::Prefs::defaultFile("ENGINE_TEST_PREFS", "somegame"), fs::path("/data/somegame/prefs.json"));
+    }
+    ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+    EXPECT_EQ(engine::Prefs::defaultFile("ENGINE_TEST_PREFS", "somegame"),
+              fs::path("/home/player/.local/share/somegame/prefs.json"));
 }
 
 }  // namespace
