@@ -3,27 +3,30 @@
 #include <cstdio>
 
 #include "adkit/services/ad_service.hpp"
-#include "engine/engine.hpp"
+#include "product.hpp"
 
-std::filesystem::path adkitSettingsFile(const std::string& chosen) {
+std::filesystem::path adkitSettingsFile(const std::string& chosen, const std::filesystem::path& assetsRoot) {
     if (!chosen.empty()) return chosen;
-    return std::filesystem::path(RACER_ASSETS_DIR) / "adkit" / "PersistantData.json";
+    return assetsRoot / "adkit" / "PersistantData.json";
 }
 
-VorsaSdkScript::PersistantData loadAdkitSettings(const std::filesystem::path& file, const std::string& baseUrlOption) {
+VorsaSdkScript::PersistantData loadAdkitSettings(engine::Engine& engine, const std::filesystem::path& file,
+                                                 const std::string& baseUrlOption) {
     auto settings = VorsaSdkScript::PersistantData::load(file);
-    VorsaSdkScript::AdServiceAddress::configure(baseUrlOption, settings.adServiceBaseUrl);
+    settings.engine = &engine;
+    engine.extension<VorsaSdkScript::AdServiceAddress>().configure(baseUrlOption, settings.adServiceBaseUrl);
     return settings;
 }
 
 int runAdkitVerify(const std::filesystem::path& file, const std::string& baseUrlOption) {
     engine::Engine engine;
+    product::describe(engine.application());
     auto print = engine.log().subscribe([](const std::string& message, const std::string&, engine::LogType type) {
         std::printf("log %s %s\n", engine::logTypeName(type), message.c_str());
     });
     try {
-        auto settings = loadAdkitSettings(file, baseUrlOption);
-        std::printf("adkit: verifying at %s\n", VorsaSdkScript::AdServiceAddress::baseUrl().c_str());
+        auto settings = loadAdkitSettings(engine, file, baseUrlOption);
+        std::printf("adkit: verifying at %s\n", engine.extension<VorsaSdkScript::AdServiceAddress>().baseUrl().c_str());
         settings.GETCall();
         settings.VerifyAndValidate();
         settings.save(file);

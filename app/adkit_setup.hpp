@@ -6,9 +6,13 @@
 #include <string>
 
 #include "adkit/services/persistant_data.hpp"
+#include "engine/engine.hpp"
 
-std::filesystem::path adkitSettingsFile(const std::string& chosen);
-// Loads the asset and sets the ad service address from the command line, environment and asset.
-VorsaSdkScript::PersistantData loadAdkitSettings(const std::filesystem::path& file, const std::string& baseUrlOption);
+// `chosen`, else adkit/PersistantData.json under the assets root.
+std::filesystem::path adkitSettingsFile(const std::string& chosen, const std::filesystem::path& assetsRoot);
+// Loads the asset, ties it to `engine` and sets the engine's ad service address from the command
+// line, environment and asset.
+VorsaSdkScript::PersistantData loadAdkitSettings(engine::Engine& engine, const std::filesystem::path& file,
+                                                 const std::string& baseUrlOption);
 // GETCall, VerifyAndValidate, save; returns the exit status.
 int runAdkitVerify(const std::filesystem::path& file, const std::string& baseUrlOption);

@@ -6,11 +6,13 @@
 #include <iostream>
 
 #include "adkit_setup.hpp"
+#include "assets_root.hpp"
 #include "autopilot.hpp"
 #include "engine/engine.hpp"
 #include "engine/input_script.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "headless_runner.hpp"
+#include "product.hpp"
 #include "run_options.hpp"
 #include "scene_dump.hpp"
 #include "scenes/scenes.hpp"
@@ -34,15 +36,22 @@ int fail(const std::string& message) {
 int main(int argc, char** argv) {
     RunOptions options;
     if (auto status = parseRunOptions(argc, argv, options)) return *status;
-    const auto settingsFile = adkitSettingsFile(options.adkitSettingsFile);
+    const AssetsRoot assets = findAssetsRoot(options.assetsFolder, argc > 0 ? argv[0] : nullptr);
+    // The verify tool needs the assets only for its default settings file.
+    const bool needAssets = !options.adkitVerify || options.adkitSettingsFile.empty();
+    if (needAssets && assets.folder.empty()) return fail(assets.error);
+    const auto settingsFile = adkitSettingsFile(options.adkitSettingsFile, assets.folder);
     if (options.adkitVerify) return runAdkitVerify(settingsFile, options.adkitBaseUrl);
 
     engine::Engine engine;
     engine.extension<engine::PhysicsWorld>();  // goes after every object, so the bodies can leave it
-    engine.application().productName = "Racer";
+    product::describe(engine.application());
+    engine.application().assetsRoot = assets.folder;
     if (options.seed) engine.random().seed(*options.seed);
-    engine.setPrefs(std::make_unique<engine::Prefs>(options.prefsFile.empty() ? engine::Prefs::defaultFile()
-                                                                                : std::filesystem::path(options.prefsFile)));
+    const std::filesystem::path prefsFile = options.prefsFile.empty()
+                                                ? engine::Prefs::defaultFile(product::kPrefsVariable, product::kFolder)
+                                                : std::filesystem::path(options.prefsFile);
+    engine.setPrefs(std::make_unique<engine::Prefs>(prefsFile, &engine.log()));
 
     auto logToStdout = engine.log().subscribe([](const std::string& message, const std::string&, engine::LogType type) {
         std::printf("log %s %s\n", engine::logTypeName(type), message.c_str());
@@ -51,11 +60,11 @@ int main(int argc, char** argv) {
 
     VorsaSdkScript::PersistantData adkitSettings;
     try {
-        adkitSettings = loadAdkitSettings(settingsFile, options.adkitBaseUrl);
+        adkitSettings = loadAdkitSettings(engine, settingsFile, options.adkitBaseUrl);
     } catch (const std::exception& e) {
         return fail(e.what());
     }
-    scenes::setAdkitSettings(&adkitSettings);
+    engine.extension<scenes::SceneContext>().adkitSettings = &adkitSettings;
 
     scenes::registerAll(engine.scenes());
     if (engine.scenes().count() == 0) return fail("the build has no scenes");

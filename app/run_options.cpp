@@ -9,6 +9,8 @@ std::optional<int> parseRunOptions(int argc, char** argv, RunOptions& out) {
     app.add_option("--seconds", out.seconds, "Stop after T seconds of real (unscaled) frame time")->check(CLI::NonNegativeNumber);
     app.add_option("--fps", out.fps, "Fixed frame time 1/N for headless runs")->check(CLI::Range(1, 10000));
     app.add_option("--prefs", out.prefsFile, "The preference store's file");
+    app.add_option("--assets", out.assetsFolder,
+                   "The game's assets folder (default: ../share/racer/assets from the program's folder)");
     app.add_option("--seed", out.seed, "Seed of the engine's random source");
     app.add_option("--input", out.inputFile, "Scripted input: '<time> axis <name> <value>', '<time> key <key> down|up', "
                                              "'<time> click <object path>', '<time> type <object path> <text>'")

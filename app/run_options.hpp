@@ -10,6 +10,7 @@ struct RunOptions {
     std::optional<double> seconds;  // stop after this much real frame time
     int fps = 60;                   // headless: fixed frame time 1/fps
     std::string prefsFile;
+    std::string assetsFolder;       // empty: <program's folder>/../share/racer/assets
     std::optional<unsigned long long> seed;
     std::string inputFile;
     bool trace = false;

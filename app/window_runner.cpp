@@ -19,7 +19,7 @@ int runWindowed(engine::Engine& engine, const WindowRun& run) {
         std::fprintf(stderr, "racer: cannot open the window: %s\n", error.c_str());
         return 1;
     }
-    engine::platform::AudioDevice audio;
+    engine::platform::AudioDevice audio(engine.log());
 
     const bool screenshot = !run.screenshotFile.empty();
     const float fixedFrame = 1.0f / static_cast<float>(run.fps);

@@ -31,6 +31,7 @@ struct Window {
         settings.showColliders = scene == Scene::ProvingGround;
         display = engine::platform::Display::open(engine, settings, error);
         if (!display) return;
+        engine.application().assetsRoot = RACER_ASSETS_DIR;
         scenes::registerAll(engine.scenes());
         if (scene == Scene::ProvingGround) {
             engine.loadSceneNow("physicsTest");

@@ -12,7 +12,9 @@ namespace scenes {
 using engine::Vector2;
 using engine::Vector3;
 
-std::filesystem::path assetPath(const std::string& relative) { return std::filesystem::path(RACER_ASSETS_DIR) / relative; }
+std::filesystem::path assetPath(engine::Engine& e, const std::string& relative) {
+    return e.application().assetsRoot / relative;
+}
 
 CircuitData loadCircuit(const std::filesystem::path& file) {
     std::ifstream in(file);

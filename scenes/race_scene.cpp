@@ -98,7 +98,7 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     placeAdManager(e);
 
     RaceScene race;
-    race.track = sampleCircuit(loadCircuit(assetPath(setup.circuitFile)));
+    race.track = sampleCircuit(loadCircuit(assetPath(e, setup.circuitFile)));
     race.circuit = buildCircuit(e, race.track);
     race.lines = &e.createObject("Lines");
     // Where the AI drivers ease off and pick up again.

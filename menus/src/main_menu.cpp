@@ -2,7 +2,7 @@
 
 void MainMenu::start() {
     loadSavedFieldInfo = engine().prefs().getString("NameCollected");
-    engine::logMessage(loadSavedFieldInfo);
+    engine::logMessage(engine().log(), loadSavedFieldInfo);
     const bool stored = !loadSavedFieldInfo.empty();
     infoCollected->setActive(stored);
     infoContainer->setActive(!stored);

@@ -18,9 +18,8 @@ struct Result {
     std::string out;
 };
 
-// Runs racer with the given arguments (no display), capturing standard output and error.
-Result runRacer(const std::string& args) {
-    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(RACER_BINARY) + " " + args + " 2>&1";
+// Runs a shell command line, capturing standard output and error.
+Result runShell(const std::string& cmd) {
     Result r;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -30,6 +29,11 @@ Result runRacer(const std::string& args) {
     int st = ::pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
+}
+
+// Runs racer with the given arguments (no display), capturing standard output and error.
+Result runRacer(const std::string& args, const std::string& binary = RACER_BINARY) {
+    return runShell("env -u DISPLAY -u WAYLAND_DISPLAY " + binary + " " + args + " 2>&1");
 }
 
 std::filesystem::path tempFile(const std::string& name) {
@@ -51,6 +55,33 @@ TEST(RacerProgram, TimeChallengeCountdownTrace) {
     EXPECT_TRUE(contains(r.out, "text HUD/LapTimer/Clock/Seconds \"02.\""));
     EXPECT_FALSE(contains(r.out, "Seconds \"03.\""));  // 6 s of run, 2.5 s of clock
     std::filesystem::remove(prefs);
+}
+
+TEST(RacerProgram, FindsItsAssetsNextToItselfOrWhereTheOptionSays) {
+    const std::string prefs = " --prefs " + tempFile("assets-prefs.json").string();
+    // From another working folder: the assets are found from the program's own folder.
+    Result fromRoot = runShell("cd / && env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(RACER_BINARY) +
+                               " --headless --scene timeChallenge --seconds 1" + prefs + " 2>&1");
+    EXPECT_EQ(fromRoot.status, 0) << fromRoot.out;
+
+    Result missing = runRacer("--headless --seconds 1 --assets /nonexistent" + prefs);
+    EXPECT_EQ(missing.status, 2) << missing.out;
+    EXPECT_TRUE(contains(missing.out, "racer: the assets folder /nonexistent (--assets) is not a folder")) << missing.out;
+
+    // A copy of the program with no assets beside it names the folder it looked in.
+    const auto alone = tempFile("alone");
+    std::filesystem::create_directories(alone / "bin");
+    std::filesystem::copy_file(RACER_BINARY, alone / "bin" / "racer",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string copy = (alone / "bin" / "racer").string();
+    Result lost = runRacer("--headless --seconds 1" + prefs, copy);
+    EXPECT_EQ(lost.status, 2) << lost.out;
+    EXPECT_TRUE(contains(lost.out, "no assets folder found at " + (alone / "share" / "racer" / "assets").string()))
+        << lost.out;
+    Result given = runRacer("--headless --scene timeChallenge --seconds 1 --assets " RACER_ASSETS_DIR + prefs, copy);
+    EXPECT_EQ(given.status, 0) << given.out;
+    std::filesystem::remove_all(alone);
+    std::filesystem::remove(tempFile("assets-prefs.json"));
 }
 
 TEST(RacerProgram, DumpSceneAndScriptedInput) {

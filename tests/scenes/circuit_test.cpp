@@ -46,7 +46,8 @@ TEST(Circuit, BadFilesAreRefusedWithTheirReason) {
 
 TEST(Circuit, TheGameCircuitsSampleIntoClosedEvenLoops) {
     for (const char* name : {"circuits/harbour_oval.json", "circuits/grand_loop.json"}) {
-        scenes::CircuitTrack track = scenes::sampleCircuit(scenes::loadCircuit(scenes::assetPath(name)));
+        const auto file = std::filesystem::path(RACER_ASSETS_DIR) / name;
+        scenes::CircuitTrack track = scenes::sampleCircuit(scenes::loadCircuit(file));
         ASSERT_GT(track.size(), 100u) << name;
         for (size_t i = 0; i < track.size(); ++i) {
             float gap = engine::Vector3::distance(track.centre[i], track.centre[track.ahead(i, 1)]);

@@ -6,7 +6,7 @@
 
 #include "adkit/services/ad_service.hpp"
 #include "engine/component.hpp"
-#include "engine/log.hpp"
+#include "engine/engine.hpp"
 
 namespace VorsaSdkScript {
 
@@ -19,27 +19,32 @@ void Clientstat::resetClassState() {
 }
 
 void ClientVerification::VerifyClientAndGame(const std::string& client_id, const std::string& game_id) {
+    engine::Log* log = engine ? &engine->log() : nullptr;
     try {
+        if (!engine) throw std::logic_error("no engine to verify with");
         CredentialsManager credentials{client_id, game_id};
-        net.POSTCall(AdServiceAddress::url(kVerifyClientPath), json::toText(credentials));
+        net.POSTCall(engine->extension<AdServiceAddress>().url(kVerifyClientPath), json::toText(credentials));
         clientStat = json::fromText<ClientVerificationStatus>(*net.POSTResponse);
         const auto& endpoints = clientStat.payload.DSPEndpoints;
         if (endpoints.empty()) throw std::runtime_error("the verification reply carries no DSP endpoint");
         m_ORTBEndpoint = endpoints.front();
         Clientstat::IsVerified = clientStat.success;
         IsVerified = true;
-        engine::logMessage("<size=16><color=Green><b>Client is verified </b></color></size>");
+        engine::logTo(log, engine::LogType::Log, "<size=16><color=Green><b>Client is verified </b></color></size>");
     } catch (const std::exception& e) {
-        engine::logMessage(fmt::format("ClientVerificationClass Exception {}: {}",
-                                       engine::detail::unqualifiedTypeName(typeid(e)), e.what()));
+        engine::logTo(log, engine::LogType::Log,
+                      fmt::format("ClientVerificationClass Exception {}: {}",
+                                  engine::detail::unqualifiedTypeName(typeid(e)), e.what()));
         IsVerified = false;
         Clientstat::IsVerified = false;
-        engine::logMessage("<color=Yellow>Client or Game is Wrong. Please Check your credentials</color>");
+        engine::logTo(log, engine::LogType::Log,
+                      "<color=Yellow>Client or Game is Wrong. Please Check your credentials</color>");
     }
 }
 
 void userAgentDataClass::lookUp() {
-    net.GETCall(AdServiceAddress::url(kAgentInfoPath));
+    if (!engine) throw std::logic_error("no engine to look the user agent up with");
+    net.GETCall(engine->extension<AdServiceAddress>().url(kAgentInfoPath));
     // An empty reply, or JSON null, is no record: the agent becomes " " and the address is missing.
     const std::string& body = *net.GETResponse;
     const bool blank = body.find_first_not_of(" \t\r\n") == std::string::npos;

@@ -12,20 +12,21 @@ namespace VorsaSdkScript {
 
 void PersistantData::GETCall() {
     OS = engine::operatingSystemDescription();
-    engine::Engine* e = engine::Engine::current();
-    ApplicationBundle = e ? e->application().identifier : engine::Application{}.identifier;
+    ApplicationBundle = engine ? engine->application().identifier : std::string();
     deviceUniqueIdentifier = engine::deviceUniqueIdentifier(ApplicationBundle);
 }
 
 void PersistantData::VerifyAndValidate() {
+    client.engine = engine;
+    engine::Log* log = engine ? &engine->log() : nullptr;
     client.VerifyClientAndGame(ClientId, GameID);
     if (client.IsVerified) {
         ORTBEndPoint = client.m_ORTBEndpoint;
         Android = client.clientStat.payload.androidAppID;
         IOS = client.clientStat.payload.iosAppID;
-        engine::logMessage("Verification Complete");
+        engine::logTo(log, engine::LogType::Log, "Verification Complete");
     } else {
-        engine::logMessage("Verification Failed");
+        engine::logTo(log, engine::LogType::Log, "Verification Failed");
     }
     ClientVerified = Clientstat::IsVerified;
 }

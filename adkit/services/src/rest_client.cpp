@@ -35,7 +35,8 @@ engine::Routine RestClient::HttpPost(std::string url, std::string body, Callback
     request.url = std::move(url);
     request.headers.push_back({"Content-Type", "application/json"});
     request.body = std::move(body);
-    auto transfer = engine::http::frameClient(*engine::Engine::current()).start(std::move(request));
+    engine::Engine& e = co_await engine::runningEngine();
+    auto transfer = engine::http::frameClient(e).start(std::move(request));
     co_await engine::waitFor(*transfer);
     reportTransportFailure(transfer->result(), callback);
     callback(fullRecord(transfer->result()));
@@ -44,12 +45,13 @@ engine::Routine RestClient::HttpPost(std::string url, std::string body, Callback
 engine::Routine RestClient::HttpGet(std::string url, Callback callback) {
     engine::http::Request request;
     request.url = std::move(url);
-    auto transfer = engine::http::frameClient(*engine::Engine::current()).start(std::move(request));
+    engine::Engine& e = co_await engine::runningEngine();
+    auto transfer = engine::http::frameClient(e).start(std::move(request));
     co_await engine::waitFor(*transfer);
     const engine::http::Result result = transfer->result();
     transfer.reset();  // released at once
     reportTransportFailure(result, callback);
     Response full = fullRecord(result);
-    engine::logMessage("Data: " + *full.Data);
+    engine::logMessage(e.log(), "Data: " + *full.Data);
     callback(full);
 }

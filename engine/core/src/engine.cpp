@@ -8,10 +8,6 @@
 namespace engine {
 
 namespace {
-std::vector<Engine*>& liveEngines() {
-    static std::vector<Engine*> engines;
-    return engines;
-}
 constexpr double kWaitEpsilon = 1e-6;
 
 template <class F>
@@ -22,7 +18,7 @@ void forSubtree(GameObject& root, F&& visit) {
 }
 }  // namespace
 
-Engine::Engine() : prefs_(std::make_unique<Prefs>()) { liveEngines().push_back(this); }
+Engine::Engine() : prefs_(std::make_unique<Prefs>(&log_)) {}
 
 Engine::~Engine() {
     for (auto& r : routines_)
@@ -32,10 +28,7 @@ Engine::~Engine() {
     behaviours_.clear();
     objects_.clear();
     while (!extensions_.empty()) extensions_.pop_back();
-    std::erase(liveEngines(), this);
 }
-
-Engine* Engine::current() { return liveEngines().empty() ? nullptr : liveEngines().back(); }
 
 // ---------------------------------------------------------------- objects
 
@@ -326,7 +319,9 @@ void Engine::startRoutine(Behaviour& owner, Routine routine) {
         log_.write(LogType::Warning, fmt::format("Routine couldn't be started because the game object '{}' is inactive", owner.gameObject().name()));
         return;
     }
-    routines_.push_back({&owner, routine.release(), time_.frameCount, false});
+    Routine::Handle handle = routine.release();
+    handle.promise().engine = this;
+    routines_.push_back({&owner, handle, time_.frameCount, false});
     ++owner.routineCount_;
     resumeRoutine(routines_.back());
 }

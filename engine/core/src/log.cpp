@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "engine/engine.hpp"
 
 namespace engine {
 
@@ -52,21 +51,16 @@ void Log::write(LogType type, const std::string& message, const std::string& sta
     for (auto& e : snapshot) (*e.listener)(message, stackTrace, type);
 }
 
-namespace {
-void writeCurrent(LogType type, std::string_view message, std::string_view stackTrace = {}) {
-    if (Engine* e = Engine::current()) {
-        e->log().write(type, std::string(message), std::string(stackTrace));
-    } else {
-        std::fprintf(stderr, "%s %.*s\n", logTypeName(type), static_cast<int>(message.size()), message.data());
-    }
+void logMessage(Log& log, std::string_view message) { log.write(LogType::Log, std::string(message)); }
+void logWarning(Log& log, std::string_view message) { log.write(LogType::Warning, std::string(message)); }
+void logError(Log& log, std::string_view message) { log.write(LogType::Error, std::string(message)); }
+void logException(Log& log, std::string_view message, std::string_view stackTrace) {
+    log.write(LogType::Exception, std::string(message), std::string(stackTrace));
 }
-}  // namespace
 
-void logMessage(std::string_view message) { writeCurrent(LogType::Log, message); }
-void logWarning(std::string_view message) { writeCurrent(LogType::Warning, message); }
-void logError(std::string_view message) { writeCurrent(LogType::Error, message); }
-void logException(std::string_view message, std::string_view stackTrace) {
-    writeCurrent(LogType::Exception, message, stackTrace);
+void logTo(Log* log, LogType type, std::string_view message) {
+    if (log) log->write(type, std::string(message));
+    else std::fprintf(stderr, "%s %.*s\n", logTypeName(type), static_cast<int>(message.size()), message.data());
 }
 
 }  // namespace engine

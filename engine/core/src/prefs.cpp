@@ -15,13 +15,13 @@ namespace engine {
 
 namespace fs = std::filesystem;
 
-Prefs::Prefs(fs::path file) : file_(std::move(file)) { load(); }
+Prefs::Prefs(fs::path file, Log* log) : file_(std::move(file)), log_(log) { load(); }
 
-fs::path Prefs::defaultFile() {
-    if (const char* p = std::getenv("RACER_PREFS"); p && *p) return p;
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return fs::path(x) / "racer" / "prefs.json";
-    if (const char* h = std::getenv("HOME"); h && *h) return fs::path(h) / ".local" / "share" / "racer" / "prefs.json";
-    return fs::path("racer-prefs.json");
+fs::path Prefs::defaultFile(const std::string& variable, const std::string& folder) {
+    if (const char* p = std::getenv(variable.c_str()); p && *p) return p;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return fs::path(x) / folder / "prefs.json";
+    if (const char* h = std::getenv("HOME"); h && *h) return fs::path(h) / ".local" / "share" / folder / "prefs.json";
+    return fs::path(folder + "-prefs.json");
 }
 
 void Prefs::load() {
@@ -48,8 +48,9 @@ void Prefs::load() {
         fs::path aside = file_;
         aside += ".damaged";
         fs::rename(file_, aside, ec);
-        logWarning(fmt::format("Preferences file {} is damaged ({}); set aside as {} and starting empty", file_.string(),
-                               e.what(), aside.string()));
+        logTo(log_, LogType::Warning,
+              fmt::format("Preferences file {} is damaged ({}); set aside as {} and starting empty", file_.string(),
+                          e.what(), aside.string()));
         values_.clear();
     }
 }
@@ -70,7 +71,7 @@ void Prefs::save() {
     std::string text = doc.dump(2) + "\n";
 
     if (std::string error = writeFileAtomically(file_, text); !error.empty())
-        logError(fmt::format("Preferences not saved: {}", error));
+        logTo(log_, LogType::Error, fmt::format("Preferences not saved: {}", error));
 }
 
 template <class T>
@@ -98,7 +99,7 @@ void Prefs::setString(std::string_view key, std::string value) { set(key, std::m
 void Prefs::setInt(std::string_view key, int value) { set(key, value); }
 void Prefs::setFloat(std::string_view key, float value) {
     if (!std::isfinite(value)) {
-        logWarning(fmt::format("Preference '{}' not set: {} is not a finite number", key, value));
+        logTo(log_, LogType::Warning, fmt::format("Preference '{}' not set: {} is not a finite number", key, value));
         return;
     }
     set(key, value);

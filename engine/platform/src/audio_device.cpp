@@ -13,9 +13,9 @@ namespace {
 constexpr Uint32 kQueueFrames = 3072;
 }  // namespace
 
-AudioDevice::AudioDevice() : mixer_(44100) {
+AudioDevice::AudioDevice(Log& log) : mixer_(44100) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        logWarning(std::string("Audio: no sound (") + SDL_GetError() + ")");
+        logWarning(log, std::string("Audio: no sound (") + SDL_GetError() + ")");
         return;
     }
     initialised_ = true;
@@ -27,7 +27,7 @@ AudioDevice::AudioDevice() : mixer_(44100) {
     SDL_AudioSpec have{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
-        logWarning(std::string("Audio: no output device, running silent (") + SDL_GetError() + ")");
+        logWarning(log, std::string("Audio: no output device, running silent (") + SDL_GetError() + ")");
         return;
     }
     SDL_PauseAudioDevice(device_, 0);

@@ -135,7 +135,7 @@ std::unique_ptr<Display> Display::open(Engine& engine, const DisplaySettings& se
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     ImGui::StyleColorsDark();
-    impl->atlas.load();
+    impl->atlas.load(engine.extension<Fonts>());
     impl->guiPlatform = ImGui_ImplSDL2_InitForOpenGL(impl->window, impl->context);
     impl->guiRenderer = ImGui_ImplOpenGL3_Init(guiGlsl) && ImGui_ImplOpenGL3_CreateDeviceObjects();
     if (!impl->guiPlatform || !impl->guiRenderer) {

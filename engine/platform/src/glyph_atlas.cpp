@@ -4,9 +4,9 @@ namespace engine::platform {
 
 namespace {
 
-ImFont* addFont(FontStyle style) {
+ImFont* addFont(const Fonts& fonts, FontStyle style) {
     ImGuiIO& io = ImGui::GetIO();
-    const Font& metrics = Font::get(style);
+    const Font& metrics = fonts.get(style);
     if (metrics.path().empty()) return io.Fonts->AddFontDefault();
     ImFontConfig config;
     config.OversampleH = 2;
@@ -17,9 +17,10 @@ ImFont* addFont(FontStyle style) {
 
 }  // namespace
 
-void GlyphAtlas::load() {
-    regular = addFont(FontStyle::Regular);
-    bold = addFont(FontStyle::Bold);
+void GlyphAtlas::load(const Fonts& engineFonts) {
+    fonts = &engineFonts;
+    regular = addFont(engineFonts, FontStyle::Regular);
+    bold = addFont(engineFonts, FontStyle::Bold);
     ImGui::GetIO().FontDefault = regular;
 }
 

@@ -11,9 +11,10 @@ namespace engine::platform {
 struct GlyphAtlas {
     ImFont* regular = nullptr;
     ImFont* bold = nullptr;
+    const Fonts* fonts = nullptr;  // the metrics the atlas was baked from
 
     // Adds the fonts to the current GUI context's atlas (the built-in font if a file is missing).
-    void load();
+    void load(const Fonts& engineFonts);
     ImFont* font(bool boldStyle) const { return boldStyle ? bold : regular; }
     ImTextureID texture() const { return ImGui::GetIO().Fonts->TexID; }
 };

@@ -43,7 +43,7 @@ void ImGuiBackend::box(const Rect& position, std::string_view text, const gui::G
     if (const GLuint texture = cache_.texture(style.normalBackground))
         list.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)), p0, p1, ImVec2(0, 1), ImVec2(1, 0));
     if (!text.empty()) {
-        layout_.layout(text, style.layoutSettings(position.width));
+        layout_.layout(*atlas_.fonts, text, style.layoutSettings(position.width));
         const auto& pad = style.padding;
         const float innerWidth = position.width - static_cast<float>(pad.left + pad.right);
         const float innerHeight = position.height - static_cast<float>(pad.top + pad.bottom);

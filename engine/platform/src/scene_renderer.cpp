@@ -404,7 +404,7 @@ void SceneRenderer::drawTextMesh(const TextMesh& text, FrameStats& stats) {
         for (size_t r = line.firstRun; r < line.firstRun + line.runCount; ++r) {
             const PlacedRun& run = layout.runs()[r];
             const ImFont* font = atlas_.font(run.bold);
-            const Font& metrics = Font::get(run.bold ? FontStyle::Bold : FontStyle::Regular);
+            const Font& metrics = atlas_.fonts->get(run.bold ? FontStyle::Bold : FontStyle::Regular);
             const float scale = run.size / font->FontSize;
             const std::string_view chars = std::string_view(text.text).substr(run.offset, run.length);
             float pen = run.x + lineOffset;

@@ -42,7 +42,7 @@ void UiRenderer::drawNode(const ui::UiNode& node, int height, ImDrawList& list) 
             list.AddRectFilled(p0, p1, toImColor(color));
     }
     if (showText) {
-        layout_.layout(label->text(), label->layoutSettings(node.rect.width));
+        layout_.layout(*atlas_.fonts, label->text(), label->layoutSettings(node.rect.width));
         const float free = node.rect.height - layout_.height();
         const ImVec2 origin(p0.x, p0.y + free * verticalShare(label->alignment) * s);
         drawText(list, atlas_, label->text(), layout_, origin, s, node.rect.width, label->alignment);

@@ -6,7 +6,7 @@
 
 #include <stb_truetype.h>
 
-#include "engine/log.hpp"
+#include "engine/engine.hpp"
 
 namespace engine {
 
@@ -15,19 +15,15 @@ std::string Font::defaultPath(FontStyle style) {
                                     : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 }
 
-const Font& Font::get(FontStyle style) {
-    static const std::unique_ptr<Font> fonts[2] = {
-        [] {
-            auto f = fromFile(defaultPath(FontStyle::Regular));
-            if (!f) logWarning("Font: " + defaultPath(FontStyle::Regular) + " not found; text uses fixed-width metrics");
-            return f ? std::move(f) : fixedWidth();
-        }(),
-        [] {
-            auto f = fromFile(defaultPath(FontStyle::Bold));
-            return f ? std::move(f) : fixedWidth();
-        }(),
-    };
-    return *fonts[style == FontStyle::Bold ? 1 : 0];
+Fonts::Fonts(Engine& engine)
+    : regular_(Font::fromFile(Font::defaultPath(FontStyle::Regular))),
+      bold_(Font::fromFile(Font::defaultPath(FontStyle::Bold))) {
+    if (!regular_) {
+        logWarning(engine.log(),
+                   "Font: " + Font::defaultPath(FontStyle::Regular) + " not found; text uses fixed-width metrics");
+        regular_ = Font::fixedWidth();
+    }
+    if (!bold_) bold_ = Font::fixedWidth();
 }
 
 std::unique_ptr<Font> Font::fixedWidth() {

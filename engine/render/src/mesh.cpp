@@ -12,17 +12,19 @@ void Mesh::setVertices(std::vector<Vector3> vertices) {
     ++revision_;
 }
 
-bool Mesh::setTriangles(std::vector<int> triangles) {
+bool Mesh::setTriangles(std::vector<int> triangles, Log* log) {
     const int count = static_cast<int>(vertices_.size());
     for (int index : triangles)
         if (index < 0 || index >= count) {
-            logError(fmt::format("Mesh \"{}\": triangle index {} is outside the {} vertices; triangles not set", name,
-                                 index, count));
+            logTo(log, LogType::Error,
+                  fmt::format("Mesh \"{}\": triangle index {} is outside the {} vertices; triangles not set", name,
+                              index, count));
             return false;
         }
     if (triangles.size() % 3 != 0) {
-        logError(fmt::format("Mesh \"{}\": {} triangle indices are not a multiple of 3; triangles not set", name,
-                             triangles.size()));
+        logTo(log, LogType::Error,
+              fmt::format("Mesh \"{}\": {} triangle indices are not a multiple of 3; triangles not set", name,
+                          triangles.size()));
         return false;
     }
     triangles_ = std::move(triangles);

@@ -2,32 +2,16 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <stb_image.h>
 
-#include "engine/log.hpp"
+#include "engine/engine.hpp"
 
 namespace engine {
 
 namespace {
-
-struct Cache {
-    std::string root = RACER_DEFAULT_ASSETS_DIR;
-    std::map<std::string, std::shared_ptr<Material>, std::less<>> materials;
-    std::map<std::string, std::shared_ptr<Texture>, std::less<>> textures;
-};
-
-Cache& cache() {
-    static Cache c;
-    return c;
-}
-
-std::filesystem::path resolve(std::string_view path, std::string_view extension) {
-    return std::filesystem::path(cache().root) / (std::string(path) + std::string(extension));
-}
 
 Color colorFrom(const nlohmann::json& j, Color fallback) {
     if (!j.is_array() || j.size() < 3) return fallback;
@@ -35,11 +19,24 @@ Color colorFrom(const nlohmann::json& j, Color fallback) {
     return c;
 }
 
-std::shared_ptr<Texture> readTexture(const std::filesystem::path& file) {
+}  // namespace
+
+void Resources::followRoot() {
+    if (cachedRoot_ == root()) return;
+    clearCache();
+    cachedRoot_ = root();
+}
+
+std::filesystem::path Resources::resolve(std::string_view path, std::string_view extension) const {
+    return root() / (std::string(path) + std::string(extension));
+}
+
+std::shared_ptr<Texture> Resources::readTexture(const std::filesystem::path& file) {
     int w = 0, h = 0, channels = 0;
     stbi_uc* pixels = stbi_load(file.c_str(), &w, &h, &channels, STBI_rgb_alpha);
     if (!pixels) {
-        logError(fmt::format("Resources: {} is not a readable image ({})", file.string(), stbi_failure_reason()));
+        logError(engine_.log(),
+                 fmt::format("Resources: {} is not a readable image ({})", file.string(), stbi_failure_reason()));
         return nullptr;
     }
     auto t = Texture::fromImageRows(w, h, {pixels, static_cast<size_t>(w) * static_cast<size_t>(h) * 4});
@@ -47,11 +44,11 @@ std::shared_ptr<Texture> readTexture(const std::filesystem::path& file) {
     return t;
 }
 
-std::shared_ptr<Material> readMaterial(const std::filesystem::path& file, std::string_view name) {
+std::shared_ptr<Material> Resources::readMaterial(const std::filesystem::path& file, std::string_view name) {
     std::ifstream in(file);
     const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
-        logError(fmt::format("Resources: {} is not a material file", file.string()));
+        logError(engine_.log(), fmt::format("Resources: {} is not a material file", file.string()));
         return nullptr;
     }
     auto m = std::make_shared<Material>(std::string(name));
@@ -60,32 +57,26 @@ std::shared_ptr<Material> readMaterial(const std::filesystem::path& file, std::s
         m->emissionColor = colorFrom(j.value("emissionColor", nlohmann::json()), m->emissionColor);
         m->unlit = j.value("unlit", false);
         m->transparent = j.value("transparent", false);
-        if (j.contains("mainTexture")) m->setMainTexture(Resources::loadTexture(j["mainTexture"].get<std::string>()));
+        if (j.contains("mainTexture")) m->setMainTexture(loadTexture(j["mainTexture"].get<std::string>()));
         if (j.contains("emissionMap"))
-            m->setTexture(Material::kEmissionMap, Resources::loadTexture(j["emissionMap"].get<std::string>()));
+            m->setTexture(Material::kEmissionMap, loadTexture(j["emissionMap"].get<std::string>()));
     } catch (const nlohmann::json::exception& e) {
-        logError(fmt::format("Resources: {}: {}", file.string(), e.what()));
+        logError(engine_.log(), fmt::format("Resources: {}: {}", file.string(), e.what()));
         return nullptr;
     }
     return m;
 }
 
-}  // namespace
-
-void Resources::setRoot(std::string folder) {
-    cache().root = std::move(folder);
-    clearCache();
-}
-
-const std::string& Resources::root() { return cache().root; }
+const std::filesystem::path& Resources::root() const { return engine_.application().assetsRoot; }
 
 void Resources::clearCache() {
-    cache().materials.clear();
-    cache().textures.clear();
+    materials_.clear();
+    textures_.clear();
 }
 
 std::shared_ptr<Material> Resources::loadMaterial(std::string_view path) {
-    auto& materials = cache().materials;
+    followRoot();
+    auto& materials = materials_;
     if (auto it = materials.find(path); it != materials.end()) return it->second;
     const auto file = resolve(path, ".material.json");
     if (!std::filesystem::is_regular_file(file)) return nullptr;
@@ -95,7 +86,8 @@ std::shared_ptr<Material> Resources::loadMaterial(std::string_view path) {
 }
 
 std::shared_ptr<Texture> Resources::loadTexture(std::string_view path) {
-    auto& textures = cache().textures;
+    followRoot();
+    auto& textures = textures_;
     if (auto it = textures.find(path); it != textures.end()) return it->second;
     for (const char* extension : {".png", ".jpg"}) {
         const auto file = resolve(path, extension);

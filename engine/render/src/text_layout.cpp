@@ -41,7 +41,7 @@ char32_t decodeUtf8(std::string_view text, std::size_t& pos) {
     return cp;
 }
 
-void TextLayout::layout(std::string_view text, const TextLayoutSettings& settings) {
+void TextLayout::layout(const Fonts& fonts, std::string_view text, const TextLayoutSettings& settings) {
     settings_ = settings;
     runs_.clear();
     lines_.clear();
@@ -57,7 +57,7 @@ void TextLayout::layout(std::string_view text, const TextLayoutSettings& setting
     for (std::size_t s = 0; s < styled_.size(); ++s) {
         const RichTextRun& run = styled_[s];
         const float size = run.style.size > 0 ? run.style.size : settings.fontSize;
-        const Font& font = Font::get(run.style.bold || settings.bold ? FontStyle::Bold : FontStyle::Regular);
+        const Font& font = fonts.get(run.style.bold || settings.bold ? FontStyle::Bold : FontStyle::Regular);
         std::size_t pos = run.offset;
         const std::size_t end = run.offset + run.length;
         while (pos < end) {
@@ -76,7 +76,7 @@ void TextLayout::layout(std::string_view text, const TextLayoutSettings& setting
     for (std::size_t i = 0; i < glyphs_.size(); ++i) {
         const Glyph& g = glyphs_[i];
         if (g.newline) {
-            addLine(lineStart, i, g.size);
+            addLine(fonts, lineStart, i, g.size);
             lineStart = i + 1;
             breakAt = 0;
             x = 0;
@@ -84,7 +84,7 @@ void TextLayout::layout(std::string_view text, const TextLayoutSettings& setting
         }
         if (wrap && !g.space && i > lineStart && x + g.advance > settings.wrapWidth) {
             const std::size_t next = breakAt > lineStart ? breakAt : i;
-            addLine(lineStart, next, g.size);
+            addLine(fonts, lineStart, next, g.size);
             lineStart = next;
             breakAt = 0;
             x = 0;
@@ -94,22 +94,22 @@ void TextLayout::layout(std::string_view text, const TextLayoutSettings& setting
         x += g.advance;
     }
     if (lineStart < glyphs_.size() || (!glyphs_.empty() && glyphs_.back().newline))
-        addLine(lineStart, glyphs_.size(), settings.fontSize);
+        addLine(fonts, lineStart, glyphs_.size(), settings.fontSize);
 }
 
-void TextLayout::addLine(std::size_t begin, std::size_t end, float fallbackSize) {
+void TextLayout::addLine(const Fonts& fonts, std::size_t begin, std::size_t end, float fallbackSize) {
     std::size_t visibleEnd = end;
     while (visibleEnd > begin && glyphs_[visibleEnd - 1].space) --visibleEnd;
 
     float height = 0, ascent = 0;
     for (std::size_t i = begin; i < end; ++i) {
         const Glyph& g = glyphs_[i];
-        const Font& font = Font::get(styled_[g.style].style.bold || settings_.bold ? FontStyle::Bold : FontStyle::Regular);
+        const Font& font = fonts.get(styled_[g.style].style.bold || settings_.bold ? FontStyle::Bold : FontStyle::Regular);
         height = std::max(height, font.lineHeight(g.size));
         ascent = std::max(ascent, font.ascent(g.size));
     }
     if (begin == end) {
-        const Font& font = Font::get(settings_.bold ? FontStyle::Bold : FontStyle::Regular);
+        const Font& font = fonts.get(settings_.bold ? FontStyle::Bold : FontStyle::Regular);
         height = font.lineHeight(fallbackSize);
         ascent = font.ascent(fallbackSize);
     }
@@ -122,7 +122,7 @@ void TextLayout::addLine(std::size_t begin, std::size_t end, float fallbackSize)
         const bool bold = style.bold || settings_.bold;
         const bool joins = i > begin && glyphs_[i - 1].style == g.style;
         if (!joins) {
-            const Font& font = Font::get(bold ? FontStyle::Bold : FontStyle::Regular);
+            const Font& font = fonts.get(bold ? FontStyle::Bold : FontStyle::Regular);
             runs_.push_back({g.offset, 0, x, height_ + ascent - font.ascent(g.size), 0, g.size,
                              style.color.value_or(settings_.color), bold});
             ++line.runCount;

@@ -11,7 +11,7 @@ const TextLayout& TextMesh::layout() const {
         settings.fontSize = characterSize;
         settings.color = color;
         settings.richText = richText;
-        layout_.layout(text, settings);
+        layout_.layout(engine().extension<Fonts>(), text, settings);
         laidOutText_ = text;
         laidOutSize_ = characterSize;
         laidOutRich_ = richText;

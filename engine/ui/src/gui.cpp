@@ -28,9 +28,9 @@ TextLayoutSettings GUIStyle::layoutSettings(float width) const {
     return s;
 }
 
-float GUIStyle::calcHeight(std::string_view text, float width) const {
+float GUIStyle::calcHeight(const Fonts& fonts, std::string_view text, float width) const {
     TextLayout layout;
-    layout.layout(text, layoutSettings(width));
+    layout.layout(fonts, text, layoutSettings(width));
     return layout.height() + static_cast<float>(padding.top + padding.bottom);
 }
 

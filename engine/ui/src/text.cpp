@@ -30,7 +30,7 @@ float measure(const Text& label, bool height) {
     const auto* rt = label.getComponent<RectTransform>();
     const float width = rt ? rt->canvasRect().width : 0;
     TextLayout layout;
-    layout.layout(label.text(), label.layoutSettings(width));
+    layout.layout(label.engine().extension<Fonts>(), label.text(), label.layoutSettings(width));
     return height ? layout.height() : layout.width();
 }
 

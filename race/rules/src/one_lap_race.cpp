@@ -35,7 +35,7 @@ void AiFinishLine::onTriggerEnter(engine::Collider& other) {
     secs = lap.seconds;
     millis = lap.tenths;
     if (*rule_->counter == rule_->initialCount + 1) showRealTime();
-    engine::logMessage(rule_->passLogLine);
+    engine::logMessage(engine().log(), rule_->passLogLine);
 }
 
 void AiFinishLine::showRealTime() { laptime::showResult(MinuteDisplay, SecondDisplay, MilliDisplay, {mins, secs, millis}); }

@@ -57,7 +57,7 @@ void CarPosition::onTriggerEnter(engine::Collider& other) {
         *car.lapField = *car.lapSource;
         const int progress = checkpointID + *car.lapField * totalCheckpointInGame;
         *car.progressField = progress;
-        engine::logMessage(std::to_string(progress));
+        engine::logMessage(engine().log(), std::to_string(progress));
         for (int& v : valuesToCompare)
             if (v == progress) v += progress;
         return;
@@ -76,7 +76,7 @@ void LastWaypoint::onTriggerEnter(engine::Collider& other) {
     const std::string& tag = other.gameObject().tag();
     if (tag.size() != 1 || tag[0] < '1' || tag[0] > '7') return;
     currentWayPoint = tag[0] - '0';
-    engine::logMessage("Trigger Selected waypoint" + tag);
+    engine::logMessage(engine().log(), "Trigger Selected waypoint" + tag);
     if (currentWayPoint == 1) currentLap += 1;
     lastWaypoint = &other.transform();
 }

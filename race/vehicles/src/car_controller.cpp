@@ -67,7 +67,8 @@ void CarController::HandBrake() {
             wc[i]->brakeTorque = mBrake;
             wc[i]->motorTorque = 0;
             if (variant_.logsBrakeTorque)
-                engine::logMessage(fmt::format("<color=yellow>{0}</color>", engine::formatGeneral(wc[i]->motorTorque)));
+                engine::logMessage(engine().log(),
+                                   fmt::format("<color=yellow>{0}</color>", engine::formatGeneral(wc[i]->motorTorque)));
             setLights(kLightOn);
         }
         rbody->setDrag(kBrakingDrag);
@@ -107,8 +108,8 @@ void CarController::drive(float torquePerUnitAxis, bool logSteering) {
     wc[0]->steerAngle = horizontal() * mSteer;
     wc[1]->steerAngle = horizontal() * mSteer;
     if (logSteering) {
-        engine::logMessage("wc[0].steerAngle: " + engine::formatGeneral(wc[0]->steerAngle));
-        engine::logMessage("wc[1].steerAngle: " + engine::formatGeneral(wc[1]->steerAngle));
+        engine::logMessage(engine().log(), "wc[0].steerAngle: " + engine::formatGeneral(wc[0]->steerAngle));
+        engine::logMessage(engine().log(), "wc[1].steerAngle: " + engine::formatGeneral(wc[1]->steerAngle));
     }
 
     const float a0 = wc[0]->steerAngle;

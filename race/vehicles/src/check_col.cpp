@@ -4,6 +4,6 @@
 
 void checkCol::onTriggerEnter(engine::Collider& other) {
     const engine::GameObject& object = other.gameObject();
-    if (object.compareTag("playerCar")) engine::logMessage("Car Entered");
-    else if (object.compareTag("AI_1")) engine::logMessage("Sphere Entered");
+    if (object.compareTag("playerCar")) engine::logMessage(engine().log(), "Car Entered");
+    else if (object.compareTag("AI_1")) engine::logMessage(engine().log(), "Sphere Entered");
 }

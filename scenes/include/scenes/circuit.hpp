@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.hpp"
 #include "engine/math.hpp"
 
 namespace scenes {
@@ -51,6 +52,7 @@ struct Corner {
 };
 std::vector<Corner> findCorners(const CircuitTrack& track, float degreesPerMetre, float minLengthMetres);
 
-std::filesystem::path assetPath(const std::string& relative);
+// `relative` under the engine's assets root.
+std::filesystem::path assetPath(engine::Engine& e, const std::string& relative);
 
 }  // namespace scenes

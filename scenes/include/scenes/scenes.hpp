@@ -9,9 +9,16 @@ class PersistantData;
 
 namespace scenes {
 
-// The ad kit's settings asset that the race scenes' ad manager hands to the billboards; owned
-// by the program, set before the first scene loads.
-void setAdkitSettings(VorsaSdkScript::PersistantData* settings);
+// What the scene builders take from the program besides the engine: one per engine
+// (engine.extension<scenes::SceneContext>()), filled in before the first scene loads. The assets
+// root is the engine's (Application::assetsRoot).
+struct SceneContext {
+    explicit SceneContext(engine::Engine&) {}
+    // The ad kit's settings asset that the race scenes' ad manager hands to the billboards; owned
+    // by the program.
+    VorsaSdkScript::PersistantData* adkitSettings = nullptr;
+};
+
 // The kit's manager object; the first one survives scene loads, later ones remove themselves.
 void placeAdManager(engine::Engine& e);
 

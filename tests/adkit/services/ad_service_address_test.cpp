@@ -6,22 +6,31 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.hpp"
+
 namespace {
 
 using namespace VorsaSdkScript;
 
 class AdServiceAddressTest : public testing::Test {
 protected:
-    ~AdServiceAddressTest() override {
-        unsetenv(kAdServiceBaseUrlVariable);
-        AdServiceAddress::setBaseUrl(std::string(kDefaultAdServiceBaseUrl));
-    }
+    ~AdServiceAddressTest() override { unsetenv(kAdServiceBaseUrlVariable); }
+    engine::Engine engine_;
+    AdServiceAddress& address = engine_.extension<AdServiceAddress>();
 };
 
 TEST_F(AdServiceAddressTest, JoinsThePathToTheBaseAddressWithoutATrailingSlash) {
-    AdServiceAddress::setBaseUrl("http://127.0.0.1:8000//");
-    EXPECT_EQ(AdServiceAddress::baseUrl(), "http://127.0.0.1:8000");
-    EXPECT_EQ(AdServiceAddress::url(kVerifyClientPath), "http://127.0.0.1:8000/vorsa-dashboard/public/api/v1/verify-client");
+    EXPECT_EQ(address.baseUrl(), kDefaultAdServiceBaseUrl);
+    address.setBaseUrl("http://127.0.0.1:8000//");
+    EXPECT_EQ(address.baseUrl(), "http://127.0.0.1:8000");
+    EXPECT_EQ(address.url(kVerifyClientPath), "http://127.0.0.1:8000/vorsa-dashboard/public/api/v1/verify-client");
+}
+
+TEST_F(AdServiceAddressTest, EachEngineHasItsOwnAddress) {
+    engine::Engine other;
+    address.setBaseUrl("http://127.0.0.1:8000");
+    EXPECT_EQ(other.extension<AdServiceAddress>().baseUrl(), kDefaultAdServiceBaseUrl);
+    EXPECT_EQ(engine_.extension<AdServiceAddress>().baseUrl(), "http://127.0.0.1:8000");
 }
 
 TEST_F(AdServiceAddressTest, TakesTheFirstGivenOfCommandLineEnvironmentAndSettingsFile) {
@@ -45,9 +54,9 @@ TEST_F(AdServiceAddressTest, TakesTheFirstGivenOfCommandLineEnvironmentAndSettin
         } else {
             unsetenv(kAdServiceBaseUrlVariable);
         }
-        AdServiceAddress::setBaseUrl("http://127.0.0.1:9");
-        AdServiceAddress::configure(c.commandLine, c.settingsFile);
-        EXPECT_EQ(AdServiceAddress::baseUrl(), c.chosen);
+        address.setBaseUrl("http://127.0.0.1:9");
+        address.configure(c.commandLine, c.settingsFile);
+        EXPECT_EQ(address.baseUrl(), c.chosen);
     }
 }
 

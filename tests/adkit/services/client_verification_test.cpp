@@ -42,13 +42,19 @@ class ClientVerificationTest : public testing::Test {
 protected:
     ClientVerificationTest() : server_(kit_test::startAdService(kAdService)) {
         Clientstat::resetClassState();
-        AdServiceAddress::setBaseUrl(server_->baseUrl());
+        run_.engine().extension<AdServiceAddress>().setBaseUrl(server_->baseUrl());
     }
     ~ClientVerificationTest() override { Clientstat::resetClassState(); }
 
     // A verification whose earlier results can be told apart from a new reply.
-    static ClientVerification withEarlierResults() {
+    // A verification on this test's engine.
+    ClientVerification verification() {
         ClientVerification v;
+        v.engine = &run_.engine();
+        return v;
+    }
+    ClientVerification withEarlierResults() {
+        ClientVerification v = verification();
         v.clientStat.payload.title = "before";
         v.m_ORTBEndpoint = kEndpointBefore;
         v.IsVerified = true;
@@ -106,7 +112,7 @@ TEST_F(ClientVerificationTest, VerifiesAgainstTheAdService) {
 }
 
 TEST_F(ClientVerificationTest, AnEmptyEndpointListKeepsTheParsedReply) {
-    ClientVerification v;
+    ClientVerification v = verification();
     v.VerifyClientAndGame("client-empty", "game-empty");
     EXPECT_TRUE(v.clientStat.success);
     EXPECT_EQ(v.clientStat.payload.title, "No endpoints");
@@ -115,7 +121,7 @@ TEST_F(ClientVerificationTest, AnEmptyEndpointListKeepsTheParsedReply) {
 }
 
 TEST_F(ClientVerificationTest, PostsTheCredentialsAsJson) {
-    ClientVerification v;
+    ClientVerification v = verification();
     v.VerifyClientAndGame("client-two", "game-two");
     const auto requests = server_->requests();
     ASSERT_EQ(requests.size(), 1U);
@@ -126,7 +132,7 @@ TEST_F(ClientVerificationTest, PostsTheCredentialsAsJson) {
 }
 
 TEST_F(ClientVerificationTest, AnUnreachableServiceIsAFailureThatLeavesTheEarlierResults) {
-    AdServiceAddress::setBaseUrl(kit_test::unreachableBaseUrl());
+    run_.engine().extension<AdServiceAddress>().setBaseUrl(kit_test::unreachableBaseUrl());
     ClientVerification v = withEarlierResults();
     EXPECT_NO_THROW(v.VerifyClientAndGame("client-two", "game-two"));
     EXPECT_FALSE(v.IsVerified);
@@ -159,7 +165,7 @@ TEST_F(ClientVerificationTest, AReplyWithoutAUsableRecordIsAFailure) {
                 res.set_content(body, "application/json");
             });
         });
-        AdServiceAddress::setBaseUrl(scripted->baseUrl());
+        run_.engine().extension<AdServiceAddress>().setBaseUrl(scripted->baseUrl());
         run_.clearLines();
         ClientVerification v = withEarlierResults();
         v.VerifyClientAndGame("client-two", "game-two");
@@ -175,12 +181,22 @@ TEST_F(ClientVerificationTest, AReplyWithoutAUsableRecordIsAFailure) {
 }
 
 TEST_F(ClientVerificationTest, ALaterFailureKeepsTheEndpointOfTheLastVerificationThatGotOne) {
-    ClientVerification v;
+    ClientVerification v = verification();
     v.VerifyClientAndGame("client-two", "game-two");
     v.VerifyClientAndGame("client-empty", "game-empty");
     EXPECT_EQ(v.m_ORTBEndpoint, "http://127.0.0.1:9/first");
     EXPECT_FALSE(v.IsVerified);
     EXPECT_FALSE(Clientstat::IsVerified);
+}
+
+TEST_F(ClientVerificationTest, WithoutAnEngineItFailsWithoutCallingOut) {
+    ClientVerification v = withEarlierResults();
+    v.engine = nullptr;
+    v.VerifyClientAndGame("client-two", "game-two");
+    EXPECT_FALSE(v.IsVerified);
+    EXPECT_FALSE(Clientstat::IsVerified);
+    EXPECT_EQ(v.m_ORTBEndpoint, kEndpointBefore);
+    EXPECT_TRUE(server_->requests().empty());
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ class PersistantDataTest : public testing::Test {
 protected:
     PersistantDataTest() : server_(kit_test::startAdService(kAdService)) {
         Clientstat::resetClassState();
-        AdServiceAddress::setBaseUrl(server_->baseUrl());
+        run_.engine().extension<AdServiceAddress>().setBaseUrl(server_->baseUrl());
         dir_ = std::filesystem::temp_directory_path() /
                ("adkit-settings-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir_);
@@ -78,6 +78,7 @@ protected:
 TEST_F(PersistantDataTest, GetCallFillsTheThreeDeviceFieldsOnly) {
     run_.engine().application().identifier = "com.example.adkit-test";
     PersistantData asset = filledAsset();
+    asset.engine = &run_.engine();
     asset.GETCall();
 
     EXPECT_EQ(asset.OS, engine::operatingSystemDescription());
@@ -121,10 +122,12 @@ TEST_F(PersistantDataTest, VerifyAndValidateCopiesTheVerificationsResults) {
     };
     for (const ValidateCase& c : cases) {
         SCOPED_TRACE(c.label);
-        AdServiceAddress::setBaseUrl(c.unreachable ? kit_test::unreachableBaseUrl() : server_->baseUrl());
+        run_.engine().extension<AdServiceAddress>().setBaseUrl(c.unreachable ? kit_test::unreachableBaseUrl()
+                                                                              : server_->baseUrl());
         run_.clearLines();
         Clientstat::IsVerified = true;
         PersistantData asset = filledAsset();
+        asset.engine = &run_.engine();
         asset.ClientId = c.clientId;
         asset.GameID = c.gameId;
         asset.VerifyAndValidate();

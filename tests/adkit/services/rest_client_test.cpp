@@ -198,4 +198,31 @@ TEST_F(RestClientTest, AFailureInsideTheCallbackEndsTheRoutineAndIsLogged) {
     EXPECT_EQ(run_.lines()[0].message, "callback failed");
 }
 
+TEST_F(RestClientTest, EachEngineCompletesItsOwnRequests) {
+    kit_test::EngineRun other;
+    std::vector<Response> otherCalls;
+    run_.start(RestClient::HttpGet(url("/reply"), [this](const Response& r) { calls_.push_back(r); }));
+    other.start(RestClient::HttpGet(url("/utf8"), [&](const Response& r) { otherCalls.push_back(r); }));
+    // The newer engine is stepped first; each request still runs on the engine that started it.
+    ASSERT_TRUE(other.stepUntil([&] { return other.engine().routineCount() == 0; }));
+    ASSERT_TRUE(run_.stepUntil([&] { return run_.engine().routineCount() == 0; }));
+    ASSERT_EQ(calls_.size(), 1U);
+    EXPECT_EQ(calls_[0].Data, "the reply");
+    ASSERT_EQ(otherCalls.size(), 1U);
+    EXPECT_EQ(otherCalls[0].Data, kNonAscii);
+    EXPECT_EQ(run_.messages(), std::vector<std::string>{"Data: the reply"});
+    EXPECT_EQ(other.messages(), std::vector<std::string>{"Data: " + kNonAscii});
+}
+
+TEST_F(RestClientTest, ARequestNoEngineStartedNeverSendsOrCallsBack) {
+    int calls = 0;
+    {
+        engine::Routine unstarted = RestClient::HttpPost(url("/reply"), "{}", [&](const Response&) { ++calls; });
+    }
+    engine::Routine kept = RestClient::HttpGet(url("/reply"), [&](const Response&) { ++calls; });
+    run_.stepFrames(3);
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(server_->requests().empty());
+}
+
 }  // namespace

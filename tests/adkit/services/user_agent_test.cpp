@@ -17,7 +17,7 @@ protected:
     // Serves the agent lookup from the "agentLookup" section given as JSON text.
     void serve(const std::string& agentLookup) {
         server_ = kit_test::startAdService(R"({"agentLookup": )" + agentLookup + "}");
-        AdServiceAddress::setBaseUrl(server_->baseUrl());
+        run_.engine().extension<AdServiceAddress>().setBaseUrl(server_->baseUrl());
     }
     std::size_t lookups() const { return server_->count(devserver::kAgentInfoPath); }
 
@@ -33,6 +33,7 @@ TEST_F(UserAgentTest, OneLookupServesBothAccessorsInEitherOrder) {
         SCOPED_TRACE(agentFirst ? "agent first" : "address first");
         server_->clearRequests();
         userAgentDataClass data;
+        data.engine = &run_.engine();
         if (agentFirst) {
             EXPECT_EQ(data._userAgent(), "TestAgent/1.0");
             EXPECT_EQ(data._ipAddress(), "198.51.100.4");
@@ -52,7 +53,9 @@ TEST_F(UserAgentTest, OneLookupServesBothAccessorsInEitherOrder) {
 TEST_F(UserAgentTest, ANewObjectLooksUpAgain) {
     serve(kFullReply);
     userAgentDataClass first;
+    first.engine = &run_.engine();
     userAgentDataClass second;
+    second.engine = &run_.engine();
     EXPECT_EQ(first._userAgent(), "TestAgent/1.0");
     EXPECT_EQ(second._userAgent(), "TestAgent/1.0");
     EXPECT_EQ(lookups(), 2U);
@@ -61,6 +64,7 @@ TEST_F(UserAgentTest, ANewObjectLooksUpAgain) {
 TEST_F(UserAgentTest, AMissingAgentGivesASingleSpace) {
     serve(R"({"agent": null, "locationInfo": {"ip": "198.51.100.4"}})");
     userAgentDataClass data;
+    data.engine = &run_.engine();
     EXPECT_EQ(data._userAgent(), " ");
     EXPECT_EQ(data._ipAddress(), "198.51.100.4");
     EXPECT_EQ(lookups(), 1U);
@@ -72,6 +76,7 @@ TEST_F(UserAgentTest, AMissingAddressRaisesWithTheAgentAlreadyCached) {
         SCOPED_TRACE(reply);
         serve(reply);
         userAgentDataClass data;
+        data.engine = &run_.engine();
         EXPECT_ANY_THROW(data._ipAddress());
         EXPECT_EQ(lookups(), 1U);
         EXPECT_EQ(data._userAgent(), "TestAgent/1.0");
@@ -84,6 +89,7 @@ TEST_F(UserAgentTest, AMissingAddressRaisesWithTheAgentAlreadyCached) {
 TEST_F(UserAgentTest, AnAgentAccessorReportsAMissingAddressToo) {
     serve(R"({"agent": "TestAgent/1.0", "locationInfo": null})");
     userAgentDataClass data;
+    data.engine = &run_.engine();
     EXPECT_ANY_THROW(data._userAgent());
     EXPECT_EQ(data._userAgent(), "TestAgent/1.0");
     EXPECT_EQ(lookups(), 1U);
@@ -95,8 +101,9 @@ TEST_F(UserAgentTest, AReplyThatParsesToNoRecordCachesASpaceAndRaises) {
             routes.get(devserver::kAgentInfoPath,
                        [body](const httplib::Request&, httplib::Response& res) { res.set_content(body, "application/json"); });
         });
-        AdServiceAddress::setBaseUrl(noRecord->baseUrl());
+        run_.engine().extension<AdServiceAddress>().setBaseUrl(noRecord->baseUrl());
         userAgentDataClass data;
+        data.engine = &run_.engine();
         EXPECT_ANY_THROW(data._userAgent()) << '"' << body << '"';
         EXPECT_EQ(data._userAgent(), " ") << '"' << body << '"';
         EXPECT_EQ(noRecord->count(devserver::kAgentInfoPath), 1U) << '"' << body << '"';
@@ -110,8 +117,9 @@ TEST_F(UserAgentTest, AReplyThatIsNotJsonRaisesAndCachesNothing) {
         routes.get(devserver::kAgentInfoPath,
                    [](const httplib::Request&, httplib::Response& res) { res.set_content("<html></html>", "text/html"); });
     });
-    AdServiceAddress::setBaseUrl(htmlReply->baseUrl());
+    run_.engine().extension<AdServiceAddress>().setBaseUrl(htmlReply->baseUrl());
     userAgentDataClass data;
+    data.engine = &run_.engine();
     EXPECT_ANY_THROW(data._userAgent());
     EXPECT_ANY_THROW(data._userAgent());
     EXPECT_EQ(htmlReply->count(devserver::kAgentInfoPath), 2U);
@@ -120,13 +128,15 @@ TEST_F(UserAgentTest, AReplyThatIsNotJsonRaisesAndCachesNothing) {
 TEST_F(UserAgentTest, AFailedLookupRaisesAndCachesNothing) {
     serve(R"({"status": 500, "agent": "TestAgent/1.0", "locationInfo": {"ip": "198.51.100.4"}})");
     userAgentDataClass data;
+    data.engine = &run_.engine();
     EXPECT_ANY_THROW(data._userAgent());
     EXPECT_ANY_THROW(data._userAgent());
     EXPECT_ANY_THROW(data._ipAddress());
     EXPECT_EQ(lookups(), 3U);
 
-    AdServiceAddress::setBaseUrl(kit_test::unreachableBaseUrl());
+    run_.engine().extension<AdServiceAddress>().setBaseUrl(kit_test::unreachableBaseUrl());
     userAgentDataClass offline;
+    offline.engine = &run_.engine();
     EXPECT_ANY_THROW(offline._userAgent());
     EXPECT_ANY_THROW(offline._ipAddress());
 }

@@ -38,16 +38,23 @@ TEST(LogTest, EverySubscriberHearsEveryMessageUntilUnsubscribed) {
     EXPECT_EQ(second, std::vector<std::string>{"w"});
 }
 
-TEST(LogTest, ShorthandsGoToTheCurrentEngine) {
+TEST(LogTest, ShorthandsWriteToTheLogTheyAreGiven) {
     engine::Engine e;
+    engine::Engine other;
     std::vector<engine::LogType> types;
     auto sub = e.log().subscribe([&](const std::string&, const std::string&, engine::LogType t) { types.push_back(t); });
-    engine::logMessage("a");
-    engine::logWarning("b");
-    engine::logError("c");
-    engine::logException("d");
+    int heardByOther = 0;
+    auto otherSub =
+        other.log().subscribe([&](const std::string&, const std::string&, engine::LogType) { ++heardByOther; });
+    engine::logMessage(e.log(), "a");
+    engine::logWarning(e.log(), "b");
+    engine::logError(e.log(), "c");
+    engine::logException(e.log(), "d");
+    engine::logTo(&e.log(), engine::LogType::Warning, "e");
+    engine::logTo(nullptr, engine::LogType::Warning, "no log: goes to standard error");
     EXPECT_EQ(types, (std::vector<engine::LogType>{engine::LogType::Log, engine::LogType::Warning, engine::LogType::Error,
-                                                   engine::LogType::Exception}));
+                                                   engine::LogType::Exception, engine::LogType::Warning}));
+    EXPECT_EQ(heardByOther, 0);
 }
 
 TEST(InputTest, AxesFromSeveralSourcesAndKeyEdges) {

@@ -367,15 +367,28 @@ TEST(Robustness, SceneLoadAlsoRemovesObjectsMadeByOutgoingHooks) {
     EXPECT_EQ(names, std::vector<std::string>{"b"});
 }
 
-TEST(Robustness, CurrentEngineIsTheNewestStillAlive) {
+// Notes the engine that runs its routine, before and after a wait.
+class EngineNoter : public engine::BehaviourOf<EngineNoter> {
+public:
+    std::vector<engine::Engine*> seen;
+    engine::Routine note() {
+        seen.push_back(&co_await engine::runningEngine());
+        co_await engine::nextFrame();
+        seen.push_back(&co_await engine::runningEngine());
+    }
+};
+
+TEST(Robustness, ARoutineSeesTheEngineThatRunsIt) {
     auto first = std::make_unique<engine::Engine>();
     auto second = std::make_unique<engine::Engine>();
-    EXPECT_EQ(engine::Engine::current(), second.get());
-    first.reset();
-    EXPECT_EQ(engine::Engine::current(), second.get());
-    second.reset();
-    EXPECT_EQ(engine::Engine::current(), nullptr);
-    engine::logWarning("no engine: goes to standard error");
+    auto& a = first->createObject("a").addComponent<EngineNoter>();
+    auto& b = second->createObject("b").addComponent<EngineNoter>();
+    first->startRoutine(a, a.note());
+    second->startRoutine(b, b.note());
+    first->step(0.02f);
+    second->step(0.02f);
+    EXPECT_EQ(a.seen, (std::vector<engine::Engine*>{first.get(), first.get()}));
+    EXPECT_EQ(b.seen, (std::vector<engine::Engine*>{second.get(), second.get()}));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "engine/engine.hpp"
 
@@ -65,7 +68,7 @@ TEST_F(PrefsFile, DamagedFileIsSetAsideWithAWarning) {
         engine::Engine e;
         std::vector<engine::LogType> types;
         auto sub = e.log().subscribe([&](const std::string&, const std::string&, engine::LogType t) { types.push_back(t); });
-        engine::Prefs p(file);
+        engine::Prefs p(file, &e.log());
         EXPECT_EQ(p.getInt("MinSave"), 0) << bad;
         EXPECT_EQ(types, std::vector<engine::LogType>{engine::LogType::Warning}) << bad;
         EXPECT_TRUE(fs::exists(fs::path(file) += ".damaged")) << bad;
@@ -83,7 +86,7 @@ TEST_F(PrefsFile, UnwritableLocationIsReportedNotThrown) {
     auto sub = e.log().subscribe([&](const std::string&, const std::string&, engine::LogType t) {
         if (t == engine::LogType::Error) ++errors;
     });
-    engine::Prefs p(dir / "blocker" / "prefs.json");
+    engine::Prefs p(dir / "blocker" / "prefs.json", &e.log());
     p.setInt("x", 1);
     EXPECT_EQ(p.getInt("x"), 1);
     EXPECT_EQ(errors, 1);
@@ -99,7 +102,7 @@ TEST_F(PrefsFile, NonFiniteFloatsAreRefusedAndBatchesWriteOnce) {
     auto sub = e.log().subscribe([&](const std::string&, const std::string&, engine::LogType t) {
         if (t == engine::LogType::Warning) ++warnings;
     });
-    engine::Prefs p(file);
+    engine::Prefs p(file, &e.log());
     p.setString("NameCollected", "Ada");
     p.setFloat("RawTime", std::nanf(""));
     p.setFloat("RawTime", INFINITY);
@@ -117,9 +120,44 @@ TEST_F(PrefsFile, NonFiniteFloatsAreRefusedAndBatchesWriteOnce) {
     EXPECT_EQ(warnings, 2);
 
     std::ofstream(file) << R"({"RawTime": 1e300})";
-    engine::Prefs big(file);
+    engine::Prefs big(file, &e.log());
     EXPECT_EQ(big.getFloat("RawTime"), 0.0f);
     EXPECT_EQ(warnings, 3);  // set aside as damaged
+}
+
+// Sets an environment variable for its lifetime, then puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(PrefsDefaultFile, UsesTheVariableAndFolderItIsGiven) {
+    ScopedEnv home("HOME", "/home/player");
+    {
+        ScopedEnv chosen("ENGINE_TEST_PREFS", "/tmp/chosen.json");
+        ScopedEnv xdg("XDG_DATA_HOME", "/data");
+        EXPECT_EQ(engine::Prefs::defaultFile("ENGINE_TEST_PREFS", "somegame"), fs::path("/tmp/chosen.json"));
+    }
+    ScopedEnv chosen("ENGINE_TEST_PREFS", nullptr);
+    {
+        ScopedEnv xdg("XDG_DATA_HOME", "/data");
+        EXPECT_EQ(engine::Prefs::defaultFile("ENGINE_TEST_PREFS", "somegame"), fs::path("/data/somegame/prefs.json"));
+    }
+    ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+    EXPECT_EQ(engine::Prefs::defaultFile("ENGINE_TEST_PREFS", "somegame"),
+              fs::path("/home/player/.local/share/somegame/prefs.json"));
 }
 
 }  // namespace

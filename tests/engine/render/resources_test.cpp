@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/engine.hpp"
 #include "engine/render/resources.hpp"
 
 namespace {
@@ -13,34 +14,33 @@ protected:
         root = std::filesystem::temp_directory_path() / ("racer-resources-" + std::to_string(::getpid()));
         std::filesystem::create_directories(root / "Materials");
         std::filesystem::create_directories(root / "Textures");
-        engine::Resources::setRoot(root.string());
+        e.application().assetsRoot = root;
     }
-    void TearDown() override {
-        engine::Resources::setRoot(RACER_ASSETS_DIR);
-        std::filesystem::remove_all(root);
-    }
+    void TearDown() override { std::filesystem::remove_all(root); }
     void write(const std::string& path, const std::string& text) { std::ofstream(root / path) << text; }
     std::filesystem::path root;
+    engine::Engine e;
+    engine::Resources& resources = e.extension<engine::Resources>();
 };
 
 TEST_F(ResourcesTest, LoadsAMaterialOnceAndSharesIt) {
     write("Materials/v_Default.material.json", R"({"color": [1, 0.5, 0, 1], "emissionColor": [1, 1, 1], "unlit": true})");
-    auto a = engine::Resources::loadMaterial("Materials/v_Default");
+    auto a = resources.loadMaterial("Materials/v_Default");
     ASSERT_TRUE(a);
     EXPECT_EQ(a->name, "v_Default");
     EXPECT_EQ(a->color, (engine::Color{1, 0.5f, 0, 1}));
     EXPECT_EQ(a->emissionColor, (engine::Color{1, 1, 1, 1}));
     EXPECT_TRUE(a->unlit);
-    EXPECT_EQ(engine::Resources::loadMaterial("Materials/v_Default"), a);
+    EXPECT_EQ(resources.loadMaterial("Materials/v_Default"), a);
 }
 
 TEST_F(ResourcesTest, MissingOrOtherKindGivesNothing) {
     write("Materials/broken.material.json", "not json");
     write("Textures/not_an_image.png", "nope");
-    EXPECT_FALSE(engine::Resources::loadMaterial("Materials/none"));
-    EXPECT_FALSE(engine::Resources::loadMaterial("Materials/broken"));
-    EXPECT_FALSE(engine::Resources::loadTexture("Materials/v_Default"));
-    EXPECT_FALSE(engine::Resources::loadTexture("Textures/not_an_image"));
+    EXPECT_FALSE(resources.loadMaterial("Materials/none"));
+    EXPECT_FALSE(resources.loadMaterial("Materials/broken"));
+    EXPECT_FALSE(resources.loadTexture("Materials/v_Default"));
+    EXPECT_FALSE(resources.loadTexture("Textures/not_an_image"));
 }
 
 TEST(Texture, PixelsRunFromTheBottomRow) {

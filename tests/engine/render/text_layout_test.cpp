@@ -2,10 +2,17 @@
 
 #include <string>
 
+#include "engine/engine.hpp"
 #include "engine/render/text_layout.hpp"
 #include "engine/render/text_mesh.hpp"
 
 namespace {
+
+// The fonts of one engine, kept for the whole test program.
+const engine::Fonts& fonts() {
+    static engine::Engine e;
+    return e.extension<engine::Fonts>();
+}
 
 std::string lineText(std::string_view text, const engine::TextLayout& layout, size_t line) {
     std::string out;
@@ -17,7 +24,7 @@ std::string lineText(std::string_view text, const engine::TextLayout& layout, si
 
 float widthOf(std::string_view text, float size) {
     float w = 0;
-    for (char c : text) w += engine::Font::get(engine::FontStyle::Regular).advance(static_cast<unsigned char>(c), size);
+    for (char c : text) w += fonts().get(engine::FontStyle::Regular).advance(static_cast<unsigned char>(c), size);
     return w;
 }
 
@@ -25,11 +32,11 @@ TEST(TextLayout, BreaksAtNewlinesAndSumsLineHeights) {
     engine::TextLayout layout;
     engine::TextLayoutSettings s;
     s.fontSize = 20;
-    layout.layout("one\ntwo\n\nfour", s);
+    layout.layout(fonts(), "one\ntwo\n\nfour", s);
     ASSERT_EQ(layout.lines().size(), 4u);
     EXPECT_EQ(lineText("one\ntwo\n\nfour", layout, 1), "two");
     EXPECT_EQ(layout.lines()[2].runCount, 0u);
-    const float line = engine::Font::get(engine::FontStyle::Regular).lineHeight(20);
+    const float line = fonts().get(engine::FontStyle::Regular).lineHeight(20);
     EXPECT_FLOAT_EQ(layout.height(), 4 * line);
     EXPECT_FLOAT_EQ(layout.lines()[3].y, 3 * line);
 }
@@ -40,7 +47,7 @@ TEST(TextLayout, WrapsAtSpacesWithinTheWidth) {
     engine::TextLayoutSettings s;
     s.fontSize = 16;
     s.wrapWidth = widthOf("alpha beta", 16) + 0.5f;
-    layout.layout(text, s);
+    layout.layout(fonts(), text, s);
     ASSERT_EQ(layout.lines().size(), 2u);
     EXPECT_EQ(lineText(text, layout, 0), "alpha beta");
     EXPECT_EQ(lineText(text, layout, 1), "gamma");
@@ -53,7 +60,7 @@ TEST(TextLayout, BreaksAWordWiderThanTheLine) {
     engine::TextLayoutSettings s;
     s.fontSize = 16;
     s.wrapWidth = widthOf("abcd", 16) + 0.1f;
-    layout.layout(text, s);
+    layout.layout(fonts(), text, s);
     ASSERT_EQ(layout.lines().size(), 2u);
     EXPECT_EQ(lineText(text, layout, 0), "abcd");
     EXPECT_EQ(lineText(text, layout, 1), "efgh");
@@ -64,10 +71,10 @@ TEST(TextLayout, RichSizesSetTheLineHeightAndStylesSplitRuns) {
     engine::TextLayout layout;
     engine::TextLayoutSettings s;
     s.fontSize = 10;
-    layout.layout(text, s);
+    layout.layout(fonts(), text, s);
     ASSERT_EQ(layout.lines().size(), 1u);
     ASSERT_EQ(layout.runs().size(), 3u);
-    EXPECT_FLOAT_EQ(layout.height(), engine::Font::get(engine::FontStyle::Regular).lineHeight(40));
+    EXPECT_FLOAT_EQ(layout.height(), fonts().get(engine::FontStyle::Regular).lineHeight(40));
     EXPECT_FLOAT_EQ(layout.runs()[1].size, 40);
     EXPECT_EQ(layout.runs()[2].color, (engine::Color{1, 0, 0, 1}));
     // Smaller runs sit on the same baseline as the large one: lower in the line box.
@@ -77,7 +84,7 @@ TEST(TextLayout, RichSizesSetTheLineHeightAndStylesSplitRuns) {
 
 TEST(TextLayout, EmptyTextHasNoHeight) {
     engine::TextLayout layout;
-    layout.layout("", {});
+    layout.layout(fonts(), "", {});
     EXPECT_TRUE(layout.lines().empty());
     EXPECT_EQ(layout.height(), 0);
 }
@@ -86,7 +93,7 @@ TEST(TextLayout, PlainTextKeepsTagsAsCharacters) {
     engine::TextLayout layout;
     engine::TextLayoutSettings s;
     s.richText = false;
-    layout.layout("<b>x</b>", s);
+    layout.layout(fonts(), "<b>x</b>", s);
     ASSERT_EQ(layout.runs().size(), 1u);
     EXPECT_EQ(layout.runs()[0].length, 8u);
     EXPECT_FALSE(layout.runs()[0].bold);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/engine.hpp"
 #include "engine/ui/gui.hpp"
 
 namespace {
@@ -41,11 +42,13 @@ TEST(Gui, CalcHeightWrapsRichTextInsideThePadding) {
     style.richText = true;
     style.wordWrap = true;
     style.padding = {4, 4, 3, 5};
-    const float line = engine::Font::get(engine::FontStyle::Regular).lineHeight(15);
-    EXPECT_FLOAT_EQ(style.calcHeight("<size=15>\none\ntwo</size>", 1000), 3 * line + 8);
-    const float narrow = style.calcHeight("<size=15>many words that will not fit on one line</size>", 80);
+    engine::Engine e;
+    const engine::Fonts& fonts = e.extension<engine::Fonts>();
+    const float line = fonts.get(engine::FontStyle::Regular).lineHeight(15);
+    EXPECT_FLOAT_EQ(style.calcHeight(fonts, "<size=15>\none\ntwo</size>", 1000), 3 * line + 8);
+    const float narrow = style.calcHeight(fonts, "<size=15>many words that will not fit on one line</size>", 80);
     EXPECT_GT(narrow, 3 * line + 8);
-    EXPECT_FLOAT_EQ(style.calcHeight("", 100), 8);
+    EXPECT_FLOAT_EQ(style.calcHeight(fonts, "", 100), 8);
 }
 
 TEST(Gui, DefaultBoxHasABackgroundAndCentredText) {

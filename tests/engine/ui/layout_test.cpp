@@ -93,13 +93,13 @@ TEST(Text, LabelGrowsWithItsText) {
     auto& label = block.gameObject().addComponent<engine::ui::Text>();
     label.fontSize = 20;
     label.fitHeightToText = true;
-    const float line = engine::Font::get(engine::FontStyle::Regular).lineHeight(20);
+    const float line = s.e.extension<engine::Fonts>().get(engine::FontStyle::Regular).lineHeight(20);
 
     label.setText("one\ntwo\nthree");
     EXPECT_FLOAT_EQ(block.sizeDelta.y, 3 * line);
     EXPECT_FLOAT_EQ(label.preferredHeight(), 3 * line);
     label.setText("<size=40>big</size>");
-    EXPECT_FLOAT_EQ(block.sizeDelta.y, engine::Font::get(engine::FontStyle::Regular).lineHeight(40));
+    EXPECT_FLOAT_EQ(block.sizeDelta.y, s.e.extension<engine::Fonts>().get(engine::FontStyle::Regular).lineHeight(40));
     label.setText("");
     EXPECT_FLOAT_EQ(block.sizeDelta.y, 0);
 }

@@ -26,6 +26,7 @@ TEST(DrivingView, ProvingGroundScreenshot) {
     auto window = engine::platform::Display::open(e, settings, error);
     ASSERT_TRUE(window) << error;
 
+    e.application().assetsRoot = RACER_ASSETS_DIR;
     scenes::registerAll(e.scenes());
     e.loadSceneNow("physicsTest");
     engine::GameObject* car = e.find("PlayerCar");

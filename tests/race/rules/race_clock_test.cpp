@@ -123,6 +123,7 @@ protected:
     void SetUp() override {
         LapTimeManager::resetClassState();
         e.extension<engine::PhysicsWorld>();
+        e.application().assetsRoot = RACER_ASSETS_DIR;
         scenes::registerAll(e.scenes());
         e.setTraceSink([this](std::string_view line) { trace.emplace_back(line); });
         e.loadSceneNow("timeChallenge");

@@ -36,10 +36,6 @@ public:
     Engine& operator=(const Engine&) = delete;
     ~Engine();
 
-    // The engine that components and the log shorthands talk to: the most recently made one
-    // still alive; nullptr when there is none.
-    static Engine* current();
-
     // --- objects
     // A new active object, at the root or under `parent`.
     GameObject& createObject(std::string name, GameObject* parent = nullptr);

@@ -51,10 +51,12 @@ private:
     int nextId_ = 1;
 };
 
-// Shorthands that write to the current engine's log (standard error when there is no engine).
-void logMessage(std::string_view message);
-void logWarning(std::string_view message);
-void logError(std::string_view message);
-void logException(std::string_view message, std::string_view stackTrace = {});
+// Shorthands for log.write() with each type. Components pass engine().log().
+void logMessage(Log& log, std::string_view message);
+void logWarning(Log& log, std::string_view message);
+void logError(Log& log, std::string_view message);
+void logException(Log& log, std::string_view message, std::string_view stackTrace = {});
+// For code that may run without an engine: to `log`, or to standard error when it is null.
+void logTo(Log* log, LogType type, std::string_view message);
 
 }  // namespace engine

@@ -12,15 +12,19 @@
 
 namespace engine {
 
+class Log;
+
 class Prefs {
 public:
-    // A store without a file (nothing persists), for tests.
-    Prefs() = default;
+    // A store without a file (nothing persists), for tests. Warnings and errors go to `log`, or to
+    // standard error without one.
+    explicit Prefs(Log* log = nullptr) : log_(log) {}
     // A store kept in `file`; its folder is created when needed.
-    explicit Prefs(std::filesystem::path file);
+    explicit Prefs(std::filesystem::path file, Log* log = nullptr);
 
-    // $RACER_PREFS, else $XDG_DATA_HOME/racer/prefs.json, else ~/.local/share/racer/prefs.json.
-    static std::filesystem::path defaultFile();
+    // The file named by the environment variable `variable`, else $XDG_DATA_HOME/<folder>/prefs.json,
+    // else ~/.local/share/<folder>/prefs.json (else <folder>-prefs.json in the working folder).
+    static std::filesystem::path defaultFile(const std::string& variable, const std::string& folder);
 
     std::string getString(std::string_view key) const;
     int getInt(std::string_view key) const;
@@ -57,6 +61,7 @@ private:
     void set(std::string_view key, Value value);
 
     std::filesystem::path file_;
+    Log* log_ = nullptr;
     std::map<std::string, Value, std::less<>> values_;
     int batchDepth_ = 0;
     bool unsaved_ = false;

@@ -17,6 +17,8 @@
 
 namespace engine {
 
+class Engine;
+
 enum class WaitKind { None, NextFrame, ScaledSeconds, Operation };
 
 class Routine {
@@ -27,6 +29,7 @@ public:
         float seconds = 0;            // length of the pending scaled wait
         const AsyncOperation* operation = nullptr;
         std::exception_ptr error;
+        Engine* engine = nullptr;     // the engine that started the routine
 
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         // Nothing runs until the engine starts the routine.
@@ -77,8 +80,21 @@ struct WaitAwaiter {
     }
     void await_resume() const noexcept {}
 };
+
+struct EngineAwaiter {
+    Engine* engine = nullptr;
+    bool await_ready() const noexcept { return false; }
+    bool await_suspend(Routine::Handle h) noexcept {
+        engine = h.promise().engine;
+        return false;  // goes straight on
+    }
+    Engine& await_resume() const noexcept { return *engine; }
+};
 }  // namespace detail
 
+// The engine running this routine, without waiting. A routine's body only runs once an engine
+// has started it, so there always is one.
+inline detail::EngineAwaiter runningEngine() { return {}; }
 // Resume in the next frame's routine pass.
 inline detail::WaitAwaiter<WaitKind::NextFrame> nextFrame() { return {}; }
 // Resume in the first frame at which `seconds` of scaled game time have passed (held by pause).

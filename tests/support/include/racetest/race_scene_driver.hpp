@@ -77,7 +77,8 @@ protected:
         stopEngine();
         game = std::make_unique<engine::Engine>();
         game->extension<engine::PhysicsWorld>();
-        game->setPrefs(std::make_unique<engine::Prefs>(prefsFile));
+        game->setPrefs(std::make_unique<engine::Prefs>(prefsFile, &game->log()));
+        game->application().assetsRoot = RACER_ASSETS_DIR;
         scenes::registerAll(game->scenes());
         logLines.clear();
         logSubscription = game->log().subscribe(
@@ -100,7 +101,8 @@ protected:
 
     void load(const std::string& scene) {
         e().loadSceneNow(scene);
-        if (const char* circuit = circuitOf(scene)) track = scenes::sampleCircuit(scenes::loadCircuit(scenes::assetPath(circuit)));
+        if (const char* circuit = circuitOf(scene))
+            track = scenes::sampleCircuit(scenes::loadCircuit(scenes::assetPath(e(), circuit)));
         sceneStart = e().time().time;
     }
 

@@ -1,9 +1,14 @@
 #pragma once
-// Where the kit's ad service lives: one base address shared by the publisher verification, the
-// ad-unit lookup and the user-agent lookup, and the paths below it.
+// Where the kit's ad service lives: one base address per engine, shared by the publisher
+// verification, the ad-unit lookup and the user-agent lookup, and the paths below it.
+// engine.extension<AdServiceAddress>().
 
 #include <string>
 #include <string_view>
+
+namespace engine {
+class Engine;
+}
 
 namespace VorsaSdkScript {
 
@@ -18,14 +23,20 @@ inline constexpr const char* kAdServiceBaseUrlVariable = "VORSA_ADKIT_BASE_URL";
 
 class AdServiceAddress {
 public:
+    // Starts at the default address.
+    explicit AdServiceAddress(engine::Engine&) {}
+
     // The base address without a trailing '/'.
-    static const std::string& baseUrl();
-    static void setBaseUrl(std::string url);
+    const std::string& baseUrl() const { return baseUrl_; }
+    void setBaseUrl(std::string url);
     // The base address followed by `path`.
-    static std::string url(std::string_view path);
+    std::string url(std::string_view path) const { return baseUrl_ + std::string(path); }
     // Start-up order: a command-line value, else the environment variable, else the settings
     // file's value, else the default. Empty values are skipped.
-    static void configure(std::string_view commandLine, std::string_view settingsFile);
+    void configure(std::string_view commandLine, std::string_view settingsFile);
+
+private:
+    std::string baseUrl_{kDefaultAdServiceBaseUrl};
 };
 
 }  // namespace VorsaSdkScript

@@ -8,6 +8,10 @@
 #include "adkit/services/network_call.hpp"
 #include "adkit/services/records.hpp"
 
+namespace engine {
+class Engine;
+}
+
 namespace VorsaSdkScript {
 
 class Clientstat {
@@ -23,6 +27,9 @@ public:
     std::string m_AdunitID;
     std::string m_ORTBEndpoint;  // entry 0 of the reply's DSPEndpoints
     bool IsVerified = false;     // the reply was received, parsed and carried an endpoint
+    // Whose ad service address and log the verification uses; without one it fails (reported on
+    // standard error).
+    engine::Engine* engine = nullptr;
 
     // Never throws: a failure is logged and reported through both flags.
     void VerifyClientAndGame(const std::string& client_id, const std::string& game_id);
@@ -38,6 +45,9 @@ public:
     // is thrown to the caller.
     std::string _userAgent();
     std::string _ipAddress();
+
+    // Whose ad service address the lookup uses; without one the lookup fails (thrown).
+    engine::Engine* engine = nullptr;
 
 private:
     void lookUp();

@@ -11,6 +11,10 @@
 #include "adkit/services/ad_types.hpp"
 #include "adkit/services/client_verification.hpp"
 
+namespace engine {
+class Engine;
+}
+
 namespace VorsaSdkScript {
 
 class PersistantData {
@@ -28,6 +32,10 @@ public:
     std::map<ImageRatio, std::string> adUnitID;
     // The ad service's base address as the asset sets it (empty: use the default).
     std::string adServiceBaseUrl;
+    // Not part of the asset: the engine whose application facts, ad service address and log
+    // GETCall and VerifyAndValidate use. Without one, GETCall leaves the bundle empty and the
+    // verification fails.
+    engine::Engine* engine = nullptr;
 
     // Fills OS, ApplicationBundle and deviceUniqueIdentifier from the device; no network call.
     void GETCall();

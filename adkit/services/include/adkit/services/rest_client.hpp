@@ -1,7 +1,8 @@
 #pragma once
 // Frame-driven HTTP for the kit: each operation returns a routine, not yet started, that the
-// calling component hands to the engine. The routine sends the request, yields while it is in
-// flight and hands a Response to the callback. It stops with its owner's object; a request still
+// calling component hands to the engine. The routine uses the HTTP client and log of the engine
+// that runs it: it sends the request, yields while it is in flight and hands a Response to the
+// callback. It stops with its owner's object; a request still
 // in flight is then aborted and the callback never runs.
 
 #include <cstdint>

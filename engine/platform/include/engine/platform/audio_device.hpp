@@ -13,8 +13,8 @@ namespace engine::platform {
 
 class AudioDevice {
 public:
-    // Opens the default output; isOpen() tells whether one was found.
-    AudioDevice();
+    // Opens the default output; isOpen() tells whether one was found (a warning in `log` when not).
+    explicit AudioDevice(Log& log);
     AudioDevice(const AudioDevice&) = delete;
     AudioDevice& operator=(const AudioDevice&) = delete;
     ~AudioDevice();

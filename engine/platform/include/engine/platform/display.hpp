@@ -15,7 +15,7 @@
 namespace engine::platform {
 
 struct DisplaySettings {
-    std::string title = "Racer";
+    std::string title;  // the window's title, given by the program
     int width = 1280;
     int height = 720;
     bool fullscreen = false;

@@ -11,13 +11,12 @@
 
 namespace engine {
 
+class Engine;
+
 enum class FontStyle { Regular, Bold };
 
 class Font {
 public:
-    // The shared font of a style, loaded at first use. When the file cannot be read the stand-in
-    // of fixedWidth() takes its place (and the renderer falls back to the GUI's built-in font).
-    static const Font& get(FontStyle style);
     // nullptr when the file is missing or not a font.
     static std::unique_ptr<Font> fromFile(const std::string& path);
     // Metrics without a font file: every character 0.5 of the size wide, ascent 0.8 of the size.
@@ -44,6 +43,19 @@ private:
     float ascentShare_ = 0.8f;
     // Advances of Latin-1 per unit of size.
     std::array<float, 256> advances_{};
+};
+
+// The engine's fonts, one per style, read once per engine: engine.extension<Fonts>(). When a
+// file cannot be read the stand-in of Font::fixedWidth() takes its place (a warning in the
+// engine's log for the regular style), and the renderer falls back to the GUI's built-in font.
+class Fonts {
+public:
+    explicit Fonts(Engine& engine);
+    const Font& get(FontStyle style) const { return style == FontStyle::Bold ? *bold_ : *regular_; }
+
+private:
+    std::unique_ptr<Font> regular_;
+    std::unique_ptr<Font> bold_;
 };
 
 }  // namespace engine

@@ -54,7 +54,8 @@ struct TextLine {
 // Keeps its buffers between calls: laying out the same text again allocates nothing.
 class TextLayout {
 public:
-    void layout(std::string_view text, const TextLayoutSettings& settings);
+    // Measured with `fonts`, the engine's (engine.extension<Fonts>()).
+    void layout(const Fonts& fonts, std::string_view text, const TextLayoutSettings& settings);
 
     const std::vector<TextLine>& lines() const { return lines_; }
     const std::vector<PlacedRun>& runs() const { return runs_; }
@@ -69,7 +70,7 @@ private:
         std::size_t style;
         bool space, newline;
     };
-    void addLine(std::size_t begin, std::size_t end, float fallbackSize);
+    void addLine(const Fonts& fonts, std::size_t begin, std::size_t end, float fallbackSize);
 
     RichTextParser parser_;
     std::vector<RichTextRun> styled_;

@@ -31,7 +31,7 @@ struct GUIStyle {
 
     float effectiveFontSize() const { return fontSize > 0 ? static_cast<float>(fontSize) : 14.0f; }
     // Height a box of `width` pixels needs for `text` in this style, padding included.
-    float calcHeight(std::string_view text, float width) const;
+    float calcHeight(const Fonts& fonts, std::string_view text, float width) const;
     // Layout settings for the text area of a box `width` pixels wide.
     TextLayoutSettings layoutSettings(float width) const;
 };

@@ -1,0 +1,26 @@
+#pragma once
+// The game's product facts: the one place that names the program, its identifiers and its
+// folders. The engine gets them from here at start-up.
+
+#include "engine/application.hpp"
+
+namespace product {
+
+inline constexpr const char* kName = "Racer";
+inline constexpr const char* kCompany = "Racer";
+inline constexpr const char* kIdentifier = "com.racer.game";
+inline constexpr const char* kVersion = RACER_VERSION;  // the CMake project's version
+// The game's folder name: its assets are under <prefix>/share/<folder>/assets, the preference
+// store under the user's data folder's <folder>/.
+inline constexpr const char* kFolder = "racer";
+// Environment variable that names the preference store's file.
+inline constexpr const char* kPrefsVariable = "RACER_PREFS";
+
+inline void describe(engine::Application& app) {
+    app.productName = kName;
+    app.companyName = kCompany;
+    app.identifier = kIdentifier;
+    app.version = kVersion;
+}
+
+}  // namespace product
