@@ -32,3 +32,19 @@ public:
     void awake() override;
     void update() override;
 };
+
+// The clock's reading as a finish line keeps it from its last crossing.
+struct ClockCapture {
+    int mins = 0;
+    int secs = 0;
+    float millis = 0;
+
+    // Copies LapTimeManager::reading() into the three fields.
+    void captureClock() {
+        const LapTime lap = LapTimeManager::reading();
+        mins = lap.minutes;
+        secs = lap.seconds;
+        millis = lap.tenths;
+    }
+    LapTime capturedLap() const { return {mins, secs, millis}; }
+};
