@@ -20,6 +20,17 @@ void forSubtree(GameObject& root, F&& visit) {
     auto& children = root.transform().children();
     for (size_t i = 0; i < children.size(); ++i) forSubtree(children[i]->gameObject(), visit);
 }
+
+// Visits the behaviours of `obj` in order until `visit` returns false. By index: a hook may add
+// components.
+template <class F>
+void forEachBehaviourOf(const GameObject& obj, F&& visit) {
+    const auto& components = obj.components();
+    for (size_t i = 0; i < components.size(); ++i) {
+        auto* b = dynamic_cast<Behaviour*>(components[i].get());
+        if (b && !visit(*b)) break;
+    }
+}
 }  // namespace
 
 Engine::Engine() : prefs_(std::make_unique<Prefs>()) { liveEngines().push_back(this); }
@@ -76,14 +87,14 @@ void Engine::wake(Behaviour& b) {
 }
 
 void Engine::wakeObject(GameObject& obj) {
-    // By index: a hook may add components; it may also switch the object off or destroy it.
-    for (size_t i = 0; i < obj.components_.size(); ++i) {
-        if (!obj.activeInHierarchy_ || obj.destroyPending_) break;
-        auto* b = dynamic_cast<Behaviour*>(obj.components_[i].get());
-        if (!b || b->live_) continue;
-        if (!b->awoken_) wake(*b);
-        else if (b->enabled_) becomeLive(*b);
-    }
+    // A hook may switch the object off or destroy it.
+    forEachBehaviourOf(obj, [&](Behaviour& b) {
+        if (!obj.activeInHierarchy_ || obj.destroyPending_) return false;
+        if (b.live_) return true;
+        if (!b.awoken_) wake(b);
+        else if (b.enabled_) becomeLive(b);
+        return true;
+    });
 }
 
 void Engine::becomeLive(Behaviour& b) {
@@ -139,13 +150,11 @@ void Engine::deactivate(GameObject& root) {
     forSubtree(root, [&](GameObject& obj) {
         if (!obj.activeInHierarchy_) return;
         obj.activeInHierarchy_ = false;
-        // By index: an onDisable may add components.
-        for (size_t i = 0; i < obj.components_.size(); ++i) {
-            auto* b = dynamic_cast<Behaviour*>(obj.components_[i].get());
-            if (!b) continue;
-            if (b->routineCount_ > 0) stopRoutines(*b);
-            if (b->live_) leaveLive(*b);
-        }
+        forEachBehaviourOf(obj, [&](Behaviour& b) {
+            if (b.routineCount_ > 0) stopRoutines(b);
+            if (b.live_) leaveLive(b);
+            return true;
+        });
     });
 }
 
@@ -207,14 +216,13 @@ void Engine::destroyNow(GameObject& object) {
     });
     if (object.activeInHierarchy_) deactivate(object);
     forSubtree(object, [&](GameObject& obj) {
-        for (size_t i = 0; i < obj.components_.size(); ++i) {
-            auto* b = dynamic_cast<Behaviour*>(obj.components_[i].get());
-            if (!b) continue;
-            if (b->routineCount_ > 0) stopRoutines(*b);
-            if (b->awoken_) guarded(*b, "onDestroy", [&] { b->onDestroy(); });
-            if (b->startQueued_) std::replace(pendingStarts_.begin(), pendingStarts_.end(), b, static_cast<Behaviour*>(nullptr));
-            b->startQueued_ = false;
-        }
+        forEachBehaviourOf(obj, [&](Behaviour& b) {
+            if (b.routineCount_ > 0) stopRoutines(b);
+            if (b.awoken_) guarded(b, "onDestroy", [&] { b.onDestroy(); });
+            if (b.startQueued_) std::replace(pendingStarts_.begin(), pendingStarts_.end(), &b, static_cast<Behaviour*>(nullptr));
+            b.startQueued_ = false;
+            return true;
+        });
     });
     if (object.transform_.parent_) {
         object.transform_.detachFromParent();
@@ -437,14 +445,19 @@ void Engine::runPendingStarts() {
     pendingStarts_.clear();
 }
 
+void Engine::runFrameHook(const char* hook, void (Behaviour::*call)()) {
+    // By index: a hook may add behaviours.
+    for (size_t i = 0; i < behaviours_.size(); ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b->live_ && b->started_) guarded(*b, hook, [&] { (b->*call)(); });
+    }
+}
+
 void Engine::runFixedStep() {
     time_.inFixedStep = true;
     float frameDelta = time_.deltaTime;
     time_.deltaTime = time_.fixedDeltaTime;
-    for (size_t i = 0; i < behaviours_.size(); ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b->live_ && b->started_) guarded(*b, "fixedUpdate", [&] { b->fixedUpdate(); });
-    }
+    runFrameHook("fixedUpdate", &Behaviour::fixedUpdate);
     if (physics_) physics_->simulate(time_.fixedDeltaTime);
     time_.fixedTime += time_.fixedDeltaTime;
     time_.deltaTime = frameDelta;
@@ -469,25 +482,11 @@ void Engine::step(float realDeltaTime) {
     }
 
     runPendingStarts();
-    for (size_t i = 0; i < behaviours_.size(); ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b->live_ && b->started_) guarded(*b, "update", [&] { b->update(); });
-    }
+    runFrameHook("update", &Behaviour::update);
     runRoutines();
-    for (size_t i = 0; i < behaviours_.size(); ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b->live_ && b->started_) guarded(*b, "lateUpdate", [&] { b->lateUpdate(); });
-    }
+    runFrameHook("lateUpdate", &Behaviour::lateUpdate);
     if (presentation_) {
-        presentation_->render(
-            [](void* ctx) {
-                auto& self = *static_cast<Engine*>(ctx);
-                for (size_t i = 0; i < self.behaviours_.size(); ++i) {
-                    Behaviour* b = self.behaviours_[i];
-                    if (b->live_ && b->started_) self.guarded(*b, "onGUI", [&] { b->onGUI(); });
-                }
-            },
-            this);
+        presentation_->render([](void* ctx) { static_cast<Engine*>(ctx)->runFrameHook("onGUI", &Behaviour::onGUI); }, this);
     }
 
     flushDestroys();
@@ -502,12 +501,10 @@ void Engine::step(float realDeltaTime) {
 
 void Engine::sendTriggerEnter(GameObject& target, Collider& other) {
     if (!target.activeInHierarchy_ || target.destroyPending_) return;
-    auto& comps = target.components_;
-    for (size_t i = 0; i < comps.size(); ++i) {
-        auto* b = dynamic_cast<Behaviour*>(comps[i].get());
-        if (b && b->awoken_) guarded(*b, "onTriggerEnter", [&] { b->onTriggerEnter(other); });
-        if (!target.activeInHierarchy_) break;
-    }
+    forEachBehaviourOf(target, [&](Behaviour& b) {
+        if (b.awoken_) guarded(b, "onTriggerEnter", [&] { b.onTriggerEnter(other); });
+        return target.activeInHierarchy_;
+    });
 }
 
 void Engine::trace(std::string_view kind, std::string_view subject, std::string_view value) {

@@ -167,6 +167,8 @@ private:
     void destroyNow(GameObject& object);
     void finishBuild();
     void runPendingStarts();
+    // Calls `call` on every live, started behaviour in creation order, guarded as `hook`.
+    void runFrameHook(const char* hook, void (Behaviour::*call)());
     void runFixedStep();
     void runRoutines();
     void flushDestroys();
