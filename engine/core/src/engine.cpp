@@ -111,12 +111,6 @@ void Engine::leaveLive(Behaviour& b) {
     guarded(b, "onDisable", [&] { b.onDisable(); });
 }
 
-void Behaviour::setEnabled(bool on) {
-    if (enabled_ == on) return;
-    enabled_ = on;
-    if (owner_) owner_->engine().onBehaviourEnabledChanged(*this);
-}
-
 void Engine::onBehaviourEnabledChanged(Behaviour& b) {
     GameObject& obj = b.gameObject();
     if (!obj.activeInHierarchy_ || !b.awoken_ || obj.destroyPending_) return;
@@ -156,29 +150,6 @@ void Engine::deactivate(GameObject& root) {
             return true;
         });
     });
-}
-
-void Transform::setParent(Transform* parent, bool worldPositionStays) {
-    if (parent == parent_ || (parent && parent->isChildOf(*this))) return;
-    Engine& e = owner_->engine();
-    Vector3 pos = position();
-    Quaternion rot = rotation();
-    if (parent_) {
-        detachFromParent();
-    } else {
-        auto& roots = e.roots_;
-        roots.erase(std::find(roots.begin(), roots.end(), this));
-    }
-    parent_ = parent;
-    if (parent) parent->children_.push_back(this);
-    else e.roots_.push_back(this);
-    if (worldPositionStays) {
-        setPosition(pos);
-        setRotation(rot);
-    }
-    bool shouldBeActive = owner_->activeSelf_ && (!parent || parent->gameObject().activeInHierarchy_);
-    if (shouldBeActive && !owner_->activeInHierarchy_) e.activate(*owner_);
-    else if (!shouldBeActive && owner_->activeInHierarchy_) e.deactivate(*owner_);
 }
 
 GameObject& Engine::instantiate(const GameObject& original, GameObject* parent) {
