@@ -1,5 +1,7 @@
 #include "race/rules/lap_complete.hpp"
 
+#include "engine/engine.hpp"
+
 int LapComplete::lapdone_Human = 1;
 int LapComplete::lapdone_AI1 = 1;
 int LapComplete::lapdone_AI2 = 1;

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/engine.hpp"
 #include "race/rules/lap_time_manager.hpp"
 
 int LapCompleteHuman::lapdone_Human = 0;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/engine.hpp"
 #include "engine/text_format.hpp"
 #include "race/vehicles/wheel_meshes.hpp"
 #include "race/vehicles/wheel_speed.hpp"

@@ -1,5 +1,6 @@
 #include "race/vehicles/car_engine.hpp"
 
+#include "engine/engine.hpp"
 #include "engine/node_list.hpp"
 #include "race/vehicles/wheel_meshes.hpp"
 #include "race/vehicles/wheel_speed.hpp"

@@ -1,6 +1,7 @@
 #pragma once
 // Components: the parts a scene object is made of. A Behaviour is a component with an enabled
 // flag and lifecycle hooks that the engine calls by the usual component-engine rules.
+// A component that refers to its object or siblings is declared with engine/game_object.hpp.
 
 #include <memory>
 #include <string>

@@ -219,7 +219,4 @@ private:
     std::vector<Extension> extensions_;
 };
 
-inline Transform& Component::transform() const { return owner_->transform(); }
-inline Engine& Component::engine() const { return owner_->engine(); }
-
 }  // namespace engine
