@@ -70,13 +70,16 @@ void Engine::registerComponent(GameObject& object, Component& component) {
     behaviours_.push_back(b);
     if (!object.activeInHierarchy_ || object.destroyPending_) return;
     if (buildDepth_ > 0) {
-        if (!object.awakePending_) {
-            object.awakePending_ = true;
-            awaitingAwake_.push_back(&object);
-        }
+        deferWake(object);
         return;
     }
     wake(*b);
+}
+
+void Engine::deferWake(GameObject& obj) {
+    if (obj.awakePending_) return;
+    obj.awakePending_ = true;
+    awaitingAwake_.push_back(&obj);
 }
 
 void Engine::wake(Behaviour& b) {
@@ -129,14 +132,8 @@ void Engine::activate(GameObject& root) {
         woken.push_back(&obj);
     });
     for (GameObject* obj : woken) {
-        if (buildDepth_ > 0) {
-            if (!obj->awakePending_) {
-                obj->awakePending_ = true;
-                awaitingAwake_.push_back(obj);
-            }
-            continue;
-        }
-        wakeObject(*obj);
+        if (buildDepth_ > 0) deferWake(*obj);
+        else wakeObject(*obj);
     }
 }
 

@@ -162,6 +162,8 @@ private:
     void wake(Behaviour& b);
     // Awake (or onEnable) of every behaviour on an object that has just become active.
     void wakeObject(GameObject& obj);
+    // Inside a scene build: wakeObject once the build ends (queued once per object).
+    void deferWake(GameObject& obj);
     void becomeLive(Behaviour& b);
     void leaveLive(Behaviour& b);
     void destroyNow(GameObject& object);
