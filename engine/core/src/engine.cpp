@@ -187,7 +187,8 @@ void Engine::destroyNow(GameObject& object) {
         forEachBehaviourOf(obj, [&](Behaviour& b) {
             if (b.routineCount_ > 0) stopRoutines(b);
             if (b.awoken_) guarded(b, "onDestroy", [&] { b.onDestroy(); });
-            if (b.startQueued_) std::replace(pendingStarts_.begin(), pendingStarts_.end(), &b, static_cast<Behaviour*>(nullptr));
+            if (b.startQueued_)
+                std::replace(pendingStarts_.begin(), pendingStarts_.end(), &b, static_cast<Behaviour*>(nullptr));
             b.startQueued_ = false;
             return true;
         });
@@ -454,7 +455,8 @@ void Engine::step(float realDeltaTime) {
     runRoutines();
     runFrameHook("lateUpdate", &Behaviour::lateUpdate);
     if (presentation_) {
-        presentation_->render([](void* ctx) { static_cast<Engine*>(ctx)->runFrameHook("onGUI", &Behaviour::onGUI); }, this);
+        auto drawGui = [](void* ctx) { static_cast<Engine*>(ctx)->runFrameHook("onGUI", &Behaviour::onGUI); };
+        presentation_->render(drawGui, this);
     }
 
     flushDestroys();

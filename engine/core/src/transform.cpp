@@ -41,7 +41,9 @@ Vector3 Transform::inverseTransformPoint(Vector3 world) const {
 
 void Transform::rotate(Vector3 eulerDegrees, Space space) { rotateBy(Quaternion::euler(eulerDegrees), space); }
 
-void Transform::rotate(Vector3 axis, float degrees, Space space) { rotateBy(Quaternion::angleAxis(degrees, axis), space); }
+void Transform::rotate(Vector3 axis, float degrees, Space space) {
+    rotateBy(Quaternion::angleAxis(degrees, axis), space);
+}
 
 void Transform::rotateBy(Quaternion turn, Space space) {
     if (space == Space::Self) {
