@@ -9,6 +9,7 @@
 #include "engine/node_list.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/ui/text.hpp"
+#include "race/rules/race_modes.hpp"
 
 namespace {
 
@@ -19,15 +20,11 @@ constexpr float kFastSpeed = 27;       // metres per second on straights
 constexpr float kCornerSpeed = 12;
 
 const char* modeTitle(const std::string& scene) {
-    if (scene == "timeChallenge") return "Time Challenge";
-    if (scene == "bestTimeAttack") return "Best Time Attack";
-    if (scene == "bestTimeAttackNew") return "Grand Prix";
-    return "race";
+    const race_modes::RaceMode* mode = race_modes::find(scene);
+    return mode ? mode->title : "race";
 }
 
-bool isRace(const std::string& scene) {
-    return scene == "timeChallenge" || scene == "bestTimeAttack" || scene == "bestTimeAttackNew";
-}
+bool isRace(const std::string& scene) { return race_modes::find(scene) != nullptr; }
 
 }  // namespace
 
@@ -86,9 +83,8 @@ void Autopilot::chooseMode() {
     if (engine().time().unscaledTime - sceneStart_ < 0.5) return;  // a moment on the screen
     if (nextMode_ < modes.size()) {
         const std::string& mode = modes[nextMode_++];
-        const char* button = mode == "timeChallenge"    ? "TimeChallengeButton"
-                             : mode == "bestTimeAttack" ? "BestTimeAttackButton"
-                                                        : "GrandPrixButton";
+        const race_modes::RaceMode* race = race_modes::find(mode);
+        const char* button = race ? race->menuButton : race_modes::kGrandPrix.menuButton;
         press(fmt::format("Canvas/Backdrop/{}", button));
         return;
     }

@@ -12,7 +12,7 @@
 class Autopilot : public engine::BehaviourOf<Autopilot> {
 public:
     std::string playerName = "Autopilot";
-    // Race scenes to run, in order ("timeChallenge", "bestTimeAttack", "bestTimeAttackNew").
+    // Race scenes to run, in order (scene names of race_modes::kAll).
     std::vector<std::string> modes;
     // A race that has not ended this many seconds of real (unscaled) time after its scene came up
     // counts as stuck: the demo gives up.

@@ -13,6 +13,7 @@
 #include "engine/physics/physics_world.hpp"
 #include "headless_runner.hpp"
 #include "product.hpp"
+#include "race/rules/race_modes.hpp"
 #include "run_options.hpp"
 #include "scene_dump.hpp"
 #include "scenes/scenes.hpp"
@@ -89,8 +90,7 @@ int main(int argc, char** argv) {
         engine::Engine::BuildScope scope(engine);
         autopilot = &engine.createObject("Autopilot").addComponent<Autopilot>();
         autopilot->playerName = options.name;
-        autopilot->modes = options.mode.empty() ? std::vector<std::string>{"timeChallenge", "bestTimeAttack", "bestTimeAttackNew"}
-                                                : std::vector<std::string>{options.mode};
+        autopilot->modes = options.mode.empty() ? race_modes::sceneNames() : std::vector<std::string>{options.mode};
     }
     // A scene that cannot be built (a damaged circuit file, say) ends the run with its reason.
     try {

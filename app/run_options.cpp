@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "race/rules/race_modes.hpp"
+
 std::optional<int> parseRunOptions(int argc, char** argv, RunOptions& out) {
     CLI::App app{"racer: a 3D car-racing game. Without a display, or with --headless, it runs without a window."};
     app.add_flag("--headless", out.headless, "Run without a window");
@@ -20,7 +22,7 @@ std::optional<int> parseRunOptions(int argc, char** argv, RunOptions& out) {
     app.add_option("--screenshot", out.screenshotFile, "Render the window and write a PNG after --seconds, then exit");
     app.add_flag("--autopilot", out.autopilot, "Demo: drive the player's car and press the menus through all modes, then quit");
     app.add_option("--mode", out.mode, "With --autopilot: race one mode only")
-        ->check(CLI::IsMember({"timeChallenge", "bestTimeAttack", "bestTimeAttackNew"}));
+        ->check(CLI::IsMember(race_modes::sceneNames()));
     app.add_option("--name", out.name, "With --autopilot: the player's name to type");
     app.add_option("--adkit-base-url", out.adkitBaseUrl, "Address of the ad kit's ad service (also $VORSA_ADKIT_BASE_URL)");
     app.add_option("--adkit-settings", out.adkitSettingsFile, "The ad kit's settings asset (JSON)");

@@ -31,34 +31,28 @@ void fill(engine::Engine& e, int count) {
     for (int i = 0; i < count; ++i) e.createObject("o").addComponent<T>();
 }
 
-// One frame of 10,000 active behaviours with empty hooks (no physics step in the frame).
-void BM_FrameOfEmptyBehaviours(benchmark::State& state) {
+// Frames of state.range(0) objects with a T each, after a first frame that starts them; the
+// time per frame is also given per T as `perItem`.
+template <class T>
+void measureFrames(benchmark::State& state, const char* perItem) {
     engine::Engine e;
     e.time().fixedDeltaTime = 1000;  // keep physics steps out of the measurement
     const int n = static_cast<int>(state.range(0));
-    fill<Empty>(e, n);
+    fill<T>(e, n);
     e.step(1.0f / 60);
     long long before = allocationCount();
     for (auto _ : state) e.step(1.0f / 60);
     state.counters["allocs_per_frame"] = static_cast<double>(allocationCount() - before) / static_cast<double>(state.iterations());
-    state.counters["ns_per_behaviour"] =
+    state.counters[perItem] =
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+// One frame of 10,000 active behaviours with empty hooks (no physics step in the frame).
+void BM_FrameOfEmptyBehaviours(benchmark::State& state) { measureFrames<Empty>(state, "ns_per_behaviour"); }
 BENCHMARK(BM_FrameOfEmptyBehaviours)->Arg(10000);
 
 // 10,000 routines waiting on scaled seconds, checked (and every 30th frame resumed) per frame.
-void BM_FrameOfWaitingRoutines(benchmark::State& state) {
-    engine::Engine e;
-    e.time().fixedDeltaTime = 1000;
-    const int n = static_cast<int>(state.range(0));
-    fill<Waiter>(e, n);
-    e.step(1.0f / 60);
-    long long before = allocationCount();
-    for (auto _ : state) e.step(1.0f / 60);
-    state.counters["allocs_per_frame"] = static_cast<double>(allocationCount() - before) / static_cast<double>(state.iterations());
-    state.counters["ns_per_routine"] =
-        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
+void BM_FrameOfWaitingRoutines(benchmark::State& state) { measureFrames<Waiter>(state, "ns_per_routine"); }
 BENCHMARK(BM_FrameOfWaitingRoutines)->Arg(10000);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "menus/main_menu.hpp"
 #include "menus/mode_selected.hpp"
+#include "race/rules/race_modes.hpp"
 #include "scenes/scenes.hpp"
 #include "scenes/ui_builder.hpp"
 
@@ -42,20 +43,20 @@ void buildModeSelection(engine::Engine& e) {
 
     auto& modes = e.createObject("ModeSelected").addComponent<ModeSelected>();
     struct Mode {
-        const char* name;
-        const char* caption;
+        const race_modes::RaceMode& mode;
         const char* detail;
         void (ModeSelected::*load)();
     };
     const Mode list[] = {
-        {"TimeChallengeButton", "Time Challenge", "Three laps against the clock", &ModeSelected::LoadTimeChallenge},
-        {"BestTimeAttackButton", "Best Time Attack", "One lap against three drivers", &ModeSelected::LoadBestTimeChallenge},
-        {"GrandPrixButton", "Grand Prix", "Three laps against three drivers", &ModeSelected::LoadSecondBestTimeChallenge},
+        {race_modes::kTimeChallenge, "Three laps against the clock", &ModeSelected::LoadTimeChallenge},
+        {race_modes::kBestTimeAttack, "One lap against three drivers", &ModeSelected::LoadBestTimeChallenge},
+        {race_modes::kGrandPrix, "Three laps against three drivers", &ModeSelected::LoadSecondBestTimeChallenge},
     };
     for (int i = 0; i < 3; ++i) {
         const float x = -420.0f + 420.0f * static_cast<float>(i);
         auto load = list[i].load;
-        ui::button(e, back, list[i].name, list[i].caption, {{0.5f, 0.5f}, {x, 40}, {360, 120}}, [&modes, load] { (modes.*load)(); });
+        ui::button(e, back, list[i].mode.menuButton, list[i].mode.title, {{0.5f, 0.5f}, {x, 40}, {360, 120}},
+                   [&modes, load] { (modes.*load)(); });
         ui::label(e, back, "Detail", list[i].detail, {{0.5f, 0.5f}, {x, -60}, {380, 50}}, 22);
     }
     ui::button(e, back, "QuitButton", "Quit", {{0.5f, 0.15f}, {0, 0}, {220, 60}}, [&modes] { modes.QuitPanelActivator(); });

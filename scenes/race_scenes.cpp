@@ -7,6 +7,7 @@
 #include "race/rules/lap_complete.hpp"
 #include "race/rules/one_lap_race.hpp"
 #include "race/rules/positions.hpp"
+#include "race/rules/race_modes.hpp"
 #include "scenes/race_scene.hpp"
 #include "scenes/scenes.hpp"
 
@@ -72,14 +73,28 @@ void showStoredLap(RaceScene& race) {
 }  // namespace
 
 void buildTimeChallenge(engine::Engine& e) {
-    RaceScene race = buildRaceScene(e, {kShortCircuit, "Time Challenge", 3, 0, true, true, false});
+    const RaceSetup setup{.circuitFile = kShortCircuit,
+                          .title = race_modes::kTimeChallenge.title,
+                          .laps = 3,
+                          .aiCars = 0,
+                          .clockOnlyRestart = true,
+                          .bestLap = true,
+                          .aiResults = false};
+    RaceScene race = buildRaceScene(e, setup);
     Lines lines = finishAndHalfWay(e, race);
     threeLapFinish(race, lines);
     showStoredLap(race);
 }
 
 void buildBestTimeAttack(engine::Engine& e) {
-    RaceScene race = buildRaceScene(e, {kShortCircuit, "Best Time Attack", 1, 3, false, false, true});
+    const RaceSetup setup{.circuitFile = kShortCircuit,
+                          .title = race_modes::kBestTimeAttack.title,
+                          .laps = 1,
+                          .aiCars = 3,
+                          .clockOnlyRestart = false,
+                          .bestLap = false,
+                          .aiResults = true};
+    RaceScene race = buildRaceScene(e, setup);
     Lines lines = finishAndHalfWay(e, race);
 
     auto& human = lines.finish->addComponent<LapCompleteHuman>();
@@ -122,7 +137,14 @@ void buildBestTimeAttack(engine::Engine& e) {
 }
 
 void buildBestTimeAttackNew(engine::Engine& e) {
-    RaceScene race = buildRaceScene(e, {kLongCircuit, "Grand Prix", 3, 3, false, true, false});
+    const RaceSetup setup{.circuitFile = kLongCircuit,
+                          .title = race_modes::kGrandPrix.title,
+                          .laps = 3,
+                          .aiCars = 3,
+                          .clockOnlyRestart = false,
+                          .bestLap = true,
+                          .aiResults = false};
+    RaceScene race = buildRaceScene(e, setup);
     Lines lines = finishAndHalfWay(e, race);
     threeLapFinish(race, lines);
     showStoredLap(race);

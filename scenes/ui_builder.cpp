@@ -1,5 +1,6 @@
 #include "scenes/ui_builder.hpp"
 
+#include "engine/engine.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"

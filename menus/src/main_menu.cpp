@@ -1,5 +1,7 @@
 #include "menus/main_menu.hpp"
 
+#include "engine/engine.hpp"
+
 void MainMenu::start() {
     loadSavedFieldInfo = engine().prefs().getString("NameCollected");
     engine::logMessage(engine().log(), loadSavedFieldInfo);

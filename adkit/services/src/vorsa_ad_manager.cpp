@@ -1,5 +1,7 @@
 #include "adkit/services/vorsa_ad_manager.hpp"
 
+#include "engine/engine.hpp"
+
 namespace VorsaSdkScript {
 
 VorsaAdManager* VorsaAdManager::instance = nullptr;

@@ -1,5 +1,7 @@
 #include "engine/audio/audio_source.hpp"
 
+#include "engine/engine.hpp"
+
 namespace engine {
 
 void AudioSource::onEnable() {

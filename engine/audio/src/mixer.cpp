@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/engine.hpp"
+
 namespace engine {
 
 void AudioMixer::collect(Transform& t) {

@@ -16,6 +16,17 @@ void forSubtree(GameObject& root, F&& visit) {
     auto& children = root.transform().children();
     for (size_t i = 0; i < children.size(); ++i) forSubtree(children[i]->gameObject(), visit);
 }
+
+// Visits the behaviours of `obj` in order until `visit` returns false. By index: a hook may add
+// components.
+template <class F>
+void forEachBehaviourOf(const GameObject& obj, F&& visit) {
+    const auto& components = obj.components();
+    for (size_t i = 0; i < components.size(); ++i) {
+        auto* b = dynamic_cast<Behaviour*>(components[i].get());
+        if (b && !visit(*b)) break;
+    }
+}
 }  // namespace
 
 Engine::Engine() : prefs_(std::make_unique<Prefs>(&log_)) {}
@@ -52,13 +63,16 @@ void Engine::registerComponent(GameObject& object, Component& component) {
     behaviours_.push_back(b);
     if (!object.activeInHierarchy_ || object.destroyPending_) return;
     if (buildDepth_ > 0) {
-        if (!object.awakePending_) {
-            object.awakePending_ = true;
-            awaitingAwake_.push_back(&object);
-        }
+        deferWake(object);
         return;
     }
     wake(*b);
+}
+
+void Engine::deferWake(GameObject& obj) {
+    if (obj.awakePending_) return;
+    obj.awakePending_ = true;
+    awaitingAwake_.push_back(&obj);
 }
 
 void Engine::wake(Behaviour& b) {
@@ -69,14 +83,14 @@ void Engine::wake(Behaviour& b) {
 }
 
 void Engine::wakeObject(GameObject& obj) {
-    // By index: a hook may add components; it may also switch the object off or destroy it.
-    for (size_t i = 0; i < obj.components_.size(); ++i) {
-        if (!obj.activeInHierarchy_ || obj.destroyPending_) break;
-        auto* b = dynamic_cast<Behaviour*>(obj.components_[i].get());
-        if (!b || b->live_) continue;
-        if (!b->awoken_) wake(*b);
-        else if (b->enabled_) becomeLive(*b);
-    }
+    // A hook may switch the object off or destroy it.
+    forEachBehaviourOf(obj, [&](Behaviour& b) {
+        if (!obj.activeInHierarchy_ || obj.destroyPending_) return false;
+        if (b.live_) return true;
+        if (!b.awoken_) wake(b);
+        else if (b.enabled_) becomeLive(b);
+        return true;
+    });
 }
 
 void Engine::becomeLive(Behaviour& b) {
@@ -91,12 +105,6 @@ void Engine::becomeLive(Behaviour& b) {
 void Engine::leaveLive(Behaviour& b) {
     b.live_ = false;
     guarded(b, "onDisable", [&] { b.onDisable(); });
-}
-
-void Behaviour::setEnabled(bool on) {
-    if (enabled_ == on) return;
-    enabled_ = on;
-    if (owner_) owner_->engine().onBehaviourEnabledChanged(*this);
 }
 
 void Engine::onBehaviourEnabledChanged(Behaviour& b) {
@@ -117,14 +125,8 @@ void Engine::activate(GameObject& root) {
         woken.push_back(&obj);
     });
     for (GameObject* obj : woken) {
-        if (buildDepth_ > 0) {
-            if (!obj->awakePending_) {
-                obj->awakePending_ = true;
-                awaitingAwake_.push_back(obj);
-            }
-            continue;
-        }
-        wakeObject(*obj);
+        if (buildDepth_ > 0) deferWake(*obj);
+        else wakeObject(*obj);
     }
 }
 
@@ -132,37 +134,12 @@ void Engine::deactivate(GameObject& root) {
     forSubtree(root, [&](GameObject& obj) {
         if (!obj.activeInHierarchy_) return;
         obj.activeInHierarchy_ = false;
-        // By index: an onDisable may add components.
-        for (size_t i = 0; i < obj.components_.size(); ++i) {
-            auto* b = dynamic_cast<Behaviour*>(obj.components_[i].get());
-            if (!b) continue;
-            if (b->routineCount_ > 0) stopRoutines(*b);
-            if (b->live_) leaveLive(*b);
-        }
+        forEachBehaviourOf(obj, [&](Behaviour& b) {
+            if (b.routineCount_ > 0) stopRoutines(b);
+            if (b.live_) leaveLive(b);
+            return true;
+        });
     });
-}
-
-void Transform::setParent(Transform* parent, bool worldPositionStays) {
-    if (parent == parent_ || (parent && parent->isChildOf(*this))) return;
-    Engine& e = owner_->engine();
-    Vector3 pos = position();
-    Quaternion rot = rotation();
-    if (parent_) {
-        detachFromParent();
-    } else {
-        auto& roots = e.roots_;
-        roots.erase(std::find(roots.begin(), roots.end(), this));
-    }
-    parent_ = parent;
-    if (parent) parent->children_.push_back(this);
-    else e.roots_.push_back(this);
-    if (worldPositionStays) {
-        setPosition(pos);
-        setRotation(rot);
-    }
-    bool shouldBeActive = owner_->activeSelf_ && (!parent || parent->gameObject().activeInHierarchy_);
-    if (shouldBeActive && !owner_->activeInHierarchy_) e.activate(*owner_);
-    else if (!shouldBeActive && owner_->activeInHierarchy_) e.deactivate(*owner_);
 }
 
 GameObject& Engine::instantiate(const GameObject& original, GameObject* parent) {
@@ -200,14 +177,14 @@ void Engine::destroyNow(GameObject& object) {
     });
     if (object.activeInHierarchy_) deactivate(object);
     forSubtree(object, [&](GameObject& obj) {
-        for (size_t i = 0; i < obj.components_.size(); ++i) {
-            auto* b = dynamic_cast<Behaviour*>(obj.components_[i].get());
-            if (!b) continue;
-            if (b->routineCount_ > 0) stopRoutines(*b);
-            if (b->awoken_) guarded(*b, "onDestroy", [&] { b->onDestroy(); });
-            if (b->startQueued_) std::replace(pendingStarts_.begin(), pendingStarts_.end(), b, static_cast<Behaviour*>(nullptr));
-            b->startQueued_ = false;
-        }
+        forEachBehaviourOf(obj, [&](Behaviour& b) {
+            if (b.routineCount_ > 0) stopRoutines(b);
+            if (b.awoken_) guarded(b, "onDestroy", [&] { b.onDestroy(); });
+            if (b.startQueued_)
+                std::replace(pendingStarts_.begin(), pendingStarts_.end(), &b, static_cast<Behaviour*>(nullptr));
+            b.startQueued_ = false;
+            return true;
+        });
     });
     if (object.transform_.parent_) {
         object.transform_.detachFromParent();
@@ -432,14 +409,19 @@ void Engine::runPendingStarts() {
     pendingStarts_.clear();
 }
 
+void Engine::runFrameHook(const char* hook, void (Behaviour::*call)()) {
+    // By index: a hook may add behaviours.
+    for (size_t i = 0; i < behaviours_.size(); ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b->live_ && b->started_) guarded(*b, hook, [&] { (b->*call)(); });
+    }
+}
+
 void Engine::runFixedStep() {
     time_.inFixedStep = true;
     float frameDelta = time_.deltaTime;
     time_.deltaTime = time_.fixedDeltaTime;
-    for (size_t i = 0; i < behaviours_.size(); ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b->live_ && b->started_) guarded(*b, "fixedUpdate", [&] { b->fixedUpdate(); });
-    }
+    runFrameHook("fixedUpdate", &Behaviour::fixedUpdate);
     if (physics_) physics_->simulate(time_.fixedDeltaTime);
     time_.fixedTime += time_.fixedDeltaTime;
     time_.deltaTime = frameDelta;
@@ -464,25 +446,12 @@ void Engine::step(float realDeltaTime) {
     }
 
     runPendingStarts();
-    for (size_t i = 0; i < behaviours_.size(); ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b->live_ && b->started_) guarded(*b, "update", [&] { b->update(); });
-    }
+    runFrameHook("update", &Behaviour::update);
     runRoutines();
-    for (size_t i = 0; i < behaviours_.size(); ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b->live_ && b->started_) guarded(*b, "lateUpdate", [&] { b->lateUpdate(); });
-    }
+    runFrameHook("lateUpdate", &Behaviour::lateUpdate);
     if (presentation_) {
-        presentation_->render(
-            [](void* ctx) {
-                auto& self = *static_cast<Engine*>(ctx);
-                for (size_t i = 0; i < self.behaviours_.size(); ++i) {
-                    Behaviour* b = self.behaviours_[i];
-                    if (b->live_ && b->started_) self.guarded(*b, "onGUI", [&] { b->onGUI(); });
-                }
-            },
-            this);
+        auto drawGui = [](void* ctx) { static_cast<Engine*>(ctx)->runFrameHook("onGUI", &Behaviour::onGUI); };
+        presentation_->render(drawGui, this);
     }
 
     flushDestroys();
@@ -497,12 +466,10 @@ void Engine::step(float realDeltaTime) {
 
 void Engine::sendTriggerEnter(GameObject& target, Collider& other) {
     if (!target.activeInHierarchy_ || target.destroyPending_) return;
-    auto& comps = target.components_;
-    for (size_t i = 0; i < comps.size(); ++i) {
-        auto* b = dynamic_cast<Behaviour*>(comps[i].get());
-        if (b && b->awoken_) guarded(*b, "onTriggerEnter", [&] { b->onTriggerEnter(other); });
-        if (!target.activeInHierarchy_) break;
-    }
+    forEachBehaviourOf(target, [&](Behaviour& b) {
+        if (b.awoken_) guarded(b, "onTriggerEnter", [&] { b.onTriggerEnter(other); });
+        return target.activeInHierarchy_;
+    });
 }
 
 void Engine::trace(std::string_view kind, std::string_view subject, std::string_view value) {

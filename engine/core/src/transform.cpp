@@ -39,21 +39,17 @@ Vector3 Transform::inverseTransformPoint(Vector3 world) const {
     return {safeDiv(r.x, localScale_.x), safeDiv(r.y, localScale_.y), safeDiv(r.z, localScale_.z)};
 }
 
-void Transform::rotate(Vector3 eulerDegrees, Space space) {
-    Quaternion q = Quaternion::euler(eulerDegrees);
-    if (space == Space::Self) {
-        localRotation_ = (localRotation_ * q).normalized();
-    } else {
-        setRotation(q * rotation());
-    }
-}
+void Transform::rotate(Vector3 eulerDegrees, Space space) { rotateBy(Quaternion::euler(eulerDegrees), space); }
 
 void Transform::rotate(Vector3 axis, float degrees, Space space) {
-    Quaternion q = Quaternion::angleAxis(degrees, axis);
+    rotateBy(Quaternion::angleAxis(degrees, axis), space);
+}
+
+void Transform::rotateBy(Quaternion turn, Space space) {
     if (space == Space::Self) {
-        localRotation_ = (localRotation_ * q).normalized();
+        localRotation_ = (localRotation_ * turn).normalized();
     } else {
-        setRotation(q * rotation());
+        setRotation(turn * rotation());
     }
 }
 

@@ -96,15 +96,21 @@ struct PhysicsWorld::Impl {
         return w.wheel->enabled() && w.wheel->gameObject().activeInHierarchy();
     }
 
+    // Whether Bullet's copy of a collider's own settings is up to date: whether it is live and,
+    // while it is, its trigger flag and shape revision. A collider property that changes what
+    // Bullet holds is compared here; place() takes its copy.
+    static bool colliderCurrent(const ColliderEntry& c) {
+        const bool live = c.isLive();
+        if (live != c.live) return false;
+        return !live || (c.collider->isTrigger() == c.trigger && c.collider->revision_ == c.revision);
+    }
+
     bool needsRefresh() const {
         if (structureChanged) return true;
         for (const auto& b : bodies)
             if (b->rigidbody->gameObject().activeInHierarchy() != b->inWorld) return true;
-        for (const auto& c : colliders) {
-            bool live = c->isLive();
-            if (live != c->live) return true;
-            if (live && (c->collider->isTrigger() != c->trigger || c->collider->revision_ != c->revision)) return true;
-        }
+        for (const auto& c : colliders)
+            if (!colliderCurrent(*c)) return true;
         for (const auto& w : wheels)
             if (wheelLive(*w) != w->live) return true;
         return false;
@@ -118,9 +124,7 @@ struct PhysicsWorld::Impl {
         }
         for (auto& c : colliders) {
             Placement want = desiredPlacement(*c);
-            bool same = want.kind == c->placement && want.body == c->body && c->live == c->isLive() &&
-                        c->trigger == c->collider->isTrigger() && c->revision == c->collider->revision_;
-            if (same) continue;
+            if (want.kind == c->placement && want.body == c->body && colliderCurrent(*c)) continue;
             unplace(*c);
             place(*c, want);
         }

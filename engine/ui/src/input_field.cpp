@@ -1,5 +1,6 @@
 #include "engine/ui/input_field.hpp"
 
+#include "engine/game_object.hpp"
 #include "engine/render/text_layout.hpp"
 
 namespace engine::ui {

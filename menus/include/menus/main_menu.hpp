@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/engine.hpp"
+#include "engine/game_object.hpp"
 #include "engine/ui/input_field.hpp"
 #include "engine/ui/text.hpp"
 

@@ -1,5 +1,7 @@
 #include "race/cameras/camera_mode.hpp"
 
+#include "engine/engine.hpp"
+
 namespace {
 
 void setActive(engine::GameObject* view, bool on) {

@@ -2,14 +2,17 @@
 
 #include "race/vehicles/movement_controls.hpp"
 
-void FinishSequence::runFinishSequence() {
+void FinishSequence::runFinishSequence(const Steps& steps) {
     MyCar->setActive(false);
+    if (steps.offWithCar) steps.offWithCar->setActive(false);
     MyCar->getComponent<MovementControls>()->setEnabled(false);
-    MyCar->getComponent<engine::AudioSource>()->setEnabled(false);
+    if (steps.stopsEngineSound) MyCar->getComponent<engine::AudioSource>()->setEnabled(false);
     MyCar->setActive(true);
     FinishCam->setActive(true);
     LevelMusic->setActive(false);
     ViewModes->setActive(false);
     FinishMusic->play();
-    TimeManager->setActive(false);
+    if (steps.stopsClock) TimeManager->setActive(false);
 }
+
+void FinishSequence::runFinishSequence() { runFinishSequence(Steps{}); }

@@ -1,7 +1,6 @@
 #include "race/rules/lap_complete.hpp"
 
-#include "race/rules/lap_time_manager.hpp"
-#include "race/vehicles/movement_controls.hpp"
+#include "engine/engine.hpp"
 
 int LapComplete::lapdone_Human = 1;
 int LapComplete::lapdone_AI1 = 1;
@@ -23,23 +22,20 @@ void HalfPointTrigger::onTriggerEnter(engine::Collider& other) {
 void LapComplete::LapFinishTImePopulated() { laptime::showResult(MinuteDisplay, SecondDisplay, MilliDisplay, LapTimeManager::reading()); }
 
 void LapComplete::FirstLapFinishTImePopulated() {
-    laptime::showResult(firstLapMinuteDisplay, firstLapSecondDisplay, firstLapMilliDisplay, takenLap());
+    laptime::showResult(firstLapMinuteDisplay, firstLapSecondDisplay, firstLapMilliDisplay, capturedLap());
 }
 
 void LapComplete::SecondLapFinishTImePopulated() {
-    laptime::showResult(secondLapMinuteDisplay, secondLapSecondDisplay, secondLapMilliDisplay, takenLap());
+    laptime::showResult(secondLapMinuteDisplay, secondLapSecondDisplay, secondLapMilliDisplay, capturedLap());
 }
 
 void LapComplete::ThirdLapFinishTImePopulated() {
-    laptime::showResult(thirdLapMinuteDisplay, thirdLapSecondDisplay, thirdLapMilliDisplay, takenLap());
+    laptime::showResult(thirdLapMinuteDisplay, thirdLapSecondDisplay, thirdLapMilliDisplay, capturedLap());
 }
 
 void LapComplete::onTriggerEnter(engine::Collider& other) {
     if (!other.gameObject().compareTag("playerCar")) return;
-    LapTime lap = LapTimeManager::reading();
-    mins = lap.minutes;
-    secs = lap.seconds;
-    millis = lap.tenths;
+    captureClock();
     engine::Prefs& prefs = engine().prefs();
     rawTimeCheck = prefs.getFloat("RawTime");
     lapdone_Human += 1;
@@ -74,14 +70,7 @@ void RaceFinish::onTriggerEnter(engine::Collider& other) {
         if (!own->enabled()) return;
         own->setEnabled(false);
     }
-    MyCar->setActive(false);
-    CompleteTrig->setActive(false);
-    MyCar->getComponent<MovementControls>()->setEnabled(false);
-    MyCar->setActive(true);
-    FinishCam->setActive(true);
-    LevelMusic->setActive(false);
-    ViewModes->setActive(false);
-    FinishMusic->play();
+    runFinishSequence({.offWithCar = CompleteTrig, .stopsEngineSound = false, .stopsClock = false});
 }
 
 void LoadLapTIme::start() {

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/engine.hpp"
 #include "race/rules/lap_time_manager.hpp"
 
 int LapCompleteHuman::lapdone_Human = 0;
@@ -30,15 +31,12 @@ void LapCompleteHuman::resetClassState() {
 void AiFinishLine::onTriggerEnter(engine::Collider& other) {
     if (!other.gameObject().compareTag(rule_->tag)) return;
     *rule_->counter += 1;
-    const LapTime lap = LapTimeManager::reading();
-    mins = lap.minutes;
-    secs = lap.seconds;
-    millis = lap.tenths;
+    captureClock();
     if (*rule_->counter == rule_->initialCount + 1) showRealTime();
     engine::logMessage(engine().log(), rule_->passLogLine);
 }
 
-void AiFinishLine::showRealTime() { laptime::showResult(MinuteDisplay, SecondDisplay, MilliDisplay, {mins, secs, millis}); }
+void AiFinishLine::showRealTime() { laptime::showResult(MinuteDisplay, SecondDisplay, MilliDisplay, capturedLap()); }
 
 void AiFinishLine::showMadeUpTime() {
     timeExhausted = engine().random().range(rule_->madeUpLow, rule_->madeUpHigh);
@@ -59,15 +57,12 @@ void LapCompleteHuman::findAiFinishLines() {
 }
 
 void LapCompleteHuman::FirstLapFinishTImePopulated() {
-    laptime::showResult(firstLapMinuteDisplay, firstLapSecondDisplay, firstLapMilliDisplay, {mins, secs, millis});
+    laptime::showResult(firstLapMinuteDisplay, firstLapSecondDisplay, firstLapMilliDisplay, capturedLap());
 }
 
 void LapCompleteHuman::onTriggerEnter(engine::Collider& other) {
     if (!other.gameObject().compareTag("playerCar")) return;
-    const LapTime lap = LapTimeManager::reading();
-    mins = lap.minutes;
-    secs = lap.seconds;
-    millis = lap.tenths;
+    captureClock();
     lapdone_Human += 1;
     if (lapdone_Human != 1) return;
     FirstLapFinishTImePopulated();

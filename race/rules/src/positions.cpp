@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/engine.hpp"
 #include "engine/node_list.hpp"
 #include "race/rules/lap_complete.hpp"
 

@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "engine/engine.hpp"
 #include "engine/text_format.hpp"
 #include "race/vehicles/wheel_meshes.hpp"
+#include "race/vehicles/wheel_speed.hpp"
 
 namespace {
 
@@ -93,8 +95,8 @@ void CarController::CarMovement() { drive(mTorque, variant_.forwardDriveLogsStee
 void CarController::Reverse() { drive(kReverseTorque, true); }
 
 void CarController::drive(float torquePerUnitAxis, bool logSteering) {
-    // Half the rim speed in km/h with the radius in metres: the factor is π r, not 2π r.
-    float s = wc[2]->radius * wc[2]->rpm() * 60 / 1000 * engine::kPi;
+    // Half the rim speed in km/h: the factor is π, not 2π.
+    float s = wheel_speed::read(*wc[2], engine::kPi);
     currentSpeed = engine::mathf::roundToEven(s);
     if (currentSpeed < mSpeed && rbody->velocity().magnitude() <= mMagnitude) {
         for (int i = 0; i < wcTorqueLength; ++i) {

@@ -1,7 +1,9 @@
 #include "race/vehicles/car_engine.hpp"
 
+#include "engine/engine.hpp"
 #include "engine/node_list.hpp"
 #include "race/vehicles/wheel_meshes.hpp"
+#include "race/vehicles/wheel_speed.hpp"
 
 namespace {
 
@@ -44,7 +46,7 @@ void CarEngine::steer() {
 }
 
 void CarEngine::drive() {
-    float speed = wheelCol[2]->radius * wheelCol[2]->rpm() * 60 / 1000 * engine::kPi * 2;
+    float speed = wheel_speed::read(*wheelCol[2], engine::kPi * 2);
     aiCurrentSpeed = engine::mathf::roundToEven(speed);
     bool underLimits = aiCurrentSpeed < mAISpeed && rbody->velocity().magnitude() <= mAIMagnitude;
     for (int i = 0; i < wheelColTorqueLength; ++i) wheelCol[i]->motorTorque = underLimits ? mAITorque : 0;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.hpp"
+#include "engine/game_object.hpp"
 #include "race/vehicles/car_engine.hpp"
 #include "race/vehicles/movement_controls.hpp"
 #include "scenes/circuit_builder.hpp"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "engine/engine.hpp"
+#include "engine/game_object.hpp"
 #include "scenes/circuit.hpp"
 
 namespace scenes {

@@ -1,6 +1,7 @@
 #pragma once
 // Components: the parts a scene object is made of. A Behaviour is a component with an enabled
 // flag and lifecycle hooks that the engine calls by the usual component-engine rules.
+// A component that refers to its object or siblings is declared with engine/game_object.hpp.
 
 #include <memory>
 #include <string>
@@ -63,14 +64,33 @@ public:
     virtual void awake() {}
     virtual void onEnable() {}
     virtual void start() {}
+    // Once a frame while enabled and active: start has run for it, every physics step due this
+    // frame has run (with its trigger enters), and this frame's starts have all run. Behaviours
+    // are called in the order they were added; one that goes live during the loop starts next
+    // frame.
     virtual void update() {}
+    // Once a frame after every update of this frame and after the routines have resumed; before
+    // rendering and onGUI.
     virtual void lateUpdate() {}
+    // Once per physics step, before the step is simulated; a frame has zero or more steps, all
+    // before that frame's starts and updates. start has run for it in an earlier frame; the
+    // frame time reads as the step length; the previous step's poses are written back and its
+    // trigger enters delivered.
     virtual void fixedUpdate() {}
     // Another collider started to overlap a trigger of this object (or this object's collider
     // entered a trigger). Called on active objects whether the behaviour is enabled or not.
     virtual void onTriggerEnter(Collider& /*other*/) {}
     virtual void onGUI() {}
+    // When a live behaviour stops being live: it is disabled (enabled() already reads false), or
+    // its object or a parent is switched off or destroyed. isActiveAndEnabled() reads false. On a
+    // switch-off the object already reads inactive, its routines are stopped, and parents are
+    // called before children (the children still read active). It comes before onDestroy.
     virtual void onDisable() {}
+    // Once, at the end of the frame the object was destroyed in (or when a scene load sweeps it),
+    // only if awake ran. The whole subtree has had its onDisables and its routines are stopped;
+    // parents are called before children. The object is still in the scene (find() sees it, its
+    // parent and components are intact); it is removed after the last onDestroy of the subtree.
+    // Not called when the engine itself is destroyed.
     virtual void onDestroy() {}
 
 private:

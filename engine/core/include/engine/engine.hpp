@@ -158,11 +158,15 @@ private:
     void wake(Behaviour& b);
     // Awake (or onEnable) of every behaviour on an object that has just become active.
     void wakeObject(GameObject& obj);
+    // Inside a scene build: wakeObject once the build ends (queued once per object).
+    void deferWake(GameObject& obj);
     void becomeLive(Behaviour& b);
     void leaveLive(Behaviour& b);
     void destroyNow(GameObject& object);
     void finishBuild();
     void runPendingStarts();
+    // Calls `call` on every live, started behaviour in creation order, guarded as `hook`.
+    void runFrameHook(const char* hook, void (Behaviour::*call)());
     void runFixedStep();
     void runRoutines();
     void flushDestroys();
@@ -212,8 +216,5 @@ private:
     };
     std::vector<Extension> extensions_;
 };
-
-inline Transform& Component::transform() const { return owner_->transform(); }
-inline Engine& Component::engine() const { return owner_->engine(); }
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #pragma once
 // A scene object: name, tag, own active flag, transform and ordered components.
 // Objects are made and owned by the Engine (Engine::createObject); destroy is deferred.
+// This header is all that a header declaring a component needs; code that uses the engine's
+// services (time, input, log, prefs, scene loading) includes engine/engine.hpp.
 
 #include <memory>
 #include <string>
@@ -86,6 +88,9 @@ private:
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
 };
+
+inline Transform& Component::transform() const { return owner_->transform(); }
+inline Engine& Component::engine() const { return owner_->engine(); }
 
 template <class T>
 T* Component::getComponent() const {

@@ -49,7 +49,7 @@ public:
     Vector3 transformDirection(Vector3 local) const { return rotation() * local; }
     Vector3 inverseTransformDirection(Vector3 world) const { return rotation().inverse() * world; }
 
-    // Turn by Euler angles (degrees) about the local or the world axes.
+    // Turn by Euler angles (degrees), or by `degrees` about `axis`, in the local or the world axes.
     void rotate(Vector3 eulerDegrees, Space space = Space::Self);
     void rotate(Vector3 axis, float degrees, Space space = Space::Self);
     void translate(Vector3 delta, Space space = Space::Self);
@@ -73,6 +73,8 @@ private:
     friend class GameObject;
     friend class Engine;
     void detachFromParent();
+    // Both rotate overloads: applies `turn` after the local rotation (Self) or the world one.
+    void rotateBy(Quaternion turn, Space space);
 
     GameObject* owner_;
     Transform* parent_ = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/audio/mixer.hpp"
+#include "engine/log.hpp"
 
 namespace engine::platform {
 

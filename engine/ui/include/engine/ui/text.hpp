@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/engine.hpp"
+#include "engine/component.hpp"
 #include "engine/render/text_layout.hpp"
 
 namespace engine::ui {

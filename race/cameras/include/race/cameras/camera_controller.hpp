@@ -3,7 +3,7 @@
 // falls with it, turns to face the car's front when the car reverses fast, and widens the
 // camera's field of view with speed. Does nothing while `car` is unset.
 
-#include "engine/engine.hpp"
+#include "engine/game_object.hpp"
 
 class cameraController : public engine::BehaviourOf<cameraController> {
 public:

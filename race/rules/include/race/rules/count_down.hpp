@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "engine/audio/audio_source.hpp"
-#include "engine/engine.hpp"
+#include "engine/game_object.hpp"
+#include "engine/routine.hpp"
 
 class CountDown : public engine::BehaviourOf<CountDown> {
 public:

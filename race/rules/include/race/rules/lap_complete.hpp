@@ -5,7 +5,7 @@
 
 #include "engine/collider.hpp"
 #include "race/rules/finish_sequence.hpp"
-#include "race/rules/lap_time.hpp"
+#include "race/rules/lap_time_manager.hpp"
 
 class HalfPointTrigger : public engine::BehaviourOf<HalfPointTrigger> {
 public:
@@ -22,7 +22,8 @@ private:
     void setArmed(bool on);
 };
 
-class LapComplete : public engine::BehaviourOf<LapComplete>, public FinishSequence {
+class LapComplete : public engine::BehaviourOf<LapComplete>,
+                    public FinishSequence, public ClockCapture {
 public:
     static int lapdone_Human;
     static int lapdone_AI1;
@@ -48,9 +49,6 @@ public:
     engine::GameObject* raceEndedPanel = nullptr;
     int finalLapInt = 3;
     float rawTimeCheck = 0;
-    int mins = 0;
-    int secs = 0;
-    float millis = 0;
 
     void LapFinishTImePopulated();
     void FirstLapFinishTImePopulated();
@@ -58,19 +56,13 @@ public:
     void ThirdLapFinishTImePopulated();
 
     void onTriggerEnter(engine::Collider& other) override;
-
-private:
-    LapTime takenLap() const { return {mins, secs, millis}; }
 };
 
-class RaceFinish : public engine::BehaviourOf<RaceFinish> {
+// Runs the shared finish sequence with CompleteTrig switched off along with the car; leaves the
+// engine sound and the race clock (TimeManager is unused) alone.
+class RaceFinish : public engine::BehaviourOf<RaceFinish>, public FinishSequence {
 public:
-    engine::GameObject* MyCar = nullptr;
-    engine::GameObject* FinishCam = nullptr;
-    engine::GameObject* ViewModes = nullptr;
-    engine::GameObject* LevelMusic = nullptr;
     engine::GameObject* CompleteTrig = nullptr;
-    engine::AudioSource* FinishMusic = nullptr;
 
     void onTriggerEnter(engine::Collider& other) override;
 };

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/engine.hpp"
+#include "engine/game_object.hpp"
 #include "race/rules/lap_time.hpp"
 
 class LapTimeManager : public engine::BehaviourOf<LapTimeManager> {
@@ -31,4 +31,20 @@ public:
     // At creation: hides the results panel.
     void awake() override;
     void update() override;
+};
+
+// The clock's reading as a finish line keeps it from its last crossing.
+struct ClockCapture {
+    int mins = 0;
+    int secs = 0;
+    float millis = 0;
+
+    // Copies LapTimeManager::reading() into the three fields.
+    void captureClock() {
+        const LapTime lap = LapTimeManager::reading();
+        mins = lap.minutes;
+        secs = lap.seconds;
+        millis = lap.tenths;
+    }
+    LapTime capturedLap() const { return {mins, secs, millis}; }
 };

@@ -7,7 +7,7 @@
 
 #include "engine/collider.hpp"
 #include "race/rules/finish_sequence.hpp"
-#include "race/rules/lap_time.hpp"
+#include "race/rules/lap_time_manager.hpp"
 
 // One AI car's finish line. The three classes differ only in the values of this description.
 struct AiFinishLineRule {
@@ -20,16 +20,13 @@ struct AiFinishLineRule {
     int* mirror;             // LapCompleteHuman's mirror of it
 };
 
-class AiFinishLine : public engine::Behaviour {
+class AiFinishLine : public engine::Behaviour, public ClockCapture {
 public:
     explicit AiFinishLine(const AiFinishLineRule& rule) : rule_(&rule) {}
 
     engine::GameObject* MinuteDisplay = nullptr;
     engine::GameObject* SecondDisplay = nullptr;
     engine::GameObject* MilliDisplay = nullptr;
-    int mins = 0;
-    int secs = 0;
-    float millis = 0;
     float timeExhausted = 0;
 
     void update() override { *rule_->mirror = *rule_->counter; }
@@ -72,7 +69,8 @@ public:
     void LapFinishTImePopulatedAI3BeforeCheckpoint() { showMadeUpTime(); }
 };
 
-class LapCompleteHuman : public engine::BehaviourOf<LapCompleteHuman>, public FinishSequence {
+class LapCompleteHuman : public engine::BehaviourOf<LapCompleteHuman>,
+                         public FinishSequence, public ClockCapture {
 public:
     static int lapdone_Human;
     static int AI1Tracker;
@@ -86,9 +84,6 @@ public:
     engine::GameObject* firstLapMilliDisplay = nullptr;
     engine::GameObject* LapCounter = nullptr;
     engine::GameObject* raceEndedPanel = nullptr;
-    int mins = 0;
-    int secs = 0;
-    float millis = 0;
     LapCOmpleteAI1* lapCOmpleteforAI1 = nullptr;
     LapCompleteAI2* lapCompleteforAI2 = nullptr;
     LapCompleteAI3* lapCompleteforAI3 = nullptr;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/collider.hpp"
-#include "engine/engine.hpp"
+#include "engine/game_object.hpp"
 
 class CheckpointsMarkers : public engine::BehaviourOf<CheckpointsMarkers> {
 public:

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/audio/audio_source.hpp"
-#include "engine/engine.hpp"
+#include "engine/game_object.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/physics/wheel_collider.hpp"
 #include "engine/render/light.hpp"

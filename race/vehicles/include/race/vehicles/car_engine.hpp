@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "engine/engine.hpp"
+#include "engine/game_object.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/physics/wheel_collider.hpp"
 

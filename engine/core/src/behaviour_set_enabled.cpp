@@ -1,0 +1,13 @@
+// The enabled flag: the engine calls onEnable or onDisable when it changes on a live object.
+
+#include "engine/engine.hpp"
+
+namespace engine {
+
+void Behaviour::setEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    if (owner_) owner_->engine().onBehaviourEnabledChanged(*this);
+}
+
+}  // namespace engine
