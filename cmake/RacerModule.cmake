@@ -6,3 +6,16 @@ function(racer_test)
   target_compile_definitions(${T_NAME} PRIVATE RACER_ASSETS_DIR="${RACER_ASSETS_DIR}")
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
+
+# racer_xvfb_test(NAME name TARGET target [TIMEOUT seconds] [ARGS ...]): runs a test program that
+# needs a display under a virtual one, so machines without a display (CI) still run it.
+function(racer_xvfb_test)
+  cmake_parse_arguments(X "" "NAME;TARGET;TIMEOUT" "ARGS" ${ARGN})
+  if(NOT X_TIMEOUT)
+    set(X_TIMEOUT 300)
+  endif()
+  find_program(XVFB_RUN xvfb-run REQUIRED)
+  add_test(NAME ${X_NAME} COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x720x24" $<TARGET_FILE:${X_TARGET}> ${X_ARGS})
+  # The display stack (libdbus, Mesa's driver) keeps a few allocations to the end: no leak check here.
+  set_tests_properties(${X_NAME} PROPERTIES TIMEOUT ${X_TIMEOUT} ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+endfunction()

@@ -221,9 +221,10 @@ void Display::render(void (*drawGui)(void*), void* context) {
     ImGui::NewFrame();
     d.gl->ui.draw(d.engine, d.width, d.height, *ImGui::GetBackgroundDrawList());
     d.gl->guiBackend.beginPass(d.width, d.height);
-    gui::setBackend(&d.gl->guiBackend);
+    auto& gui = d.engine.extension<gui::Gui>();
+    gui.setBackend(&d.gl->guiBackend);
     drawGui(context);
-    gui::setBackend(nullptr);
+    gui.setBackend(nullptr);
     d.gl->guiBackend.endPass();
     if (d.showFrameRate) d.drawFrameRate();
     ImGui::Render();

@@ -4,8 +4,6 @@ namespace engine::gui {
 
 namespace {
 
-GuiBackend* g_backend = nullptr;
-
 GUISkin makeDefaultSkin() {
     GUISkin s;
     auto background = std::make_shared<Texture>(1, 1);
@@ -34,25 +32,20 @@ float GUIStyle::calcHeight(const Fonts& fonts, std::string_view text, float widt
     return layout.height() + static_cast<float>(padding.top + padding.bottom);
 }
 
-GUISkin& skin() {
-    static GUISkin s = makeDefaultSkin();
-    return s;
+Gui::Gui(Engine&) : skin(makeDefaultSkin()) {}
+
+void Gui::box(const Rect& position, std::string_view text, const GUIStyle& style) {
+    if (backend_) backend_->box(position, text, style);
 }
 
-void setBackend(GuiBackend* backend) { g_backend = backend; }
-
-void box(const Rect& position, std::string_view text, const GUIStyle& style) {
-    if (g_backend) g_backend->box(position, text, style);
+Vector2 Gui::beginScrollView(const Rect& position, Vector2 scrollPosition, const Rect& viewRect,
+                             bool alwaysShowHorizontal, bool alwaysShowVertical) {
+    if (!backend_) return scrollPosition;
+    return backend_->beginScrollView(position, scrollPosition, viewRect, alwaysShowHorizontal, alwaysShowVertical);
 }
 
-Vector2 beginScrollView(const Rect& position, Vector2 scrollPosition, const Rect& viewRect, bool alwaysShowHorizontal,
-                        bool alwaysShowVertical) {
-    if (!g_backend) return scrollPosition;
-    return g_backend->beginScrollView(position, scrollPosition, viewRect, alwaysShowHorizontal, alwaysShowVertical);
-}
-
-void endScrollView() {
-    if (g_backend) g_backend->endScrollView();
+void Gui::endScrollView() {
+    if (backend_) backend_->endScrollView();
 }
 
 }  // namespace engine::gui

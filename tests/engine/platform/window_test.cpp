@@ -26,9 +26,10 @@ constexpr int kWidth = 320, kHeight = 240;
 class GuiBox : public engine::BehaviourOf<GuiBox> {
 public:
     void onGUI() override {
-        engine::gui::GUIStyle style = engine::gui::skin().box;
+        auto& gui = engine().extension<engine::gui::Gui>();
+        engine::gui::GUIStyle style = gui.skin.box;
         style.normalBackground = background;
-        engine::gui::box({0, 0, 40, 30}, "<b>GUI</b>", style);
+        gui.box({0, 0, 40, 30}, "<b>GUI</b>", style);
     }
     std::shared_ptr<engine::Texture> background;
 };

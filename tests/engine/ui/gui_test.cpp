@@ -19,30 +19,36 @@ public:
 };
 
 TEST(Gui, WithoutABackendNothingIsDrawnAndScrollingStands) {
-    engine::gui::setBackend(nullptr);
+    engine::Engine e;
+    auto& gui = e.extension<engine::gui::Gui>();
     const engine::Vector2 scroll{0, 42};
-    EXPECT_EQ(engine::gui::beginScrollView({0, 0, 100, 100}, scroll, {0, 0, 0, 500}, false, true), scroll);
-    engine::gui::box({0, 0, 10, 10}, "x");
-    engine::gui::endScrollView();
+    EXPECT_EQ(gui.beginScrollView({0, 0, 100, 100}, scroll, {0, 0, 0, 500}, false, true), scroll);
+    gui.box({0, 0, 10, 10}, "x");
+    gui.endScrollView();
 }
 
-TEST(Gui, CallsGoToTheInstalledBackend) {
-    RecordingBackend backend;
-    engine::gui::setBackend(&backend);
-    const auto scroll = engine::gui::beginScrollView({10, 540, 1900, 530}, {0, 5}, {0, 0, 0, 800}, false, true);
-    engine::gui::box({0, 0, 1920, 800}, "log");
-    engine::gui::endScrollView();
-    engine::gui::setBackend(nullptr);
+TEST(Gui, CallsGoToTheBackendOfTheirOwnEngine) {
+    engine::Engine first, second;
+    RecordingBackend backend, other;
+    first.extension<engine::gui::Gui>().setBackend(&backend);
+    second.extension<engine::gui::Gui>().setBackend(&other);
+    auto& gui = first.extension<engine::gui::Gui>();
+    const auto scroll = gui.beginScrollView({10, 540, 1900, 530}, {0, 5}, {0, 0, 0, 800}, false, true);
+    gui.box({0, 0, 1920, 800}, "log");
+    gui.endScrollView();
+    gui.setBackend(nullptr);
+    gui.box({0, 0, 10, 10}, "after");
     EXPECT_EQ(scroll, (engine::Vector2{0, 15}));
     EXPECT_EQ(backend.calls, (std::vector<std::string>{"begin", "box 800 log", "end"}));
+    EXPECT_TRUE(other.calls.empty());
 }
 
 TEST(Gui, CalcHeightWrapsRichTextInsideThePadding) {
-    engine::gui::GUIStyle style = engine::gui::skin().box;
+    engine::Engine e;
+    engine::gui::GUIStyle style = e.extension<engine::gui::Gui>().skin.box;
     style.richText = true;
     style.wordWrap = true;
     style.padding = {4, 4, 3, 5};
-    engine::Engine e;
     const engine::Fonts& fonts = e.extension<engine::Fonts>();
     const float line = fonts.get(engine::FontStyle::Regular).lineHeight(15);
     EXPECT_FLOAT_EQ(style.calcHeight(fonts, "<size=15>\none\ntwo</size>", 1000), 3 * line + 8);
@@ -52,7 +58,8 @@ TEST(Gui, CalcHeightWrapsRichTextInsideThePadding) {
 }
 
 TEST(Gui, DefaultBoxHasABackgroundAndCentredText) {
-    const auto& box = engine::gui::skin().box;
+    engine::Engine e;
+    const auto& box = e.extension<engine::gui::Gui>().skin.box;
     ASSERT_TRUE(box.normalBackground);
     EXPECT_EQ(box.alignment, engine::TextAnchor::UpperCenter);
     EXPECT_FALSE(box.wordWrap);

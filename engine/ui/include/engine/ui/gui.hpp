@@ -12,6 +12,10 @@
 #include "engine/render/text_layout.hpp"
 #include "engine/render/texture.hpp"
 
+namespace engine {
+class Engine;
+}
+
 namespace engine::gui {
 
 struct RectOffset {
@@ -40,19 +44,7 @@ struct GUISkin {
     GUIStyle box;
 };
 
-// The current skin. Its box style centres its text over a dark translucent background.
-GUISkin& skin();
-
-void box(const Rect& position, std::string_view text, const GUIStyle& style);
-inline void box(const Rect& position, std::string_view text) { box(position, text, skin().box); }
-
-// Begins a scrolling area at `position` showing `viewRect`; what is drawn until endScrollView()
-// is placed in the view's coordinates. Returns the scroll position after this frame's input.
-Vector2 beginScrollView(const Rect& position, Vector2 scrollPosition, const Rect& viewRect,
-                        bool alwaysShowHorizontal, bool alwaysShowVertical);
-void endScrollView();
-
-// What draws the calls above. One is installed at a time.
+// What draws a Gui's calls. One is installed at a time.
 class GuiBackend {
 public:
     virtual ~GuiBackend() = default;
@@ -61,7 +53,29 @@ public:
                                     bool alwaysShowHorizontal, bool alwaysShowVertical) = 0;
     virtual void endScrollView() = 0;
 };
-// nullptr removes it.
-void setBackend(GuiBackend* backend);
+
+// An engine's immediate-mode GUI, made on first use: `engine().extension<gui::Gui>()`.
+class Gui {
+public:
+    explicit Gui(Engine& engine);
+
+    // The current skin. Its box style starts out centring its text over a dark translucent background.
+    GUISkin skin;
+
+    void box(const Rect& position, std::string_view text, const GUIStyle& style);
+    void box(const Rect& position, std::string_view text) { box(position, text, skin.box); }
+
+    // Begins a scrolling area at `position` showing `viewRect`; what is drawn until endScrollView()
+    // is placed in the view's coordinates. Returns the scroll position after this frame's input.
+    Vector2 beginScrollView(const Rect& position, Vector2 scrollPosition, const Rect& viewRect,
+                            bool alwaysShowHorizontal, bool alwaysShowVertical);
+    void endScrollView();
+
+    // The window's renderer installs its backend for the time of the GUI pass; nullptr removes it.
+    void setBackend(GuiBackend* backend) { backend_ = backend; }
+
+private:
+    GuiBackend* backend_ = nullptr;
+};
 
 }  // namespace engine::gui
