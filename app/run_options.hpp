@@ -25,4 +25,4 @@ struct RunOptions {
 };
 
 // Parses argv; on --help or an error prints and returns the exit status to end with.
-std::optional<int> parseRunOptions(int argc, char** argv, RunOptions& out);
+[[nodiscard]] std::optional<int> parseRunOptions(int argc, char** argv, RunOptions& out);

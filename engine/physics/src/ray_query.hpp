@@ -17,7 +17,7 @@ struct RayResult {
 
 // The closest live solid collider between `from` and `to`. Never `ignored` (may be null), nor a
 // convex collider that contains `from`.
-bool castSolidRay(btCollisionWorld& world, const btVector3& from, const btVector3& to,
+[[nodiscard]] bool castSolidRay(btCollisionWorld& world, const btVector3& from, const btVector3& to,
                   const btCollisionObject* ignored, RayResult& out);
 
 }  // namespace engine::physics_detail

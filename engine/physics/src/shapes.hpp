@@ -27,7 +27,7 @@ struct ShapeData {
 
 // Builds the shape of `collider` at `scale`; meshes become convex hulls when `convexOnly`. False
 // (and no shape) when the collider has nothing to build, such as a mesh collider without a mesh.
-bool buildShape(const ShapeCollider& collider, Vector3 scale, bool convexOnly, ShapeData& out);
+[[nodiscard]] bool buildShape(const ShapeCollider& collider, Vector3 scale, bool convexOnly, ShapeData& out);
 
 // Whether a point in the shape's own frame lies inside it. Concave meshes contain nothing.
 bool containsPoint(const ShapeData& shape, const btVector3& local);

@@ -31,7 +31,7 @@ public:
     SceneRenderer& operator=(const SceneRenderer&) = delete;
     ~SceneRenderer();
 
-    bool init(std::string& error);
+    [[nodiscard]] bool init(std::string& error);
     struct Options {
         bool debugLines = false;
         bool colliders = false;

@@ -19,7 +19,7 @@ public:
     ~ShaderProgram();
 
     // False with `error` set when a stage does not compile or the program does not link.
-    bool build(const char* vertexBody, const char* fragmentBody, std::string& error);
+    [[nodiscard]] bool build(const char* vertexBody, const char* fragmentBody, std::string& error);
     GLuint id() const { return program_; }
     GLint uniform(const char* name) const { return glGetUniformLocation(program_, name); }
 

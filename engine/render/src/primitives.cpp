@@ -1,5 +1,6 @@
 #include "engine/render/primitives.hpp"
 
+#include <cassert>
 #include <cmath>
 #include <vector>
 
@@ -38,7 +39,8 @@ struct Builder {
         auto m = std::make_shared<Mesh>();
         m->name = name;
         m->setVertices(std::move(vertices));
-        m->setTriangles(std::move(triangles));
+        [[maybe_unused]] const bool inRange = m->setTriangles(std::move(triangles));
+        assert(inRange && "a primitive's triangles index its own vertices");
         m->setNormals(std::move(normals));
         m->setUV(std::move(uv));
         return m;

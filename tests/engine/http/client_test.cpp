@@ -101,7 +101,7 @@ TEST_P(BlockingClientErrorStatus, IsAReplyWithTheStatusLineAsError) {
     EXPECT_EQ(result.body, c.body);
     EXPECT_FALSE(result.ok());
     try {
-        throwIfFailed(result);
+        static_cast<void>(throwIfFailed(result));
         FAIL() << "no RequestError";
     } catch (const RequestError& error) {
         EXPECT_STREQ(error.what(), c.error);
@@ -123,7 +123,7 @@ TEST_F(BlockingClient, UnreachablePortIsATransportFailure) {
     EXPECT_EQ(result.body, "");
     EXPECT_FALSE(result.ok());
     try {
-        throwIfFailed(result);
+        static_cast<void>(throwIfFailed(result));
         FAIL() << "no RequestError";
     } catch (const RequestError& error) {
         EXPECT_EQ(error.what(), result.error);

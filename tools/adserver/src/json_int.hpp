@@ -9,7 +9,7 @@
 namespace devserver {
 
 // The value as a 32-bit signed integer; nothing when it is no JSON integer or doesn't fit.
-inline std::optional<int> asInt32(const nlohmann::ordered_json& value) {
+[[nodiscard]] inline std::optional<int> asInt32(const nlohmann::ordered_json& value) {
     if (value.is_number_unsigned()) {
         const auto number = value.get<std::uint64_t>();
         if (number <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {

@@ -18,7 +18,7 @@ public:
 
     // Returns the new scene's build index. A name registered twice replaces the builder.
     int add(std::string name, Builder build);
-    std::optional<int> indexOf(std::string_view name) const;
+    [[nodiscard]] std::optional<int> indexOf(std::string_view name) const;
     const std::string& name(int index) const { return scenes_.at(static_cast<size_t>(index)).name; }
     const Builder& builder(int index) const { return scenes_.at(static_cast<size_t>(index)).build; }
     int count() const { return static_cast<int>(scenes_.size()); }

@@ -17,7 +17,7 @@ struct Image {
 };
 
 // An image, or why there is none.
-struct ImageResult {
+struct [[nodiscard]] ImageResult {
     Image image;        // empty unless ok()
     std::string error;  // empty when ok()
 

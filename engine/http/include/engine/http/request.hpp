@@ -36,7 +36,7 @@ enum class Outcome {
 };
 
 // The result of a request, as a value: nothing here throws.
-struct Result {
+struct [[nodiscard]] Result {
     Outcome outcome = Outcome::TransportFailure;
     std::int64_t status = 0;  // HTTP status of the last reply; 0 if no status line arrived
     std::string error;        // transport failure: what went wrong (curl's text); status 400 and above:

@@ -79,7 +79,7 @@ private:
 
 // Shorthands for components: a ray cast in the engine's physics world (false without one), and
 // a debug line in this frame (nothing without one).
-bool raycast(const Engine& engine, Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit);
+[[nodiscard]] bool raycast(const Engine& engine, Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit);
 void drawDebugLine(const Engine& engine, Vector3 start, Vector3 end, Color color);
 
 }  // namespace engine

@@ -27,7 +27,7 @@ class Display final : public PresentationSystem {
 public:
     // Opens the window and registers it as the engine's presentation. nullptr, with `error`
     // telling why, when there is no display or no suitable OpenGL.
-    static std::unique_ptr<Display> open(Engine& engine, const DisplaySettings& settings, std::string& error);
+    [[nodiscard]] static std::unique_ptr<Display> open(Engine& engine, const DisplaySettings& settings, std::string& error);
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
     // Unregisters from the engine and closes the window.
@@ -35,7 +35,7 @@ public:
 
     // Takes the window's pending events into the engine's input and user interface. False once
     // the window was asked to close.
-    bool pollEvents();
+    [[nodiscard]] bool pollEvents();
     // Draws the frame (the engine calls this from its step) and shows it.
     void render(void (*drawGui)(void* context), void* context) override;
 

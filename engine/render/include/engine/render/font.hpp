@@ -18,7 +18,7 @@ enum class FontStyle { Regular, Bold };
 class Font {
 public:
     // nullptr when the file is missing or not a font.
-    static std::unique_ptr<Font> fromFile(const std::string& path);
+    [[nodiscard]] static std::unique_ptr<Font> fromFile(const std::string& path);
     // Metrics without a font file: every character 0.5 of the size wide, ascent 0.8 of the size.
     static std::unique_ptr<Font> fixedWidth();
     // Where the font of a style is read from.

@@ -21,7 +21,7 @@ public:
     void setVertices(std::vector<Vector3> vertices);
     // Refused with an error line in `log` (standard error without one) when an index is negative or
     // not below the vertex count, or the count is not a multiple of 3.
-    bool setTriangles(std::vector<int> triangles, Log* log = nullptr);
+    [[nodiscard]] bool setTriangles(std::vector<int> triangles, Log* log = nullptr);
     // Normals and texture coordinates are used only while their count matches the vertices'.
     void setNormals(std::vector<Vector3> normals);
     void setUV(std::vector<Vector2> uv);

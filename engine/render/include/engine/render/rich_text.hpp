@@ -43,7 +43,7 @@ private:
         Color color;
         float size;
     };
-    bool apply(std::string_view tag);
+    [[nodiscard]] bool apply(std::string_view tag);
     RichTextStyle currentStyle() const;
     std::vector<OpenTag> open_;
 };
@@ -52,6 +52,6 @@ std::vector<RichTextRun> parseRichText(std::string_view text);
 
 // A colour as the markup writes it: a name (case-insensitive: "red", "Green", "yellow", ...) or
 // "#RRGGBB" / "#RRGGBBAA". Empty when it is neither.
-std::optional<Color> parseRichTextColor(std::string_view value);
+[[nodiscard]] std::optional<Color> parseRichTextColor(std::string_view value);
 
 }  // namespace engine

@@ -28,7 +28,7 @@ public:
     // Pixels from the bottom row up, each row left to right: (0, 0) is the bottom-left texel,
     // the one at texture coordinate (0, 0). Colours are clamped to 0..1.
     // Ignored (returns false) unless the count is width x height.
-    bool setPixels(std::span<const Color> pixels);
+    [[nodiscard]] bool setPixels(std::span<const Color> pixels);
     void setPixel(int x, int y, Color c);
     Color getPixel(int x, int y) const;
     // RGBA8 bytes, bottom row first.
