@@ -43,7 +43,7 @@ struct Window {
         for (int i = 0; i < 240; ++i) step();
     }
     void step() {
-        display->pollEvents();
+        static_cast<void>(display->pollEvents());  // a close request does not end a measurement
         engine.step(1.0f / 60);
     }
 };

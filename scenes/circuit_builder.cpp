@@ -1,5 +1,6 @@
 #include "scenes/circuit_builder.hpp"
 
+#include <cassert>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -73,7 +74,8 @@ std::shared_ptr<engine::Mesh> strip(const CircuitTrack& track, float inner, floa
     }
     auto mesh = std::make_shared<engine::Mesh>();
     mesh->setVertices(std::move(verts));
-    mesh->setTriangles(std::move(tris));
+    [[maybe_unused]] const bool inRange = mesh->setTriangles(std::move(tris));
+    assert(inRange && "the strip's triangles index its own vertices");
     mesh->setUV(std::move(uv));
     mesh->recalculateNormals();
     return mesh;

@@ -83,7 +83,7 @@ void buildScene(engine::Engine& e) {
 
     auto background = std::make_shared<engine::Texture>(2, 2);
     const engine::Color blue[] = {{0, 0, 1, 1}, {0, 0, 1, 1}, {0, 0, 1, 1}, {0, 0, 1, 1}};
-    background->setPixels(blue);
+    EXPECT_TRUE(background->setPixels(blue));
     background->apply();
     e.createObject("Gui").addComponent<GuiBox>().background = background;
 }
@@ -123,7 +123,7 @@ TEST(Window, DrawsSceneUiAndGuiIntoAScreenshot) {
     buildScene(e);
 
     for (int i = 0; i < 3; ++i) {
-        window->pollEvents();
+        EXPECT_TRUE(window->pollEvents());
         e.step(1.0f / 60);
     }
     const auto file = std::filesystem::temp_directory_path() / ("racer-window-" + std::to_string(::getpid()) + ".png");

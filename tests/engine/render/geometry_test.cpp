@@ -22,7 +22,7 @@ void expectNear(Vector3 a, Vector3 b, float eps = 1e-4f) {
 std::shared_ptr<engine::Mesh> adQuad(float w, float h) {
     auto m = std::make_shared<engine::Mesh>();
     m->setVertices({{0, 0, 0}, {w, 0, 0}, {0, h, 0}, {w, h, 0}});
-    m->setTriangles({0, 2, 1, 2, 3, 1});
+    EXPECT_TRUE(m->setTriangles({0, 2, 1, 2, 3, 1}));
     m->setNormals({{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}});
     m->setUV({{0, 0}, {1, 0}, {0, 1}, {1, 1}});
     return m;

@@ -34,7 +34,7 @@ TEST(DrivingView, ProvingGroundScreenshot) {
     const auto view = racetest::addDrivingView(e, car->transform());
 
     for (int i = 0; i < 90; ++i) {
-        window->pollEvents();
+        EXPECT_TRUE(window->pollEvents());
         e.step(1.0f / 60);
     }
     const auto file = std::filesystem::temp_directory_path() / ("racer-proving-" + std::to_string(::getpid()) + ".png");
