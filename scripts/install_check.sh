@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs a build to a temporary prefix and runs the installed game headless from another folder,
-# so nothing it needs may come from the source tree or the build folder.
+# so nothing it needs may come from the source tree or the build folder; then builds the Debian
+# package and checks that it holds the same.
 set -euo pipefail
-build=${1:-build/release}
+build=$(realpath "${1:-build/release}")
 prefix=$(mktemp -d)
 elsewhere=$(mktemp -d)
 trap 'rm -rf "$prefix" "$elsewhere"' EXIT
@@ -21,3 +22,15 @@ grep -q "racer: Time Challenge finished." <<<"$out" || {
   exit 1
 }
 echo "install check: the installed game runs from $elsewhere"
+
+(cd "$build" && cpack -G DEB -B "$elsewhere/package" > "$elsewhere/cpack.log" 2>&1) || {
+  cat "$elsewhere/cpack.log" >&2
+  exit 1
+}
+deb=$(ls "$elsewhere"/package/racer_*.deb)
+contents=$(dpkg-deb -c "$deb")
+for f in ./usr/bin/racer ./usr/bin/adkit-devserver ./usr/share/racer/assets/circuits/harbour_oval.json \
+         ./usr/share/racer/assets/adkit/PersistantData.json; do
+  grep -q " $f\$" <<<"$contents" || { echo "install check: $(basename "$deb") lacks $f" >&2; exit 1; }
+done
+echo "install check: $(basename "$deb") installs the same under /usr"
