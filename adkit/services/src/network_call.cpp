@@ -11,6 +11,7 @@ void NetworkCall::POSTCall(const std::string& url, const std::optional<std::stri
     request.url = url;
     request.headers.push_back({"Content-Type", "application/json"});
     request.body = data.value_or(std::string{});
+    request.settings = settings;
     auto result = engine::http::throwIfFailed(engine::http::send(request));
     POSTResponse = engine::decodeText(result.body);
 }
@@ -18,6 +19,7 @@ void NetworkCall::POSTCall(const std::string& url, const std::optional<std::stri
 void NetworkCall::GETCall(const std::string& url) {
     engine::http::Request request;
     request.url = url;
+    request.settings = settings;
     auto result = engine::http::throwIfFailed(engine::http::send(request));
     GETResponse = engine::decodeText(result.body);
 }

@@ -71,7 +71,7 @@ Result transportFailure(std::string error) {
     return result;
 }
 
-Exchange::Exchange(Request request) : request_(std::move(request)), settings_(request_.settings.value_or(defaultSettings())) {
+Exchange::Exchange(Request request) : request_(std::move(request)), settings_(request_.settings.value_or(Settings{})) {
     initCurl();
     handle_.reset(curl_easy_init());
     if (!handle_) {

@@ -13,6 +13,7 @@ namespace engine::http {
 struct FrameClient::Impl {
     CURLM* multi = nullptr;
     std::vector<Transfer*> inFlight;
+    Settings defaults;
 };
 
 Transfer::Transfer() = default;
@@ -62,6 +63,7 @@ std::shared_ptr<Transfer> FrameClient::start(Request request) {
         transfer->complete(detail::transportFailure(std::move(problem)));
         return transfer;
     }
+    if (!request.settings) request.settings = impl_->defaults;
     transfer->exchange_ = std::make_unique<detail::Exchange>(std::move(request));
     CURL* handle = transfer->exchange_->handle();
     curl_easy_setopt(handle, CURLOPT_PRIVATE, transfer.get());
@@ -76,11 +78,15 @@ std::shared_ptr<Transfer> FrameClient::start(Request request) {
 }
 
 std::shared_ptr<ImageDownload> FrameClient::downloadImage(Request request) {
-    const Settings settings = request.settings.value_or(defaultSettings());
+    const Settings settings = request.settings.value_or(impl_->defaults);
     request.method = Method::Get;
     request.settings = settings;
     return std::make_shared<ImageDownload>(start(std::move(request)), settings.imageLimits);
 }
+
+const Settings& FrameClient::defaults() const { return impl_->defaults; }
+
+void FrameClient::setDefaults(const Settings& settings) { impl_->defaults = settings; }
 
 void FrameClient::poll() {
     if (impl_->inFlight.empty()) {

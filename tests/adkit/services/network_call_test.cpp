@@ -162,14 +162,11 @@ TEST_F(NetworkCallTest, ReadsTheReplyAsUtf8UnlessAByteOrderMarkSaysOtherwise) {
 }
 
 TEST_F(NetworkCallTest, AServerThatNeverAnswersFailsAtTheClientsTimeOut) {
-    const engine::http::Settings saved = engine::http::defaultSettings();
-    engine::http::Settings shortWait = saved;
-    shortWait.totalTimeout = std::chrono::milliseconds(200);
-    engine::http::setDefaultSettings(shortWait);
     NetworkCall net;
+    EXPECT_EQ(net.settings.totalTimeout, std::chrono::seconds(30));
+    net.settings.totalTimeout = std::chrono::milliseconds(200);
     net.GETResponse = "earlier get";
     EXPECT_ANY_THROW(net.GETCall(url("/held")));
-    engine::http::setDefaultSettings(saved);
     EXPECT_EQ(held_->seen(), 1);
     EXPECT_EQ(net.GETResponse, "earlier get");
 }

@@ -99,13 +99,11 @@ TEST_F(ImageDownloads, FailuresCarryTheirReason) {
     EXPECT_NE(download(Request{.url = "http://127.0.0.1:" + std::to_string(unusedPort()) + "/a.png"}).error, "");
 }
 
-TEST_F(ImageDownloads, ImageLimitsComeFromTheDefaultSettings) {
-    const Settings saved = defaultSettings();
-    Settings small = saved;
+TEST_F(ImageDownloads, ImageLimitsComeFromTheClientsDefaults) {
+    Settings small;
     small.imageLimits = {.maxWidth = 10, .maxHeight = 10};
-    setDefaultSettings(small);
+    client.setDefaults(small);
     const auto limited = client.downloadImage(Request{.url = server.url("/wide.png")});
-    setDefaultSettings(saved);
     ASSERT_TRUE(pollUntilDone(client, *limited));
     EXPECT_EQ(limited->image().error, "image of 64x16 pixels is over the limit of 10x10");
 }

@@ -15,16 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Restores the shared default settings when a test has changed them.
-class DefaultSettingsGuard {
-public:
-    DefaultSettingsGuard() : saved_(defaultSettings()) {}
-    ~DefaultSettingsGuard() { setDefaultSettings(saved_); }
-
-private:
-    Settings saved_;
-};
-
 Settings withBodyLimit(std::size_t bytes) {
     Settings settings;
     settings.maxBodyBytes = bytes;
@@ -37,7 +27,10 @@ protected:
 };
 
 TEST(HttpSettings, DefaultsAreTheSafeOnes) {
-    const Settings settings = defaultSettings();
+    const FrameClient frames;
+    EXPECT_EQ(frames.defaults().totalTimeout, Settings{}.totalTimeout);
+    EXPECT_EQ(frames.defaults().maxBodyBytes, Settings{}.maxBodyBytes);
+    const Settings settings;
     EXPECT_EQ(settings.connectTimeout, 10s);
     EXPECT_EQ(settings.totalTimeout, 30s);
     EXPECT_EQ(settings.maxBodyBytes, 16U * 1024U * 1024U);
@@ -89,12 +82,19 @@ TEST_F(HttpSafety, FrameDrivenRequestsKeepTheBodyLimit) {
     EXPECT_EQ(transfer->result().error, "reply body over the limit of 150 bytes");
 }
 
-TEST_F(HttpSafety, DefaultSettingsApplyToRequestsWithoutTheirOwn) {
-    const DefaultSettingsGuard guard;
-    setDefaultSettings(withBodyLimit(10));
-    EXPECT_TRUE(send(Request{.url = server.url("/hello")}).ok());
-    EXPECT_EQ(send(Request{.url = server.url("/big")}).error, "reply body over the limit of 10 bytes");
-    EXPECT_TRUE(send(Request{.url = server.url("/big"), .settings = Settings{}}).ok());
+TEST_F(HttpSafety, AClientsDefaultsApplyToItsRequestsWithoutTheirOwn) {
+    FrameClient limited, other;
+    limited.setDefaults(withBodyLimit(10));
+    auto fetch = [](FrameClient& frames, Request request) {
+        const auto transfer = frames.start(std::move(request));
+        EXPECT_TRUE(pollUntilDone(frames, *transfer));
+        return transfer->result();
+    };
+    EXPECT_TRUE(fetch(limited, Request{.url = server.url("/hello")}).ok());
+    EXPECT_EQ(fetch(limited, Request{.url = server.url("/big")}).error, "reply body over the limit of 10 bytes");
+    EXPECT_TRUE(fetch(limited, Request{.url = server.url("/big"), .settings = Settings{}}).ok());
+    EXPECT_TRUE(fetch(other, Request{.url = server.url("/big")}).ok()) << "another client keeps its own defaults";
+    EXPECT_TRUE(send(Request{.url = server.url("/big")}).ok()) << "the blocking client keeps the safe defaults";
 }
 
 TEST_F(HttpSafety, WholeExchangeTimesOut) {

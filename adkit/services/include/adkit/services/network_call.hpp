@@ -6,12 +6,15 @@
 #include <optional>
 #include <string>
 
+#include "engine/http/settings.hpp"
+
 namespace VorsaSdkScript {
 
 class NetworkCall {
 public:
     std::optional<std::string> POSTResponse;  // body of the last POST that succeeded
     std::optional<std::string> GETResponse;   // body of the last GET that succeeded
+    engine::http::Settings settings;          // time-outs and limits of its calls: the safe defaults
 
     // POST with content type "application/json"; absent data sends an empty body.
     void POSTCall(const std::string& url, const std::optional<std::string>& data);

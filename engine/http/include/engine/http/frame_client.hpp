@@ -62,6 +62,11 @@ public:
     // A GET of `request` whose reply is decoded as an image within the request's image limits.
     std::shared_ptr<ImageDownload> downloadImage(Request request);
 
+    // The settings of every request started without its own (the safe Settings{} at first); a change
+    // applies to requests started afterwards.
+    const Settings& defaults() const;
+    void setDefaults(const Settings& settings);
+
     void poll() override;
 
     std::size_t inFlight() const;

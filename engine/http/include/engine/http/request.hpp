@@ -25,7 +25,7 @@ struct Request {
     std::string url{};
     std::vector<Header> headers{};
     std::string body{};
-    std::optional<Settings> settings{};  // empty: defaultSettings() when the request starts
+    std::optional<Settings> settings{};  // empty: its client's defaults (Settings{} for send())
 };
 
 // How an exchange ended.

@@ -22,9 +22,4 @@ struct Settings {
     ImageLimits imageLimits;
 };
 
-// The settings of every request that carries none of its own. Safe to call from any thread;
-// a change applies to requests started afterwards.
-Settings defaultSettings();
-void setDefaultSettings(const Settings& settings);
-
 }  // namespace engine::http
