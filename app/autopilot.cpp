@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr float kLookAhead = 14;       // metres to the point the driver aims at
-constexpr float kPreview = 45;         // metres of road read ahead for the speed choice
+constexpr float kLookAhead = 14;  // metres to the point the driver aims at
+constexpr float kPreview = 45;    // metres of road read ahead for the speed choice
 constexpr float kFullSteerDegrees = 25;
-constexpr float kFastSpeed = 27;       // metres per second on straights
+constexpr float kFastSpeed = 27;  // metres per second on straights
 constexpr float kCornerSpeed = 12;
 
 const char* modeTitle(const std::string& scene) {
@@ -64,7 +64,8 @@ void Autopilot::onSceneStart() {
     engine().input().setAxis(engine::InputSource::Script, "Horizontal", 0);
     engine().input().setAxis(engine::InputSource::Script, "Vertical", 0);
     if (!isRace(scene_)) return;
-    if (engine::GameObject* path = engine().find("Circuit/Path")) engine::collectActiveDescendants(path->transform(), nodes_);
+    if (engine::GameObject* path = engine().find("Circuit/Path"))
+        engine::collectActiveDescendants(path->transform(), nodes_);
     std::printf("racer: %s: the countdown runs\n", modeTitle(scene_));
 }
 
@@ -129,13 +130,14 @@ void Autopilot::steer(engine::GameObject& car) {
     const size_t n = nodes_.size();
     for (int guard = 0; guard < static_cast<int>(n); ++guard) {
         size_t next = (nodeIndex_ + 1) % n;
-        if (engine::Vector3::distance(pos, nodes_[next]->position()) < engine::Vector3::distance(pos, nodes_[nodeIndex_]->position()))
+        if (engine::Vector3::distance(pos, nodes_[next]->position()) <
+            engine::Vector3::distance(pos, nodes_[nodeIndex_]->position()))
             nodeIndex_ = next;
-        else
-            break;
+        else break;
     }
     size_t aim = nodeIndex_;
-    for (size_t k = 0; k < n && engine::Vector3::distance(pos, nodes_[aim]->position()) < kLookAhead; ++k) aim = (aim + 1) % n;
+    for (size_t k = 0; k < n && engine::Vector3::distance(pos, nodes_[aim]->position()) < kLookAhead; ++k)
+        aim = (aim + 1) % n;
     engine::Vector3 local = t.inverseTransformPoint(nodes_[aim]->position());
     float angle = std::atan2(local.x, local.z) * engine::kRadToDeg;
     float horizontal = std::clamp(angle / kFullSteerDegrees, -1.0f, 1.0f);
@@ -145,7 +147,8 @@ void Autopilot::steer(engine::GameObject& car) {
     for (size_t i = aim, k = 0; along < kPreview && k < n; i = (i + 1) % n, ++k) {
         size_t j = (i + 1) % n;
         engine::Vector3 a = nodes_[i]->position(), b = nodes_[j]->position(), c = nodes_[(j + 1) % n]->position();
-        turn += std::fabs(engine::mathf::deltaAngle(engine::mathf::headingDegrees(b - a), engine::mathf::headingDegrees(c - b)));
+        turn += std::fabs(
+            engine::mathf::deltaAngle(engine::mathf::headingDegrees(b - a), engine::mathf::headingDegrees(c - b)));
         along += engine::Vector3::distance(a, b);
     }
     float wanted = kFastSpeed - (kFastSpeed - kCornerSpeed) * std::clamp(turn / 60.0f, 0.0f, 1.0f);

@@ -57,7 +57,9 @@ int main(int argc, char** argv) {
     auto logToStdout = engine.log().subscribe([](const std::string& message, const std::string&, engine::LogType type) {
         std::printf("log %s %s\n", engine::logTypeName(type), message.c_str());
     });
-    if (options.trace) engine.setTraceSink([](std::string_view line) { std::printf("%.*s\n", static_cast<int>(line.size()), line.data()); });
+    if (options.trace)
+        engine.setTraceSink(
+            [](std::string_view line) { std::printf("%.*s\n", static_cast<int>(line.size()), line.data()); });
 
     VorsaSdkScript::PersistantData adkitSettings;
     try {
@@ -81,8 +83,9 @@ int main(int argc, char** argv) {
 
     bool windowed = !options.headless && haveDisplay();
     if (!options.screenshotFile.empty() && !windowed)
-        return fail("--screenshot needs a window: a display and no --headless (without one: xvfb-run -a -s "
-                    "'-screen 0 1280x720x24' racer ...)");
+        return fail(
+            "--screenshot needs a window: a display and no --headless (without one: xvfb-run -a -s "
+            "'-screen 0 1280x720x24' racer ...)");
     if (!options.headless && !windowed) std::printf("racer: no display found, running headless\n");
 
     Autopilot* autopilot = nullptr;

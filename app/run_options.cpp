@@ -8,27 +8,33 @@ std::optional<int> parseRunOptions(int argc, char** argv, RunOptions& out) {
     CLI::App app{"racer: a 3D car-racing game. Without a display, or with --headless, it runs without a window."};
     app.add_flag("--headless", out.headless, "Run without a window");
     app.add_option("--scene", out.scene, "First scene to load (default: the build's scene 0)");
-    app.add_option("--seconds", out.seconds, "Stop after T seconds of real (unscaled) frame time")->check(CLI::NonNegativeNumber);
+    app.add_option("--seconds", out.seconds, "Stop after T seconds of real (unscaled) frame time")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--fps", out.fps, "Fixed frame time 1/N for headless runs")->check(CLI::Range(1, 10000));
     app.add_option("--prefs", out.prefsFile, "The preference store's file");
     app.add_option("--assets", out.assetsFolder,
                    "The game's assets folder (default: ../share/racer/assets from the program's folder)");
     app.add_option("--seed", out.seed, "Seed of the engine's random source");
-    app.add_option("--input", out.inputFile, "Scripted input: '<time> axis <name> <value>', '<time> key <key> down|up', "
-                                             "'<time> click <object path>', '<time> type <object path> <text>'")
+    app.add_option("--input", out.inputFile,
+                   "Scripted input: '<time> axis <name> <value>', '<time> key <key> down|up', "
+                   "'<time> click <object path>', '<time> type <object path> <text>'")
         ->check(CLI::ExistingFile);
-    app.add_flag("--trace", out.trace, "Print one line per observable change: <time> <frame> <kind> <object path> <value>");
+    app.add_flag("--trace", out.trace,
+                 "Print one line per observable change: <time> <frame> <kind> <object path> <value>");
     app.add_option("--dump-scene", out.dumpSceneFile, "Write the scene hierarchy as JSON at exit");
     app.add_option("--screenshot", out.screenshotFile, "Render the window and write a PNG after --seconds, then exit");
-    app.add_flag("--autopilot", out.autopilot, "Demo: drive the player's car and press the menus through all modes, then quit");
+    app.add_flag("--autopilot", out.autopilot,
+                 "Demo: drive the player's car and press the menus through all modes, then quit");
     app.add_option("--mode", out.mode, "With --autopilot: race one mode only")
         ->check(CLI::IsMember(race_modes::sceneNames()));
     app.add_option("--name", out.name, "With --autopilot: the player's name to type");
-    app.add_option("--adkit-base-url", out.adkitBaseUrl, "Address of the ad kit's ad service (also $VORSA_ADKIT_BASE_URL)");
+    app.add_option("--adkit-base-url", out.adkitBaseUrl,
+                   "Address of the ad kit's ad service (also $VORSA_ADKIT_BASE_URL)");
     app.add_option("--adkit-settings", out.adkitSettingsFile, "The ad kit's settings asset (JSON)");
 
     CLI::App* adkit = app.add_subcommand("adkit", "Ad kit tooling");
-    CLI::App* verify = adkit->add_subcommand("verify", "Fill the device fields, verify the publisher at the ad service, save the settings");
+    CLI::App* verify = adkit->add_subcommand(
+        "verify", "Fill the device fields, verify the publisher at the ad service, save the settings");
     verify->add_option("--settings", out.adkitSettingsFile, "The settings asset to prepare");
     adkit->require_subcommand(1);
     adkit->fallthrough();

@@ -10,17 +10,17 @@ struct RunOptions {
     std::optional<double> seconds;  // stop after this much real frame time
     int fps = 60;                   // headless: fixed frame time 1/fps
     std::string prefsFile;
-    std::string assetsFolder;       // empty: <program's folder>/../share/racer/assets
+    std::string assetsFolder;  // empty: <program's folder>/../share/racer/assets
     std::optional<unsigned long long> seed;
     std::string inputFile;
     bool trace = false;
     std::string dumpSceneFile;
     std::string screenshotFile;
-    std::string adkitBaseUrl;      // overrides the ad service address of the settings and environment
-    std::string adkitSettingsFile; // the ad kit's settings asset (default: in the game's assets)
-    bool adkitVerify = false;      // `racer adkit verify`: prepare the settings asset and exit
-    bool autopilot = false;        // the demo drives and presses the menus
-    std::string mode;              // with --autopilot: race this mode only
+    std::string adkitBaseUrl;        // overrides the ad service address of the settings and environment
+    std::string adkitSettingsFile;   // the ad kit's settings asset (default: in the game's assets)
+    bool adkitVerify = false;        // `racer adkit verify`: prepare the settings asset and exit
+    bool autopilot = false;          // the demo drives and presses the menus
+    std::string mode;                // with --autopilot: race this mode only
     std::string name = "Autopilot";  // with --autopilot: the name typed on the first screen
 };
 

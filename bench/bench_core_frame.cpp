@@ -4,7 +4,6 @@
 
 #include "allocation_counter.hpp"
 
-
 #include "engine/engine.hpp"
 
 namespace {
@@ -42,9 +41,10 @@ void measureFrames(benchmark::State& state, const char* perItem) {
     e.step(1.0f / 60);
     long long before = allocationCount();
     for (auto _ : state) e.step(1.0f / 60);
-    state.counters["allocs_per_frame"] = static_cast<double>(allocationCount() - before) / static_cast<double>(state.iterations());
-    state.counters[perItem] =
-        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocationCount() - before) / static_cast<double>(state.iterations());
+    state.counters[perItem] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // One frame of 10,000 active behaviours with empty hooks (no physics step in the frame).

@@ -43,14 +43,10 @@ void decodeCreative(benchmark::State& state, bool jpeg) {
     state.SetItemsProcessed(state.iterations() * side * side);
 }
 
-void BM_DecodePng(benchmark::State& state) {
-    decodeCreative(state, false);
-}
+void BM_DecodePng(benchmark::State& state) { decodeCreative(state, false); }
 BENCHMARK(BM_DecodePng)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 
-void BM_DecodeJpeg(benchmark::State& state) {
-    decodeCreative(state, true);
-}
+void BM_DecodeJpeg(benchmark::State& state) { decodeCreative(state, true); }
 BENCHMARK(BM_DecodeJpeg)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 // What the frame loop pays for the HTTP service when no request is in flight.

@@ -23,8 +23,8 @@ void BM_ThreeMinuteRace(benchmark::State& state) {
         benchmark::DoNotOptimize(engine.time().fixedTime);
     }
     // Wall seconds per simulated minute: elapsed time / (iterations × minutes a race).
-    state.counters["wall_s_per_sim_minute"] =
-        benchmark::Counter(kRaceSeconds / 60.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["wall_s_per_sim_minute"] = benchmark::Counter(
+        kRaceSeconds / 60.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ThreeMinuteRace)->Unit(benchmark::kMillisecond)->Iterations(5);
 

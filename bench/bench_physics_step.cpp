@@ -6,8 +6,8 @@
 
 #include "allocation_counter.hpp"
 
-#include <btBulletDynamicsCommon.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <cstdlib>
 #include <memory>
@@ -121,7 +121,8 @@ private:
         const btVector3 com(0, 0.1f, 0);
         shapes_.push_back(std::make_unique<btBoxShape>(btVector3(0.9f, 0.35f, 2.1f)));
         auto compound = std::make_unique<btCompoundShape>(false);
-        compound->addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.3f, 0) - com), shapes_.back().get());
+        compound->addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.3f, 0) - com),
+                                shapes_.back().get());
         btVector3 inertia;
         compound->calculateLocalInertia(1200, inertia);
         btRigidBody::btRigidBodyConstructionInfo info(1200, nullptr, compound.get(), inertia);

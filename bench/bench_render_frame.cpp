@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "racetest/driving_view.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/platform/display.hpp"
+#include "racetest/driving_view.hpp"
 #include "scenes/scenes.hpp"
 
 namespace {
@@ -85,9 +85,18 @@ void BM_Draw(benchmark::State& state, Scene scene) {
 }
 
 // The software renderer draws on threads of its own: wall time is the frame time.
-BENCHMARK_CAPTURE(BM_Frame, proving_ground, Scene::ProvingGround)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Frame, time_challenge, Scene::TimeChallenge)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Draw, time_challenge, Scene::TimeChallenge)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Frame, proving_ground, Scene::ProvingGround)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Frame, time_challenge, Scene::TimeChallenge)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Draw, time_challenge, Scene::TimeChallenge)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -25,9 +25,11 @@ CircuitData loadCircuit(const std::filesystem::path& file) {
         data.name = doc.value("name", file.stem().string());
         data.roadWidth = doc.value("roadWidth", data.roadWidth);
         data.spacing = doc.value("spacing", data.spacing);
-        for (auto& p : doc.at("controlPoints")) data.controlPoints.push_back({p.at(0).get<float>(), p.at(1).get<float>()});
+        for (auto& p : doc.at("controlPoints"))
+            data.controlPoints.push_back({p.at(0).get<float>(), p.at(1).get<float>()});
         if (data.controlPoints.size() < 3) throw std::runtime_error("a circuit needs at least three control points");
-        if (!(data.roadWidth >= 4 && data.roadWidth <= 60)) throw std::runtime_error("roadWidth must be 4 to 60 metres");
+        if (!(data.roadWidth >= 4 && data.roadWidth <= 60))
+            throw std::runtime_error("roadWidth must be 4 to 60 metres");
         if (!(data.spacing >= 0.5f && data.spacing <= 20)) throw std::runtime_error("spacing must be 0.5 to 20 metres");
         for (Vector2 p : data.controlPoints)
             if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > 5000 || std::fabs(p.y) > 5000)
@@ -72,7 +74,8 @@ CircuitTrack sampleCircuit(const CircuitData& data) {
     constexpr int kSteps = 64;
     for (size_t i = 0; i < n; ++i)
         for (int s = 0; s < kSteps; ++s)
-            dense.push_back(catmullRom(cp[(i + n - 1) % n], cp[i], cp[(i + 1) % n], cp[(i + 2) % n], static_cast<float>(s) / kSteps));
+            dense.push_back(catmullRom(cp[(i + n - 1) % n], cp[i], cp[(i + 1) % n], cp[(i + 2) % n],
+                                       static_cast<float>(s) / kSteps));
     float total = 0;
     std::vector<float> along(dense.size() + 1, 0);
     for (size_t i = 0; i < dense.size(); ++i) {

@@ -24,12 +24,12 @@ using engine::Vector3;
 
 namespace {
 
-constexpr float kBarrierGap = 3.0f;       // from the road's edge to the barrier
+constexpr float kBarrierGap = 3.0f;  // from the road's edge to the barrier
 constexpr float kBarrierHeight = 1.2f;
 constexpr float kBarrierThickness = 1.0f;
-constexpr int kBarrierSamples = 4;        // track points per barrier box
-constexpr float kPathNodeSpacing = 14.0f; // metres between AI path nodes
-constexpr float kPathNodeHeight = 0.6f;   // car origins ride about this high
+constexpr int kBarrierSamples = 4;         // track points per barrier box
+constexpr float kPathNodeSpacing = 14.0f;  // metres between AI path nodes
+constexpr float kPathNodeHeight = 0.6f;    // car origins ride about this high
 constexpr float kBillboardSpacing = 90.0f;
 
 // Asphalt with white edge lines and a dashed centre line; u runs across the road, v along it.
@@ -94,12 +94,15 @@ void buildBarriers(engine::Engine& e, engine::GameObject& root, const CircuitTra
             auto& box = e.createObject(fmt::format("Barrier {}", i), &barriers);
             box.transform().setPosition((a + b) * 0.5f + Vector3{0, kBarrierHeight * 0.5f, 0});
             box.transform().setRotation(engine::Quaternion::lookRotation(along));
-            box.addComponent<engine::BoxCollider>().setSize({kBarrierThickness, kBarrierHeight, along.magnitude() + 0.6f});
+            box.addComponent<engine::BoxCollider>().setSize(
+                {kBarrierThickness, kBarrierHeight, along.magnitude() + 0.6f});
         }
         // One mesh per side for the look: a low wall along the collider line.
-        float innerEdge = (offset - kBarrierThickness * 0.5f) * side, outerEdge = (offset + kBarrierThickness * 0.5f) * side;
+        float innerEdge = (offset - kBarrierThickness * 0.5f) * side,
+              outerEdge = (offset + kBarrierThickness * 0.5f) * side;
         auto& top = e.createObject(side > 0 ? "Barrier Top Left" : "Barrier Top Right", &barriers);
-        show(top, strip(track, innerEdge, outerEdge, kBarrierHeight, 4), makeMaterial("barrier", {0.85f, 0.85f, 0.88f, 1}));
+        show(top, strip(track, innerEdge, outerEdge, kBarrierHeight, 4),
+             makeMaterial("barrier", {0.85f, 0.85f, 0.88f, 1}));
     }
 }
 
@@ -148,8 +151,8 @@ void buildBillboardStands(engine::Engine& e, CircuitObjects& out, const CircuitT
 
 }  // namespace
 
-engine::GameObject& triggerAcross(engine::Engine& e, engine::GameObject* parent, const CircuitTrack& track, size_t index,
-                                  const char* name, const char* tag, float depth) {
+engine::GameObject& triggerAcross(engine::Engine& e, engine::GameObject* parent, const CircuitTrack& track,
+                                  size_t index, const char* name, const char* tag, float depth) {
     auto& obj = e.createObject(name, parent);
     obj.setTag(tag);
     obj.transform().setPosition(track.centre[index] + Vector3{0, 1.5f, 0});
@@ -170,7 +173,8 @@ CircuitObjects buildCircuit(engine::Engine& e, const CircuitTrack& track) {
     ground.transform().setPosition({0, -0.05f, 0});
     auto grassTex = std::make_shared<engine::Texture>(2, 2);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 2; ++x) grassTex->setPixel(x, y, (x + y) % 2 ? Color{0.28f, 0.55f, 0.22f, 1} : Color{0.31f, 0.6f, 0.25f, 1});
+        for (int x = 0; x < 2; ++x)
+            grassTex->setPixel(x, y, (x + y) % 2 ? Color{0.28f, 0.55f, 0.22f, 1} : Color{0.31f, 0.6f, 0.25f, 1});
     grassTex->apply();
     show(ground, engine::primitives::plane(2000, 2000, 8), makeMaterial("grass", Color::white(), grassTex));
     ground.addComponent<engine::BoxCollider>().setSize({2000, 0.1f, 2000});
@@ -206,7 +210,8 @@ CircuitObjects buildCircuit(engine::Engine& e, const CircuitTrack& track) {
     auto& startLine = e.createObject("Start Line", out.root);
     startLine.transform().setPosition(track.centre[0] + Vector3{0, 0.03f, 0});
     startLine.transform().setRotation(engine::Quaternion::lookRotation(track.forward[0]));
-    show(startLine, engine::primitives::plane(track.roadWidth, 1.5f), makeMaterial("start line", Color::white(), stripes(Color::black(), Color::white(), 7)));
+    show(startLine, engine::primitives::plane(track.roadWidth, 1.5f),
+         makeMaterial("start line", Color::white(), stripes(Color::black(), Color::white(), 7)));
 
     buildBarriers(e, *out.root, track);
     buildPath(e, out, track);

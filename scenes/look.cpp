@@ -4,7 +4,8 @@
 
 namespace scenes {
 
-std::shared_ptr<engine::Material> makeMaterial(const char* name, engine::Color color, std::shared_ptr<engine::Texture> texture) {
+std::shared_ptr<engine::Material> makeMaterial(const char* name, engine::Color color,
+                                               std::shared_ptr<engine::Texture> texture) {
     auto m = std::make_shared<engine::Material>(name);
     m->color = color;
     if (texture) m->setMainTexture(std::move(texture));

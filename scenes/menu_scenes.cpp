@@ -59,7 +59,8 @@ void buildModeSelection(engine::Engine& e) {
                    [&modes, load] { (modes.*load)(); });
         ui::label(e, back, "Detail", list[i].detail, {{0.5f, 0.5f}, {x, -60}, {380, 50}}, 22);
     }
-    ui::button(e, back, "QuitButton", "Quit", {{0.5f, 0.15f}, {0, 0}, {220, 60}}, [&modes] { modes.QuitPanelActivator(); });
+    ui::button(e, back, "QuitButton", "Quit", {{0.5f, 0.15f}, {0, 0}, {220, 60}},
+               [&modes] { modes.QuitPanelActivator(); });
 
     auto& quit = ui::panel(e, canvas, "QuitPanel", ui::kFill, {0, 0, 0, 0.7f});
     auto& card = ui::panel(e, quit, "Card", {{0.5f, 0.5f}, {0, 0}, {560, 240}}, kCard);

@@ -80,7 +80,8 @@ engine::GameObject& child(engine::Engine& e, engine::GameObject& parent, std::st
     return object;
 }
 
-engine::BoxCollider& volume(engine::Engine& e, engine::GameObject& parent, std::string name, const char* tag, float along) {
+engine::BoxCollider& volume(engine::Engine& e, engine::GameObject& parent, std::string name, const char* tag,
+                            float along) {
     OvalPoint p = ovalPoint(along);
     auto& object = child(e, parent, std::move(name), p.position + Vector3{0, 1.5f, 0});
     object.transform().setEulerAngles({0, p.heading, 0});
@@ -122,11 +123,14 @@ void buildPhysicsTest(engine::Engine& e) {
     volume(e, triggers, "TurnExit1", "turningPointExit", firstCurve + arc);
     volume(e, triggers, "TurnEntry2", "turningPointEntry", secondCurve);
     volume(e, triggers, "TurnExit2", "turningPointExit", secondCurve + arc);
-    volume(e, triggers, "ContactProbe", "Untagged", firstCurve + arc + kStraight / 2).gameObject().addComponent<checkCol>();
+    volume(e, triggers, "ContactProbe", "Untagged", firstCurve + arc + kStraight / 2)
+        .gameObject()
+        .addComponent<checkCol>();
     for (int i = 0; i < kCheckpoints; ++i)
         volume(e, triggers, "Checkpoint" + std::to_string(i), "Untagged", ovalLength() * (i + 0.5f) / kCheckpoints);
 
-    CarParts player = buildCar(e, "PlayerCar", "playerCar", {{kRadius - 5, kRideHeight, -20}, {}}, {0.8f, 0.1f, 0.1f, 1});
+    CarParts player =
+        buildCar(e, "PlayerCar", "playerCar", {{kRadius - 5, kRideHeight, -20}, {}}, {0.8f, 0.1f, 0.1f, 1});
     addPlayerControls(e, player);
     std::vector<engine::GameObject*> aiCars;
     const char* aiTags[] = {"AI_1", "AI_2", "AI_3"};

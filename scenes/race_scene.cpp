@@ -37,7 +37,8 @@ engine::Camera& camera(engine::Engine& e, const char* name, engine::GameObject* 
     return e.createObject(name, parent).addComponent<engine::Camera>();
 }
 
-cameraController& chaseCamera(engine::Engine& e, const char* name, engine::Transform& car, float distance, float height) {
+cameraController& chaseCamera(engine::Engine& e, const char* name, engine::Transform& car, float distance,
+                              float height) {
     auto& cam = camera(e, name);
     auto& chase = cam.gameObject().addComponent<cameraController>();
     chase.car = &car;
@@ -49,8 +50,8 @@ cameraController& chaseCamera(engine::Engine& e, const char* name, engine::Trans
 }
 
 // Three labels side by side for a lap time: minutes, seconds, tenths.
-LapLabels lapLabels(engine::Engine& e, engine::GameObject& parent, const char* name, engine::Vector2 anchor, engine::Vector2 at,
-                    int fontSize) {
+LapLabels lapLabels(engine::Engine& e, engine::GameObject& parent, const char* name, engine::Vector2 anchor,
+                    engine::Vector2 at, int fontSize) {
     auto& row = e.createObject(name, &parent);
     LapLabels l;
     const float w = static_cast<float>(fontSize) * 1.6f;
@@ -119,8 +120,8 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     race.player = buildCar(e, "PlayerCar", "playerCar", race.circuit.grid[0], {0.85f, 0.12f, 0.12f, 1});
     auto& controls = addPlayerControls(e, race.player);
     for (int i = 0; i < setup.aiCars; ++i) {
-        race.ai.push_back(buildCar(e, kAiNames[i], kAiNames[i], race.circuit.grid[static_cast<size_t>(i + 1)], kAiPaint[i],
-                                   kAiSensorTags[i]));
+        race.ai.push_back(buildCar(e, kAiNames[i], kAiNames[i], race.circuit.grid[static_cast<size_t>(i + 1)],
+                                   kAiPaint[i], kAiSensorTags[i]));
         addAiDriver(race.ai.back(), race.circuit.path->transform(), 160 - 8.0f * static_cast<float>(i));
     }
 
@@ -179,7 +180,8 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
 
     if (setup.bestLap) {
         auto& bestPanel = ui::panel(e, hud, "BestLap", {{1, 1}, {-16, -16}, {340, 84}}, kPanel);
-        ui::label(e, bestPanel, "Caption", "BEST LAP", {{0, 1}, {12, -6}, {160, 28}}, 20, engine::TextAnchor::UpperLeft);
+        ui::label(e, bestPanel, "Caption", "BEST LAP", {{0, 1}, {12, -6}, {160, 28}}, 20,
+                  engine::TextAnchor::UpperLeft);
         race.bestLap = lapLabels(e, bestPanel, "Time", {0, 0}, {10, 6}, 30);
     }
 
@@ -195,7 +197,8 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
 
     // Sound.
     auto& audio = e.createObject("Audio");
-    auto sound = [&](const char* name, std::shared_ptr<engine::AudioClip> clip, engine::GameObject& parent) -> engine::AudioSource& {
+    auto sound = [&](const char* name, std::shared_ptr<engine::AudioClip> clip,
+                     engine::GameObject& parent) -> engine::AudioSource& {
         auto& src = e.createObject(name, &parent).addComponent<engine::AudioSource>();
         src.clip = std::move(clip);
         return src;
@@ -214,8 +217,10 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     ui::label(e, results, "Title", "<b>Race over</b>", {{0.5f, 1}, {0, -20}, {600, 60}}, 44);
     for (int i = 0; i < setup.laps; ++i) {
         float y = -100.0f - 56.0f * static_cast<float>(i);
-        ui::label(e, results, "LapName", fmt::format("Lap {}", i + 1), {{0, 1}, {40, y}, {160, 44}}, 28, engine::TextAnchor::MiddleLeft);
-        race.laps[static_cast<size_t>(i)] = lapLabels(e, results, fmt::format("Lap{}", i + 1).c_str(), {0, 1}, {200, y}, 30);
+        ui::label(e, results, "LapName", fmt::format("Lap {}", i + 1), {{0, 1}, {40, y}, {160, 44}}, 28,
+                  engine::TextAnchor::MiddleLeft);
+        race.laps[static_cast<size_t>(i)] =
+            lapLabels(e, results, fmt::format("Lap{}", i + 1).c_str(), {0, 1}, {200, y}, 30);
     }
     for (int i = 0; setup.aiResults && i < setup.aiCars; ++i) {
         float y = -100.0f - 56.0f * static_cast<float>(i + setup.laps);
@@ -233,23 +238,30 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     manager.pausePanel = &pausePanel;
     manager.ConfirmationPanel = &confirm;
     manager.ConfirmationPanelRestart = &confirmRestart;
-    auto restart = setup.clockOnlyRestart ? &GameManagerScript::RestartCurrentLevelTimeChallenge : &GameManagerScript::RestartCurrentLevel;
+    auto restart = setup.clockOnlyRestart ? &GameManagerScript::RestartCurrentLevelTimeChallenge
+                                          : &GameManagerScript::RestartCurrentLevel;
     ui::button(e, hud, "PauseButton", "II", {{0, 1}, {330, -16}, {70, 56}}, [&manager] { manager.PauseGame(); });
     ui::label(e, pausePanel, "Title", "<b>Paused</b>", {{0.5f, 0.75f}, {0, 0}, {500, 80}}, 56);
-    ui::button(e, pausePanel, "ResumeButton", "Resume", {{0.5f, 0.5f}, {0, 60}, {300, 64}}, [&manager] { manager.ResumeGame(); });
+    ui::button(e, pausePanel, "ResumeButton", "Resume", {{0.5f, 0.5f}, {0, 60}, {300, 64}},
+               [&manager] { manager.ResumeGame(); });
     ui::button(e, pausePanel, "RestartButton", "Restart", {{0.5f, 0.5f}, {0, -20}, {300, 64}},
                [&manager, restart] { (manager.*restart)(); });
-    ui::button(e, pausePanel, "MenuButton", "Main menu", {{0.5f, 0.5f}, {0, -100}, {300, 64}}, [&manager] { manager.MainMenu(); });
+    ui::button(e, pausePanel, "MenuButton", "Main menu", {{0.5f, 0.5f}, {0, -100}, {300, 64}},
+               [&manager] { manager.MainMenu(); });
     ui::label(e, confirm, "Question", "Leave the race?", {{0.5f, 0.6f}, {0, 0}, {600, 70}}, 40);
-    ui::button(e, confirm, "YesButton", "Leave", {{0.5f, 0.45f}, {-130, 0}, {220, 64}}, [&manager] { manager.Validate(); });
-    ui::button(e, confirm, "NoButton", "Stay", {{0.5f, 0.45f}, {130, 0}, {220, 64}}, [&manager] { manager.invalidatePause(); });
+    ui::button(e, confirm, "YesButton", "Leave", {{0.5f, 0.45f}, {-130, 0}, {220, 64}},
+               [&manager] { manager.Validate(); });
+    ui::button(e, confirm, "NoButton", "Stay", {{0.5f, 0.45f}, {130, 0}, {220, 64}},
+               [&manager] { manager.invalidatePause(); });
     ui::label(e, confirmRestart, "Question", "Back to the menu?", {{0.5f, 0.6f}, {0, 0}, {600, 70}}, 40);
-    ui::button(e, confirmRestart, "YesButton", "Leave", {{0.5f, 0.45f}, {-130, 0}, {220, 64}}, [&manager] { manager.Validate(); });
+    ui::button(e, confirmRestart, "YesButton", "Leave", {{0.5f, 0.45f}, {-130, 0}, {220, 64}},
+               [&manager] { manager.Validate(); });
     ui::button(e, confirmRestart, "NoButton", "Stay", {{0.5f, 0.45f}, {130, 0}, {220, 64}},
                [&manager] { manager.invalidateRestart(); });
     ui::button(e, results, "RestartButton", "Race again", {{0.5f, 0}, {-150, 50}, {260, 64}},
                [&manager, restart] { (manager.*restart)(); });
-    ui::button(e, results, "ReturnButton", "Menu", {{0.5f, 0}, {150, 50}, {260, 64}}, [&manager] { manager.MainMenuRestart(); });
+    ui::button(e, results, "ReturnButton", "Menu", {{0.5f, 0}, {150, 50}, {260, 64}},
+               [&manager] { manager.MainMenuRestart(); });
 
     // The start: the countdown releases the start managers.
     auto& startObjects = e.createObject("StartObjects");

@@ -163,8 +163,8 @@ void buildBestTimeAttackNew(engine::Engine& e) {
     auto& waypoints = e.createObject("Waypoints", race.lines);
     for (int i = 0; i < 7; ++i) {
         std::string tag = std::to_string(i + 1);
-        triggerAcross(e, &waypoints, race.track, race.track.atFraction((static_cast<float>(i) + 0.25f) / 7), tag.c_str(),
-                      tag.c_str());
+        triggerAcross(e, &waypoints, race.track, race.track.atFraction((static_cast<float>(i) + 0.25f) / 7),
+                      tag.c_str(), tag.c_str());
     }
     race.player.root->addComponent<LastWaypoint>();
     auto& ranking = e.createObject("WaypointManager").addComponent<WaypointManagerScript>();

@@ -33,7 +33,8 @@ engine::GameObject& canvas(engine::Engine& e, const char* name, int sortingOrder
     return obj;
 }
 
-engine::GameObject& panel(engine::Engine& e, engine::GameObject& parent, const char* name, Place place, engine::Color color) {
+engine::GameObject& panel(engine::Engine& e, engine::GameObject& parent, const char* name, Place place,
+                          engine::Color color) {
     auto& obj = placed(e, parent, name, place);
     obj.addComponent<engine::ui::Image>().color = color;
     return obj;
@@ -50,8 +51,8 @@ engine::ui::Text& label(engine::Engine& e, engine::GameObject& parent, const cha
     return t;
 }
 
-engine::ui::Button& button(engine::Engine& e, engine::GameObject& parent, const char* name, std::string caption, Place place,
-                           std::function<void()> onClick) {
+engine::ui::Button& button(engine::Engine& e, engine::GameObject& parent, const char* name, std::string caption,
+                           Place place, std::function<void()> onClick) {
     auto& obj = placed(e, parent, name, place);
     obj.addComponent<engine::ui::Image>().color = {0.16f, 0.42f, 0.85f, 0.95f};
     auto& b = obj.addComponent<engine::ui::Button>();
@@ -60,8 +61,8 @@ engine::ui::Button& button(engine::Engine& e, engine::GameObject& parent, const 
     return b;
 }
 
-engine::ui::InputField& inputField(engine::Engine& e, engine::GameObject& parent, const char* name, std::string placeholder,
-                                   Place place) {
+engine::ui::InputField& inputField(engine::Engine& e, engine::GameObject& parent, const char* name,
+                                   std::string placeholder, Place place) {
     auto& obj = placed(e, parent, name, place);
     obj.addComponent<engine::ui::Image>().color = {0.95f, 0.95f, 0.95f, 1};
     auto& field = obj.addComponent<engine::ui::InputField>();

@@ -2,11 +2,11 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <cmath>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -40,7 +40,9 @@ std::filesystem::path tempFile(const std::string& name) {
     return std::filesystem::temp_directory_path() / ("racer-test-" + std::to_string(::getpid()) + "-" + name);
 }
 
-bool contains(const std::string& haystack, const std::string& needle) { return haystack.find(needle) != std::string::npos; }
+bool contains(const std::string& haystack, const std::string& needle) {
+    return haystack.find(needle) != std::string::npos;
+}
 
 TEST(RacerProgram, TimeChallengeCountdownTrace) {
     auto prefs = tempFile("prefs.json");
@@ -66,7 +68,8 @@ TEST(RacerProgram, FindsItsAssetsNextToItselfOrWhereTheOptionSays) {
 
     Result missing = runRacer("--headless --seconds 1 --assets /nonexistent" + prefs);
     EXPECT_EQ(missing.status, 2) << missing.out;
-    EXPECT_TRUE(contains(missing.out, "racer: the assets folder /nonexistent (--assets) is not a folder")) << missing.out;
+    EXPECT_TRUE(contains(missing.out, "racer: the assets folder /nonexistent (--assets) is not a folder"))
+        << missing.out;
 
     // A copy of the program with no assets beside it names the folder it looked in.
     const auto alone = tempFile("alone");
@@ -135,7 +138,8 @@ TEST(RacerProgram, BadOptionsFailClearly) {
 TEST(RacerProgram, HelpListsTheOptions) {
     Result r = runRacer("--help");
     EXPECT_EQ(r.status, 0);
-    for (const char* opt : {"--headless", "--scene", "--seconds", "--fps", "--prefs", "--seed", "--input", "--trace", "--dump-scene"})
+    for (const char* opt :
+         {"--headless", "--scene", "--seconds", "--fps", "--prefs", "--seed", "--input", "--trace", "--dump-scene"})
         EXPECT_TRUE(contains(r.out, opt)) << opt;
 }
 
@@ -255,10 +259,13 @@ TEST(RacerAutopilot, EachModeRacesFromCountdownToResults) {
         for (int lap = 1; lap <= c.laps; ++lap) {
             const std::string event = c.laps == 1 ? "active Menus/RaceEndedPanel on" : crossings[lap - 1];
             const std::string row = "Menus/RaceEndedPanel/Lap" + std::to_string(lap);
-            EXPECT_EQ(race.lastText(row + "/Minutes"), race.textBefore("HUD/LapTimer/Clock/Minutes", event)) << c.mode << lap;
-            EXPECT_EQ(race.lastText(row + "/Seconds"), race.textBefore("HUD/LapTimer/Clock/Seconds", event)) << c.mode << lap;
+            EXPECT_EQ(race.lastText(row + "/Minutes"), race.textBefore("HUD/LapTimer/Clock/Minutes", event))
+                << c.mode << lap;
+            EXPECT_EQ(race.lastText(row + "/Seconds"), race.textBefore("HUD/LapTimer/Clock/Seconds", event))
+                << c.mode << lap;
             float tenths = std::stof(race.lastText(row + "/Millis"));
-            EXPECT_EQ(std::to_string(static_cast<long>(std::lround(tenths))), race.textBefore("HUD/LapTimer/Clock/Millis", event))
+            EXPECT_EQ(std::to_string(static_cast<long>(std::lround(tenths))),
+                      race.textBefore("HUD/LapTimer/Clock/Millis", event))
                 << c.mode << lap;
         }
         if (c.laps == 1) {
@@ -266,7 +273,8 @@ TEST(RacerAutopilot, EachModeRacesFromCountdownToResults) {
             for (const char* ai : {"AI_1", "AI_2", "AI_3"}) {
                 const std::string row = std::string("Menus/RaceEndedPanel/") + ai;
                 std::string minutes = race.lastText(row + "/Minutes"), seconds = race.lastText(row + "/Seconds");
-                EXPECT_TRUE(std::regex_match(minutes, std::regex("\\d\\d\"")) && std::regex_match(seconds, std::regex("\\d\\d\\.")))
+                EXPECT_TRUE(std::regex_match(minutes, std::regex("\\d\\d\"")) &&
+                            std::regex_match(seconds, std::regex("\\d\\d\\.")))
                     << ai << " " << minutes << seconds;
                 EXPECT_FALSE(minutes == "00\"" && seconds == "00.") << ai << " shows no time";
             }
@@ -279,7 +287,8 @@ TEST(RacerAutopilot, SecondTimeChallengeShowsTheStoredLap) {
     auto prefs = tempFile("stored-lap.json");
     std::filesystem::remove(prefs);
     TracedRace first = traceAutopilot("timeChallenge", prefs);
-    Shown lastLap{first.lastText("Menus/RaceEndedPanel/Lap3/Minutes"), first.lastText("Menus/RaceEndedPanel/Lap3/Seconds"),
+    Shown lastLap{first.lastText("Menus/RaceEndedPanel/Lap3/Minutes"),
+                  first.lastText("Menus/RaceEndedPanel/Lap3/Seconds"),
                   first.lastText("Menus/RaceEndedPanel/Lap3/Millis")};
     TracedRace second = traceAutopilot("timeChallenge", prefs);
     const std::string start = "active HUD/LapTimer on";

@@ -130,7 +130,8 @@ TEST_F(MenuFlow, PauseHoldsTheClockAndTheCars) {
     frames(1);
     EXPECT_FLOAT_EQ(LapTimeManager::rawTime, raw + kFrame);  // on from the same reading
     frames(5);
-    for (size_t i = 0; i < held.size(); ++i) EXPECT_GT(engine::Vector3::distance(carPositions()[i], held[i]), 0.05f) << kCars[i];
+    for (size_t i = 0; i < held.size(); ++i)
+        EXPECT_GT(engine::Vector3::distance(carPositions()[i], held[i]), 0.05f) << kCars[i];
 }
 
 TEST_F(MenuFlow, CancellingTheExitFromPauseResumesAtOnce) {
@@ -200,8 +201,9 @@ TEST_F(MenuFlow, RestartOperationsResetTheirCountersBeforeTheReload) {
         void (GameManagerScript::*restart)();
         int lapCounterAfter;
     };
-    for (const Case& c : {Case{"RestartCurrentLevel", &GameManagerScript::RestartCurrentLevel, 1},
-                          Case{"RestartCurrentLevelTimeChallenge", &GameManagerScript::RestartCurrentLevelTimeChallenge, 3}}) {
+    for (const Case& c :
+         {Case{"RestartCurrentLevel", &GameManagerScript::RestartCurrentLevel, 1},
+          Case{"RestartCurrentLevelTimeChallenge", &GameManagerScript::RestartCurrentLevelTimeChallenge, 3}}) {
         SCOPED_TRACE(c.name);
         load("bestTimeAttack");
         startRace();

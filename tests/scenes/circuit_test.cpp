@@ -8,7 +8,8 @@
 namespace {
 
 std::filesystem::path writeCircuit(const std::string& name, const std::string& json) {
-    auto path = std::filesystem::temp_directory_path() / ("racer-circuit-" + std::to_string(::getpid()) + "-" + name + ".json");
+    auto path =
+        std::filesystem::temp_directory_path() / ("racer-circuit-" + std::to_string(::getpid()) + "-" + name + ".json");
     std::ofstream(path) << json;
     return path;
 }

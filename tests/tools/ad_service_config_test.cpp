@@ -27,9 +27,9 @@ std::string configErrorOf(const std::string& config) {
 class TemporaryFile {
 public:
     explicit TemporaryFile(const std::string& content)
-        : path_(std::filesystem::temp_directory_path() /
-                ("devserver-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                 ".json")) {
+        : path_(
+              std::filesystem::temp_directory_path() /
+              ("devserver-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".json")) {
         std::ofstream(path_) << content;
     }
     ~TemporaryFile() { std::filesystem::remove(path_); }

@@ -15,18 +15,20 @@ namespace {
 using devserver::ordered_json;
 
 const std::vector<std::string> kPayloadKeys = {
-    "id", "uuid", "user_id", "title", "genres_id", "dev_stage_id", "platform", "app_url", "website_url",
-    "app_publisher_name", "bundle_id", "description", "androidAppID", "iosAppID", "ADservingData", "AdunitIDs",
-    "DSPEndpoints", "status", "deleted_at", "created_at", "updated_at"};
+    "id",           "uuid",         "user_id",      "title",       "genres_id",
+    "dev_stage_id", "platform",     "app_url",      "website_url", "app_publisher_name",
+    "bundle_id",    "description",  "androidAppID", "iosAppID",    "ADservingData",
+    "AdunitIDs",    "DSPEndpoints", "status",       "deleted_at",  "created_at",
+    "updated_at"};
 
-const std::vector<std::string> kAdunitIdKeys = {
-    "Ratiox160x600", "Ratiox250x250", "Ratiox300x50", "Ratiox300x250", "Ratiox300x600",
-    "Ratiox320x50", "Ratiox320x100", "Ratiox320x480", "Ratiox480x320", "Ratiox728x90",
-    "Ratiox768x1024", "Ratiox1024x768", "Ratiox240x400"};
+const std::vector<std::string> kAdunitIdKeys = {"Ratiox160x600", "Ratiox250x250", "Ratiox300x50",   "Ratiox300x250",
+                                                "Ratiox300x600", "Ratiox320x50",  "Ratiox320x100",  "Ratiox320x480",
+                                                "Ratiox480x320", "Ratiox728x90",  "Ratiox768x1024", "Ratiox1024x768",
+                                                "Ratiox240x400"};
 
 const std::vector<std::string> kLocationInfoKeys = {
-    "ip", "countryName", "countryCode", "regionCode", "regionName", "cityName", "zipCode", "isoCode",
-    "postalCode", "latitude", "longitude", "metroCode", "areaCode", "timezone", "driver"};
+    "ip",         "countryName", "countryCode", "regionCode", "regionName", "cityName", "zipCode", "isoCode",
+    "postalCode", "latitude",    "longitude",   "metroCode",  "areaCode",   "timezone", "driver"};
 
 const char* const kConfig = R"({
   "clients": [
@@ -75,8 +77,8 @@ class AdServiceTest : public ::testing::Test {
 protected:
     void serve(const std::string& config) {
         server_ = std::make_unique<devserver::DevServer>();
-        server_->mount(std::make_unique<devserver::AdService>(
-            devserver::AdServiceConfig::fromJson(ordered_json::parse(config))));
+        server_->mount(
+            std::make_unique<devserver::AdService>(devserver::AdServiceConfig::fromJson(ordered_json::parse(config))));
         server_->start();
         client_ = std::make_unique<httplib::Client>(devserver::DevServer::kHost, server_->port());
     }

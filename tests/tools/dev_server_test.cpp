@@ -26,9 +26,8 @@ public:
         routes.get("/items/([0-9]+)", [](const httplib::Request& request, httplib::Response& response) {
             devserver::sendJson(response, 200, {{"item", std::stoi(request.matches[1])}});
         });
-        routes.get("/broken", [](const httplib::Request&, httplib::Response&) {
-            throw std::runtime_error("probe failure");
-        });
+        routes.get("/broken",
+                   [](const httplib::Request&, httplib::Response&) { throw std::runtime_error("probe failure"); });
     }
 };
 

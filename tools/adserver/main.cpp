@@ -3,8 +3,8 @@
 #include "devserver/config_reader.hpp"
 #include "devserver/dev_server.hpp"
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <CLI/CLI.hpp>
 
 #include <csignal>
 #include <cstdio>

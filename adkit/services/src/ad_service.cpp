@@ -11,7 +11,8 @@ void AdServiceAddress::setBaseUrl(std::string url) {
 
 void AdServiceAddress::configure(std::string_view commandLine, std::string_view settingsFile) {
     const char* env = std::getenv(kAdServiceBaseUrlVariable);
-    for (std::string_view candidate : {commandLine, std::string_view(env ? env : ""), settingsFile, kDefaultAdServiceBaseUrl}) {
+    for (std::string_view candidate :
+         {commandLine, std::string_view(env ? env : ""), settingsFile, kDefaultAdServiceBaseUrl}) {
         if (candidate.empty()) continue;
         setBaseUrl(std::string(candidate));
         return;

@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "engine/file_io.hpp"
 #include "engine/device_info.hpp"
 #include "engine/engine.hpp"
+#include "engine/file_io.hpp"
 
 namespace VorsaSdkScript {
 

@@ -8,9 +8,8 @@ VorsaAdManager* VorsaAdManager::instance = nullptr;
 
 namespace {
 // Aspect pairs in the enumeration's order; 728x90 is divided by 16, not reduced.
-constexpr std::pair<float, float> kAspects[kImageRatioCount] = {{4, 15}, {1, 1},  {6, 1},       {6, 5}, {1, 2},
-                                                                 {32, 5}, {16, 5}, {2, 3},       {3, 2}, {45.5f, 5.625f},
-                                                                 {3, 4},  {4, 3},  {3, 5}};
+constexpr std::pair<float, float> kAspects[kImageRatioCount] = {
+    {4, 15}, {1, 1}, {6, 1}, {6, 5}, {1, 2}, {32, 5}, {16, 5}, {2, 3}, {3, 2}, {45.5f, 5.625f}, {3, 4}, {4, 3}, {3, 5}};
 }  // namespace
 
 VorsaAdManager::VorsaAdManager() : v_layer(AdTagLayerClass::Layer), v_tag(AdTagLayerClass::Tag) {

@@ -43,7 +43,8 @@ std::shared_ptr<AudioClip> tone(std::string name, double frequency, double secon
     auto clip = makeClip(std::move(name), seconds);
     for (size_t i = 0; i < clip->samples.size(); ++i) {
         const double t = static_cast<double>(i) / kSampleRate;
-        clip->samples[i] = static_cast<float>(amplitude * std::sin(kTau * frequency * t) * envelope(t, seconds, 0.005, 0.04));
+        clip->samples[i] =
+            static_cast<float>(amplitude * std::sin(kTau * frequency * t) * envelope(t, seconds, 0.005, 0.04));
     }
     return clip;
 }

@@ -56,7 +56,8 @@ std::string deviceUniqueIdentifier(const std::string& applicationId) {
         if (::uname(&u) == 0) machine = u.nodename;
     }
     const std::string key = machine + "/" + applicationId;
-    return fmt::format("{:016x}{:016x}", fnv1a(key, 14695981039346656037ull), fnv1a(key, 1469598103934665603ull ^ 0x9e3779b97f4a7c15ull));
+    return fmt::format("{:016x}{:016x}", fnv1a(key, 14695981039346656037ull),
+                       fnv1a(key, 1469598103934665603ull ^ 0x9e3779b97f4a7c15ull));
 }
 
 }  // namespace engine

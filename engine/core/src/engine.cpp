@@ -247,7 +247,8 @@ void Engine::forEachObject(const std::function<void(GameObject&)>& visit) const 
 void Engine::loadScene(std::string_view name) {
     auto index = scenes_.indexOf(name);
     if (!index) {
-        log_.write(LogType::Error, fmt::format("Scene '{}' couldn't be loaded because it has not been added to the build", name));
+        log_.write(LogType::Error,
+                   fmt::format("Scene '{}' couldn't be loaded because it has not been added to the build", name));
         return;
     }
     pendingScene_ = *index;
@@ -255,7 +256,8 @@ void Engine::loadScene(std::string_view name) {
 
 void Engine::loadScene(int buildIndex) {
     if (buildIndex < 0 || buildIndex >= scenes_.count()) {
-        log_.write(LogType::Error, fmt::format("Scene with build index {} couldn't be loaded: the build has {} scenes", buildIndex, scenes_.count()));
+        log_.write(LogType::Error, fmt::format("Scene with build index {} couldn't be loaded: the build has {} scenes",
+                                               buildIndex, scenes_.count()));
         return;
     }
     pendingScene_ = buildIndex;
@@ -293,7 +295,8 @@ void Engine::performSceneLoad(int index) {
 void Engine::startRoutine(Behaviour& owner, Routine routine) {
     if (!routine.valid()) return;
     if (!owner.gameObject().activeInHierarchy_ || owner.gameObject().destroyPending_) {
-        log_.write(LogType::Warning, fmt::format("Routine couldn't be started because the game object '{}' is inactive", owner.gameObject().name()));
+        log_.write(LogType::Warning, fmt::format("Routine couldn't be started because the game object '{}' is inactive",
+                                                 owner.gameObject().name()));
         return;
     }
     Routine::Handle handle = routine.release();

@@ -71,7 +71,8 @@ InputScript InputScript::parse(const std::string& text) {
         } else if (kind == "key") {
             ev.kind = Event::Kind::Key;
             std::string state;
-            if (!(in >> ev.name >> state) || (state != "down" && state != "up")) throw fail("expected 'key <name> down|up'");
+            if (!(in >> ev.name >> state) || (state != "down" && state != "up"))
+                throw fail("expected 'key <name> down|up'");
             ev.value = state == "down" ? 1.0f : 0.0f;
         } else if (kind == "click") {
             ev.kind = Event::Kind::Click;
@@ -111,8 +112,9 @@ void InputScript::applyDue(Engine& engine, double realTime) {
             case Event::Kind::Type: {
                 GameObject* target = engine.find(ev.name);
                 if (!target || !target->activeInHierarchy()) {
-                    engine.log().write(LogType::Warning, fmt::format("input script: no active object '{}' to {}", ev.name,
-                                                                     ev.kind == Event::Kind::Click ? "click" : "type into"));
+                    engine.log().write(LogType::Warning,
+                                       fmt::format("input script: no active object '{}' to {}", ev.name,
+                                                   ev.kind == Event::Kind::Click ? "click" : "type into"));
                     break;
                 }
                 if (ev.kind == Event::Kind::Click) clickObject(engine, *target);

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-
 namespace engine {
 
 const char* logTypeName(LogType type) {

@@ -40,8 +40,7 @@ void Prefs::load() {
                 if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
                     throw std::runtime_error(fmt::format("key '{}' holds a number out of range", key));
                 read[key] = static_cast<float>(d);
-            }
-            else throw std::runtime_error(fmt::format("key '{}' holds neither text nor a number", key));
+            } else throw std::runtime_error(fmt::format("key '{}' holds neither text nor a number", key));
         }
         values_ = std::move(read);
     } catch (const std::exception& e) {

@@ -98,7 +98,8 @@ std::string decodeUtf8(std::string_view bytes) {
             cp = cp << 6 | (cc & 0x3F);
         }
         // Overlong forms, surrogates and values past U+10FFFF are malformed too.
-        if (valid && ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)))
+        if (valid && ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+                      (cp >= 0xD800 && cp <= 0xDFFF)))
             valid = false;
         if (valid) {
             out.append(bytes.substr(i, static_cast<size_t>(len)));

@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <strings.h>
 #include <algorithm>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
-#include <strings.h>
 
 #if LIBCURL_VERSION_NUM < 0x075500
 #error "libcurl 7.85 or later is needed for CURLOPT_PROTOCOLS_STR"
@@ -20,7 +20,8 @@ constexpr const char* allowedProtocols = "http,https";
 
 // Visible ASCII except ':' (the token characters of a header name, roughly).
 bool isHeaderName(std::string_view name) {
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c > ' ' && c < 0x7f && c != ':'; });
+    return !name.empty() &&
+           std::all_of(name.begin(), name.end(), [](char c) { return c > ' ' && c < 0x7f && c != ':'; });
 }
 
 // Line breaks, NUL and the like; a tab is allowed.

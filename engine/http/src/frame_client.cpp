@@ -113,9 +113,7 @@ void FrameClient::poll() {
     }
 }
 
-std::size_t FrameClient::inFlight() const {
-    return impl_->inFlight.size();
-}
+std::size_t FrameClient::inFlight() const { return impl_->inFlight.size(); }
 
 void FrameClient::failAll(const char* error) {
     while (!impl_->inFlight.empty()) {

@@ -18,9 +18,7 @@ namespace engine::http {
 
 namespace {
 
-ImageResult failure(std::string error) {
-    return ImageResult{{}, std::move(error)};
-}
+ImageResult failure(std::string error) { return ImageResult{{}, std::move(error)}; }
 
 }  // namespace
 

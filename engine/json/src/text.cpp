@@ -11,13 +11,11 @@ Value parse(std::string_view text) {
         // Drop the library's "[json.exception.parse_error.101] " prefix.
         const std::string_view message = error.what();
         const auto prefixEnd = message.find("] ");
-        throw ParseError(fmt::format("JSON {}", prefixEnd == std::string_view::npos ? message
-                                                                                     : message.substr(prefixEnd + 2)));
+        throw ParseError(
+            fmt::format("JSON {}", prefixEnd == std::string_view::npos ? message : message.substr(prefixEnd + 2)));
     }
 }
 
-std::string toText(const Value& json) {
-    return json.dump(-1, ' ', false, Value::error_handler_t::replace);
-}
+std::string toText(const Value& json) { return json.dump(-1, ' ', false, Value::error_handler_t::replace); }
 
 }  // namespace engine::json

@@ -84,7 +84,8 @@ void CarVehicle::updateFriction(btScalar step) {
         btScalar forwardImpulse = motor;
         if (wheel.m_brake > 0) {
             const btScalar cap = wheel.m_brake * step;
-            forwardImpulse += btClamped(stoppingImpulse(chassis, force.relative, forward, velocity) * share - motor, -cap, cap);
+            forwardImpulse +=
+                btClamped(stoppingImpulse(chassis, force.relative, forward, velocity) * share - motor, -cap, cap);
         }
         btScalar sideImpulse = stoppingImpulse(chassis, force.relative, force.side, velocity) * share;
 
@@ -111,7 +112,8 @@ void CarVehicle::updateFriction(btScalar step) {
         if (force.forwardImpulse != 0) chassis.applyImpulse(force.forward * force.forwardImpulse, force.relative);
         if (force.sideImpulse != 0) {
             // Push the side force in nearer the height of the centre of mass, against rolling over.
-            btVector3 lever = force.relative - chassisUp * (chassisUp.dot(force.relative) * (1 - m_wheelInfo[i].m_rollInfluence));
+            btVector3 lever =
+                force.relative - chassisUp * (chassisUp.dot(force.relative) * (1 - m_wheelInfo[i].m_rollInfluence));
             chassis.applyImpulse(force.side * force.sideImpulse, lever);
         }
     }

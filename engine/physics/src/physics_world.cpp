@@ -19,7 +19,6 @@ constexpr float kTeleportDistance = 1e-4f;
 constexpr float kTeleportTurn = 1e-5f;
 constexpr float kTwoPi = 2 * kPi;
 
-
 bool moved(Vector3 p, Quaternion q, Vector3 p0, Quaternion q0) {
     if ((p - p0).sqrMagnitude() > kTeleportDistance * kTeleportDistance) return true;
     float dot = std::fabs(q.x * q0.x + q.y * q0.y + q.z * q0.z + q.w * q0.w);
@@ -36,7 +35,8 @@ int physics_detail::collisionMask(int group) {
         case kStaticTriggerGroup: return kDynamicGroup | kKinematicGroup | kBodyTriggerGroup;
         case kKinematicGroup: return kStaticTriggerGroup | kDynamicGroup | kBodyTriggerGroup;
         case kDynamicGroup:
-        case kBodyTriggerGroup: return kStaticGroup | kStaticTriggerGroup | kDynamicGroup | kKinematicGroup | kBodyTriggerGroup;
+        case kBodyTriggerGroup:
+            return kStaticGroup | kStaticTriggerGroup | kDynamicGroup | kKinematicGroup | kBodyTriggerGroup;
         default: return 0;
     }
 }
@@ -344,7 +344,8 @@ struct PhysicsWorld::Impl {
                 const Transform& wt = wc.transform();
                 btWheelInfo& info = b.vehicle->getWheelInfo(static_cast<int>(i));
                 const Quaternion wheelInBody = toBody * wt.rotation();
-                info.m_chassisConnectionPointCS = toBullet(toBody * (wt.transformPoint(wc.center) - origin) - b.centerOfMass);
+                info.m_chassisConnectionPointCS =
+                    toBullet(toBody * (wt.transformPoint(wc.center) - origin) - b.centerOfMass);
                 info.m_wheelDirectionCS = toBullet(wheelInBody * -Vector3::up());
                 info.m_wheelAxleCS = toBullet(wheelInBody * -Vector3::right());
                 info.m_suspensionRestLength1 = wc.suspensionDistance;
@@ -551,7 +552,8 @@ bool raycast(const Engine& engine, Vector3 origin, Vector3 direction, float maxD
 }
 
 void drawDebugLine(const Engine& engine, Vector3 start, Vector3 end, Color color) {
-    if (PhysicsWorld* world = PhysicsWorld::of(engine)) world->debugLines().add(engine.time().frameCount, start, end, color);
+    if (PhysicsWorld* world = PhysicsWorld::of(engine))
+        world->debugLines().add(engine.time().frameCount, start, end, color);
 }
 
 }  // namespace engine

@@ -81,7 +81,8 @@ public:
         if (shape->isCompound()) {
             auto* compound = static_cast<const btCompoundShape*>(shape);
             for (int i = 0; i < compound->getNumChildShapes(); ++i)
-                test(object, i, compound->getChildShape(i), object->getWorldTransform() * compound->getChildTransform(i));
+                test(object, i, compound->getChildShape(i),
+                     object->getWorldTransform() * compound->getChildTransform(i));
         } else {
             test(object, -1, shape, object->getWorldTransform());
         }
@@ -96,7 +97,8 @@ private:
         btVector3 normal;
         if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
             const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
-            if (!segmentEntersBox(pose.invXform(from_), pose.getBasis().transpose() * (to_ - from_), half, fraction, normal))
+            if (!segmentEntersBox(pose.invXform(from_), pose.getBasis().transpose() * (to_ - from_), half, fraction,
+                                  normal))
                 return;
             normal = pose.getBasis() * normal;
         } else {

@@ -18,6 +18,6 @@ struct RayResult {
 // The closest live solid collider between `from` and `to`. Never `ignored` (may be null), nor a
 // convex collider that contains `from`.
 [[nodiscard]] bool castSolidRay(btCollisionWorld& world, const btVector3& from, const btVector3& to,
-                  const btCollisionObject* ignored, RayResult& out);
+                                const btCollisionObject* ignored, RayResult& out);
 
 }  // namespace engine::physics_detail

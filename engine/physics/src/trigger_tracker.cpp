@@ -36,7 +36,9 @@ void TriggerTracker::update(btDispatcher& dispatcher, std::vector<Pair>& entered
     std::sort(current_.begin(), current_.end(),
               [](const Overlap& x, const Overlap& y) { return before(x.firstId, x.secondId, y.firstId, y.secondId); });
     current_.erase(std::unique(current_.begin(), current_.end(),
-                               [](const Overlap& x, const Overlap& y) { return x.firstId == y.firstId && x.secondId == y.secondId; }),
+                               [](const Overlap& x, const Overlap& y) {
+                                   return x.firstId == y.firstId && x.secondId == y.secondId;
+                               }),
                    current_.end());
 
     entered.clear();

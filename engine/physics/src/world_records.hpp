@@ -74,7 +74,7 @@ struct BodyEntry {
     bool poseWritten = false;
     Vector3 writtenPosition{};
     Quaternion writtenRotation{};
-    std::vector<WheelEntry*> wheels;      // vehicle wheels in order
+    std::vector<WheelEntry*> wheels;  // vehicle wheels in order
     std::unique_ptr<WheelRaycaster> raycaster;
     std::unique_ptr<CarVehicle> vehicle;
 };

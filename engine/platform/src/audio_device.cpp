@@ -53,8 +53,7 @@ void AudioDevice::update(Engine& engine, float deltaSeconds) {
     if (frames == 0) return;
     buffer_.resize(static_cast<size_t>(frames) * 2);
     mixer_.mix(engine, buffer_);
-    if (device_ != 0)
-        SDL_QueueAudio(device_, buffer_.data(), static_cast<Uint32>(buffer_.size() * sizeof(float)));
+    if (device_ != 0) SDL_QueueAudio(device_, buffer_.data(), static_cast<Uint32>(buffer_.size() * sizeof(float)));
 }
 
 }  // namespace engine::platform

@@ -3,21 +3,21 @@
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
+#include <stb_image_write.h>
 #include <chrono>
 #include <cstdio>
 #include <optional>
-#include <stb_image_write.h>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "engine/platform/input_devices.hpp"
 #include "engine/ui/gui.hpp"
 #include "engine/ui/pointer_events.hpp"
 #include "gl.hpp"
 #include "glyph_atlas.hpp"
 #include "gpu_cache.hpp"
 #include "imgui_gui.hpp"
-#include "engine/platform/input_devices.hpp"
 #include "scene_renderer.hpp"
 #include "ui_renderer.hpp"
 
@@ -181,27 +181,29 @@ bool Display::pollEvents() {
             case SDL_MOUSEBUTTONDOWN:
                 // Touches arrive as finger events; the mouse copies SDL makes of them are skipped.
                 if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !d.guiTakesMouse())
-                    d.pointers.pointerDown(-1, d.toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                    d.pointers.pointerDown(-1,
+                                           d.toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-                    d.pointers.pointerUp(-1, d.toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                    d.pointers.pointerUp(-1,
+                                         d.toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
                 break;
             case SDL_MOUSEWHEEL:
                 if (e.wheel.which != SDL_TOUCH_MOUSEID && !d.guiTakesMouse()) {
                     int x = 0, y = 0;
                     SDL_GetMouseState(&x, &y);
-                    d.pointers.wheel(d.toScreen(static_cast<float>(x), static_cast<float>(y)), static_cast<float>(e.wheel.y));
+                    d.pointers.wheel(d.toScreen(static_cast<float>(x), static_cast<float>(y)),
+                                     static_cast<float>(e.wheel.y));
                 }
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERUP: {
-                const Vector2 p{e.tfinger.x * static_cast<float>(d.width), (1 - e.tfinger.y) * static_cast<float>(d.height)};
+                const Vector2 p{e.tfinger.x * static_cast<float>(d.width),
+                                (1 - e.tfinger.y) * static_cast<float>(d.height)};
                 const int id = static_cast<int>(e.tfinger.fingerId);
-                if (e.type == SDL_FINGERDOWN)
-                    d.pointers.pointerDown(id, p);
-                else
-                    d.pointers.pointerUp(id, p);
+                if (e.type == SDL_FINGERDOWN) d.pointers.pointerDown(id, p);
+                else d.pointers.pointerUp(id, p);
                 break;
             }
             default: break;
@@ -240,13 +242,14 @@ void Display::Impl::drawFrameRate() {
     const double ms = std::chrono::duration<double, std::milli>(now - lastFrame).count();
     lastFrame = now;
     smoothedFrameMs = smoothedFrameMs == 0 ? ms : smoothedFrameMs * 0.95 + ms * 0.05;
-    const std::string text = fmt::format("{:.0f} fps  {:.1f} ms  {} draw calls", 1000.0 / std::max(smoothedFrameMs, 0.001),
-                                         smoothedFrameMs, stats.drawCalls);
+    const std::string text = fmt::format("{:.0f} fps  {:.1f} ms  {} draw calls",
+                                         1000.0 / std::max(smoothedFrameMs, 0.001), smoothedFrameMs, stats.drawCalls);
     ImDrawList& list = *ImGui::GetForegroundDrawList();
     const float size = 18;
     const ImVec2 extent = atlas.regular->CalcTextSizeA(size, 1e9f, 0, text.c_str());
     const ImVec2 at(static_cast<float>(width) - extent.x - 12, 8);
-    list.AddRectFilled(ImVec2(at.x - 6, at.y - 3), ImVec2(at.x + extent.x + 6, at.y + extent.y + 3), IM_COL32(0, 0, 0, 160), 4);
+    list.AddRectFilled(ImVec2(at.x - 6, at.y - 3), ImVec2(at.x + extent.x + 6, at.y + extent.y + 3),
+                       IM_COL32(0, 0, 0, 160), 4);
     list.AddText(atlas.regular, size, at, IM_COL32(255, 255, 255, 255), text.c_str());
 }
 
@@ -257,8 +260,9 @@ void Display::Impl::writeScreenshot() {
     // The framebuffer's rows run bottom-up; the file's run top-down. Alpha is made opaque.
     const int stride = width * 4;
     for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
-    screenshotOk = stbi_write_png(screenshotPath.c_str(), width, height, 4,
-                                  pixels.data() + static_cast<size_t>(height - 1) * static_cast<size_t>(stride), -stride) != 0;
+    screenshotOk =
+        stbi_write_png(screenshotPath.c_str(), width, height, 4,
+                       pixels.data() + static_cast<size_t>(height - 1) * static_cast<size_t>(stride), -stride) != 0;
     screenshotPath.clear();
 }
 

@@ -41,7 +41,8 @@ void ImGuiBackend::box(const Rect& position, std::string_view text, const gui::G
     const ImVec2 p1(p0.x + position.width, p0.y + position.height);
     list.PushClipRect(p0, p1, true);
     if (const GLuint texture = cache_.texture(style.normalBackground))
-        list.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)), p0, p1, ImVec2(0, 1), ImVec2(1, 0));
+        list.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)), p0, p1, ImVec2(0, 1),
+                      ImVec2(1, 0));
     if (!text.empty()) {
         layout_.layout(*atlas_.fonts, text, style.layoutSettings(position.width));
         const auto& pad = style.padding;
@@ -69,7 +70,8 @@ Vector2 ImGuiBackend::beginScrollView(const Rect& position, Vector2 scrollPositi
                              ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                              ImGuiWindowFlags_NoBackground;
     if (alwaysShowVertical) flags |= ImGuiWindowFlags_AlwaysVerticalScrollbar;
-    if (alwaysShowHorizontal) flags |= ImGuiWindowFlags_AlwaysHorizontalScrollbar | ImGuiWindowFlags_HorizontalScrollbar;
+    if (alwaysShowHorizontal)
+        flags |= ImGuiWindowFlags_AlwaysHorizontalScrollbar | ImGuiWindowFlags_HorizontalScrollbar;
     char name[32];
     std::snprintf(name, sizeof name, "##gui-scroll-%zu", index);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));

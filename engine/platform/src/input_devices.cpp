@@ -16,13 +16,33 @@ struct NamedKey {
 };
 
 constexpr NamedKey kKeyNames[] = {
-    {SDLK_SPACE, "space"},         {SDLK_ESCAPE, "escape"},     {SDLK_RETURN, "return"},
-    {SDLK_KP_ENTER, "enter"},      {SDLK_BACKSPACE, "backspace"}, {SDLK_TAB, "tab"},
-    {SDLK_BACKSLASH, "backslash"}, {SDLK_LEFT, "left"},         {SDLK_RIGHT, "right"},
-    {SDLK_UP, "up"},               {SDLK_DOWN, "down"},         {SDLK_LSHIFT, "left shift"},
-    {SDLK_RSHIFT, "right shift"},  {SDLK_LCTRL, "left ctrl"},   {SDLK_RCTRL, "right ctrl"},
-    {SDLK_F1, "f1"},   {SDLK_F2, "f2"},   {SDLK_F3, "f3"},   {SDLK_F4, "f4"},   {SDLK_F5, "f5"},   {SDLK_F6, "f6"},
-    {SDLK_F7, "f7"},   {SDLK_F8, "f8"},   {SDLK_F9, "f9"},   {SDLK_F10, "f10"}, {SDLK_F11, "f11"}, {SDLK_F12, "f12"},
+    {SDLK_SPACE, "space"},
+    {SDLK_ESCAPE, "escape"},
+    {SDLK_RETURN, "return"},
+    {SDLK_KP_ENTER, "enter"},
+    {SDLK_BACKSPACE, "backspace"},
+    {SDLK_TAB, "tab"},
+    {SDLK_BACKSLASH, "backslash"},
+    {SDLK_LEFT, "left"},
+    {SDLK_RIGHT, "right"},
+    {SDLK_UP, "up"},
+    {SDLK_DOWN, "down"},
+    {SDLK_LSHIFT, "left shift"},
+    {SDLK_RSHIFT, "right shift"},
+    {SDLK_LCTRL, "left ctrl"},
+    {SDLK_RCTRL, "right ctrl"},
+    {SDLK_F1, "f1"},
+    {SDLK_F2, "f2"},
+    {SDLK_F3, "f3"},
+    {SDLK_F4, "f4"},
+    {SDLK_F5, "f5"},
+    {SDLK_F6, "f6"},
+    {SDLK_F7, "f7"},
+    {SDLK_F8, "f8"},
+    {SDLK_F9, "f9"},
+    {SDLK_F10, "f10"},
+    {SDLK_F11, "f11"},
+    {SDLK_F12, "f12"},
 };
 
 }  // namespace
@@ -75,8 +95,8 @@ void InputDevices::updateControllerAxes(SDL_GameController* c) {
     if (horizontal == 0) horizontal = axis(SDL_CONTROLLER_AXIS_LEFTX);
     float vertical = keyAxis(button(SDL_CONTROLLER_BUTTON_DPAD_DOWN), button(SDL_CONTROLLER_BUTTON_DPAD_UP));
     if (vertical == 0) {
-        const float triggers = std::clamp(
-            axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT) - axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT), -1.0f, 1.0f);
+        const float triggers =
+            std::clamp(axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT) - axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT), -1.0f, 1.0f);
         const float stick = -axis(SDL_CONTROLLER_AXIS_LEFTY);
         vertical = std::fabs(triggers) >= std::fabs(stick) ? triggers : stick;
     }
@@ -114,8 +134,7 @@ bool InputDevices::handle(const SDL_Event& e) {
         case SDL_CONTROLLERAXISMOTION:
             if (SDL_GameController* c = SDL_GameControllerFromInstanceID(e.caxis.which)) updateControllerAxes(c);
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 

@@ -100,15 +100,18 @@ constexpr Vector3 kDefaultSun{0.35f, -0.85f, 0.4f};
 constexpr float kAmbient = 0.35f;
 
 std::array<float, 4> clipPoint(const Matrix4x4& m, Vector3 p) {
-    return {m(0, 0) * p.x + m(0, 1) * p.y + m(0, 2) * p.z + m(0, 3), m(1, 0) * p.x + m(1, 1) * p.y + m(1, 2) * p.z + m(1, 3),
-            m(2, 0) * p.x + m(2, 1) * p.y + m(2, 2) * p.z + m(2, 3), m(3, 0) * p.x + m(3, 1) * p.y + m(3, 2) * p.z + m(3, 3)};
+    return {m(0, 0) * p.x + m(0, 1) * p.y + m(0, 2) * p.z + m(0, 3),
+            m(1, 0) * p.x + m(1, 1) * p.y + m(1, 2) * p.z + m(1, 3),
+            m(2, 0) * p.x + m(2, 1) * p.y + m(2, 2) * p.z + m(2, 3),
+            m(3, 0) * p.x + m(3, 1) * p.y + m(3, 2) * p.z + m(3, 3)};
 }
 
 // False when the box lies wholly outside one plane of the view volume.
 bool visible(const Bounds& b, const Matrix4x4& viewProj) {
     int outside[6] = {};
     for (int corner = 0; corner < 8; ++corner) {
-        const Vector3 p{(corner & 1) ? b.max.x : b.min.x, (corner & 2) ? b.max.y : b.min.y, (corner & 4) ? b.max.z : b.min.z};
+        const Vector3 p{(corner & 1) ? b.max.x : b.min.x, (corner & 2) ? b.max.y : b.min.y,
+                        (corner & 4) ? b.max.z : b.min.z};
         const auto c = clipPoint(viewProj, p);
         outside[0] += c[0] < -c[3];
         outside[1] += c[0] > c[3];
@@ -131,14 +134,15 @@ SceneRenderer::~SceneRenderer() {
 }
 
 bool SceneRenderer::init(std::string& error) {
-    if (!lit_.build(kLitVertex, kLitFragment, error) || !color_.build(kColorVertex, kColorFragment, error)) return false;
+    if (!lit_.build(kLitVertex, kLitFragment, error) || !color_.build(kColorVertex, kColorFragment, error))
+        return false;
     const GLuint p = lit_.id();
-    u_ = {glGetUniformLocation(p, "uModel"),        glGetUniformLocation(p, "uViewProj"),
-          glGetUniformLocation(p, "uNormalMatrix"), glGetUniformLocation(p, "uColor"),
+    u_ = {glGetUniformLocation(p, "uModel"),         glGetUniformLocation(p, "uViewProj"),
+          glGetUniformLocation(p, "uNormalMatrix"),  glGetUniformLocation(p, "uColor"),
           glGetUniformLocation(p, "uEmissionColor"), glGetUniformLocation(p, "uUnlit"),
-          glGetUniformLocation(p, "uMainTex"),      glGetUniformLocation(p, "uEmissionMap"),
-          glGetUniformLocation(p, "uSunDirection"), glGetUniformLocation(p, "uSunColor"),
-          glGetUniformLocation(p, "uAmbient"),      glGetUniformLocation(p, "uPointCount"),
+          glGetUniformLocation(p, "uMainTex"),       glGetUniformLocation(p, "uEmissionMap"),
+          glGetUniformLocation(p, "uSunDirection"),  glGetUniformLocation(p, "uSunColor"),
+          glGetUniformLocation(p, "uAmbient"),       glGetUniformLocation(p, "uPointCount"),
           glGetUniformLocation(p, "uPointPosRange"), glGetUniformLocation(p, "uPointColor")};
     colorViewProj_ = color_.uniform("uViewProj");
     unitCube_ = primitives::cube();
@@ -175,7 +179,8 @@ void SceneRenderer::collect(Transform& t, bool colliders) {
         if (colliders) {
             if (auto* box = dynamic_cast<BoxCollider*>(component); box && box->enabled() && !box->isTrigger())
                 boxes_.push_back(box);
-            if (auto* wheel = dynamic_cast<WheelCollider*>(component); wheel && wheel->enabled()) wheels_.push_back(wheel);
+            if (auto* wheel = dynamic_cast<WheelCollider*>(component); wheel && wheel->enabled())
+                wheels_.push_back(wheel);
         }
         if (auto* mesh = dynamic_cast<MeshRenderer*>(component)) {
             if (mesh->isActiveAndEnabled()) meshes_.push_back(mesh);
@@ -198,7 +203,8 @@ void SceneRenderer::draw(Engine& engine, int width, int height, Options options,
     boxes_.clear();
     wheels_.clear();
     for (Transform* root : engine.roots()) collect(*root, options.colliders);
-    std::stable_sort(cameras_.begin(), cameras_.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    std::stable_sort(cameras_.begin(), cameras_.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
 
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
@@ -248,7 +254,9 @@ void SceneRenderer::setLights(Vector3 eye) {
 
 void SceneRenderer::drawCamera(const Camera& camera, Engine& engine, int width, int height, Options options,
                                FrameStats& stats) {
-    const auto px = [](float share, int size) { return static_cast<GLint>(std::lround(std::clamp(share, 0.0f, 1.0f) * static_cast<float>(size))); };
+    const auto px = [](float share, int size) {
+        return static_cast<GLint>(std::lround(std::clamp(share, 0.0f, 1.0f) * static_cast<float>(size)));
+    };
     const GLint x0 = px(camera.rect.x, width), y0 = px(camera.rect.y, height);
     const GLint x1 = px(camera.rect.xMax(), width), y1 = px(camera.rect.yMax(), height);
     if (x1 <= x0 || y1 <= y0) return;
@@ -263,8 +271,8 @@ void SceneRenderer::drawCamera(const Camera& camera, Engine& engine, int width, 
         glClear(GL_DEPTH_BUFFER_BIT);
     }
 
-    const Matrix4x4 viewProj =
-        camera.projectionMatrix(static_cast<float>(x1 - x0) / static_cast<float>(y1 - y0)) * camera.worldToCameraMatrix();
+    const Matrix4x4 viewProj = camera.projectionMatrix(static_cast<float>(x1 - x0) / static_cast<float>(y1 - y0)) *
+                               camera.worldToCameraMatrix();
     const Vector3 eye = camera.transform().position();
 
     glEnable(GL_DEPTH_TEST);
@@ -292,7 +300,8 @@ void SceneRenderer::drawCamera(const Camera& camera, Engine& engine, int width, 
     }
     drawColliders(viewProj, stats);
     if (!transparent_.empty()) {
-        std::sort(transparent_.begin(), transparent_.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::sort(transparent_.begin(), transparent_.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
@@ -334,7 +343,8 @@ void SceneRenderer::drawMesh(const MeshRenderer& r, FrameStats& stats) {
     const auto* buffers = cache_.mesh(r.getComponent<MeshFilter>()->mesh);
     if (!buffers) return;
     static const Material kDefault;
-    drawGeometry(*buffers, localToWorldMatrix(r.transform()), r.sharedMaterial() ? *r.sharedMaterial() : kDefault, stats);
+    drawGeometry(*buffers, localToWorldMatrix(r.transform()), r.sharedMaterial() ? *r.sharedMaterial() : kDefault,
+                 stats);
     ++stats.meshesDrawn;
 }
 
@@ -375,8 +385,8 @@ void SceneRenderer::drawColliders(const Matrix4x4& viewProj, FrameStats& stats) 
     };
     const auto* cube = cache_.mesh(unitCube_);
     for (const BoxCollider* box : boxes_) {
-        const Matrix4x4 model = localToWorldMatrix(box->transform()) *
-                                Matrix4x4::trs(box->center(), Quaternion::identity(), box->size());
+        const Matrix4x4 model =
+            localToWorldMatrix(box->transform()) * Matrix4x4::trs(box->center(), Quaternion::identity(), box->size());
         if (!visible(transformBounds(unitCube_->bounds(), model), viewProj)) continue;
         colliderMaterial_.color = bodyColor(box->attachedRigidbody());
         drawGeometry(*cube, model, colliderMaterial_, stats);
@@ -413,7 +423,8 @@ void SceneRenderer::drawTextMesh(const TextMesh& text, FrameStats& stats) {
                 const ImFontGlyph* g = font->FindGlyph(static_cast<ImWchar>(cp <= 0xFFFF ? cp : U'?'));
                 if (g && g->Visible) {
                     const auto corner = [&](float gx, float gy, float u, float v) {
-                        const Vector3 p = model.multiplyPoint3x4({block.left + pen + gx * scale, block.top - (run.y + gy * scale), 0});
+                        const Vector3 p = model.multiplyPoint3x4(
+                            {block.left + pen + gx * scale, block.top - (run.y + gy * scale), 0});
                         return ColorVertex{p.x, p.y, p.z, u, v, run.color.r, run.color.g, run.color.b, run.color.a};
                     };
                     const ColorVertex tl = corner(g->X0, g->Y0, g->U0, g->V0), tr = corner(g->X1, g->Y0, g->U1, g->V0);

@@ -18,8 +18,8 @@ void drawText(ImDrawList& list, const GlyphAtlas& atlas, std::string_view text, 
             if (run.color.a <= 0) continue;
             const char* begin = text.data() + run.offset;
             list.AddText(atlas.font(run.bold), run.size * scale,
-                         ImVec2(origin.x + (run.x + offset) * scale, origin.y + run.y * scale), toImColor(run.color), begin,
-                         begin + run.length);
+                         ImVec2(origin.x + (run.x + offset) * scale, origin.y + run.y * scale), toImColor(run.color),
+                         begin, begin + run.length);
         }
     }
 }

@@ -36,10 +36,9 @@ void UiRenderer::drawNode(const ui::UiNode& node, int height, ImDrawList& list) 
         if (const auto* button = node.object.getComponent<ui::Button>(); button && button->isActiveAndEnabled())
             color = multiply(color, button->tint());
         if (const GLuint texture = cache_.texture(image->sprite))
-            list.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)), p0, p1, ImVec2(0, 1), ImVec2(1, 0),
-                          toImColor(color));
-        else
-            list.AddRectFilled(p0, p1, toImColor(color));
+            list.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)), p0, p1, ImVec2(0, 1),
+                          ImVec2(1, 0), toImColor(color));
+        else list.AddRectFilled(p0, p1, toImColor(color));
     }
     if (showText) {
         layout_.layout(*atlas_.fonts, label->text(), label->layoutSettings(node.rect.width));

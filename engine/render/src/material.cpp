@@ -10,10 +10,8 @@ void Material::setTexture(std::string_view property, std::shared_ptr<Texture> te
         if (it != textures_.end()) textures_.erase(it);
         return;
     }
-    if (it != textures_.end())
-        it->second = std::move(texture);
-    else
-        textures_.emplace_back(std::string(property), std::move(texture));
+    if (it != textures_.end()) it->second = std::move(texture);
+    else textures_.emplace_back(std::string(property), std::move(texture));
 }
 
 std::shared_ptr<Texture> Material::getTexture(std::string_view property) const {

@@ -104,7 +104,8 @@ void TextLayout::addLine(const Fonts& fonts, std::size_t begin, std::size_t end,
     float height = 0, ascent = 0;
     for (std::size_t i = begin; i < end; ++i) {
         const Glyph& g = glyphs_[i];
-        const Font& font = fonts.get(styled_[g.style].style.bold || settings_.bold ? FontStyle::Bold : FontStyle::Regular);
+        const Font& font =
+            fonts.get(styled_[g.style].style.bold || settings_.bold ? FontStyle::Bold : FontStyle::Regular);
         height = std::max(height, font.lineHeight(g.size));
         ascent = std::max(ascent, font.ascent(g.size));
     }

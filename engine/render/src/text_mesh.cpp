@@ -1,7 +1,7 @@
 #include "engine/render/text_mesh.hpp"
 
-#include "engine/render/matrix.hpp"
 #include "engine/engine.hpp"
+#include "engine/render/matrix.hpp"
 
 namespace engine {
 

@@ -67,8 +67,9 @@ GameObject* PointerEvents::raycast(Vector2 screen) {
 
 void PointerEvents::pointerDown(int pointer, Vector2 screen) {
     GameObject* target = raycast(screen);
-    presses_.erase(std::remove_if(presses_.begin(), presses_.end(), [&](const Press& p) { return p.pointer == pointer; }),
-                   presses_.end());
+    presses_.erase(
+        std::remove_if(presses_.begin(), presses_.end(), [&](const Press& p) { return p.pointer == pointer; }),
+        presses_.end());
     focused_ = target && hasHandler<TextInputHandler>(*target) ? target : nullptr;
     if (!target) return;
     presses_.push_back({pointer, target});

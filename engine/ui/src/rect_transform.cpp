@@ -5,8 +5,8 @@
 
 namespace engine::ui {
 
-Rect anchoredRect(const Rect& parent, Vector2 anchorMin, Vector2 anchorMax, Vector2 anchoredPosition,
-                  Vector2 sizeDelta, Vector2 pivot) {
+Rect anchoredRect(const Rect& parent, Vector2 anchorMin, Vector2 anchorMax, Vector2 anchoredPosition, Vector2 sizeDelta,
+                  Vector2 pivot) {
     const float left = parent.x + anchorMin.x * parent.width;
     const float right = parent.x + anchorMax.x * parent.width;
     const float bottom = parent.y + anchorMin.y * parent.height;
@@ -19,8 +19,7 @@ Rect anchoredRect(const Rect& parent, Vector2 anchorMin, Vector2 anchorMax, Vect
 }
 
 Rect anchoredRect(const Rect& parent, const RectTransform& child) {
-    return anchoredRect(parent, child.anchorMin, child.anchorMax, child.anchoredPosition, child.sizeDelta,
-                        child.pivot);
+    return anchoredRect(parent, child.anchorMin, child.anchorMax, child.anchoredPosition, child.sizeDelta, child.pivot);
 }
 
 Rect layoutRect(const GameObject& object) {

@@ -36,7 +36,8 @@ void cameraController::lateUpdate() {
     const float currentAngle = transform().eulerAngles().y;
     const float currentHeight = transform().position().y;
 
-    const float angle = currentAngle + engine::mathf::deltaAngle(currentAngle, wantedAngle) * clamp01(rotationDamping * dt);
+    const float angle =
+        currentAngle + engine::mathf::deltaAngle(currentAngle, wantedAngle) * clamp01(rotationDamping * dt);
     const float h = currentHeight + (wantedHeight - currentHeight) * clamp01(heightDamping * dt);
 
     const float radians = angle * engine::kDegToRad;

@@ -10,7 +10,8 @@ int LapComplete::lapdone_AI3 = 1;
 void LapComplete::resetClassState() { lapdone_Human = lapdone_AI1 = lapdone_AI2 = lapdone_AI3 = 1; }
 
 void HalfPointTrigger::setArmed(bool on) {
-    for (engine::GameObject* o : {LapCompleteTrig, lastPoint, AI1LapCOmplete, AI2LapCOmplete, AI3LapCOmplete}) o->setActive(on);
+    for (engine::GameObject* o : {LapCompleteTrig, lastPoint, AI1LapCOmplete, AI2LapCOmplete, AI3LapCOmplete})
+        o->setActive(on);
 }
 
 void HalfPointTrigger::start() { setArmed(false); }
@@ -19,7 +20,9 @@ void HalfPointTrigger::onTriggerEnter(engine::Collider& other) {
     if (other.gameObject().compareTag("playerCar")) setArmed(true);
 }
 
-void LapComplete::LapFinishTImePopulated() { laptime::showResult(MinuteDisplay, SecondDisplay, MilliDisplay, LapTimeManager::reading()); }
+void LapComplete::LapFinishTImePopulated() {
+    laptime::showResult(MinuteDisplay, SecondDisplay, MilliDisplay, LapTimeManager::reading());
+}
 
 void LapComplete::FirstLapFinishTImePopulated() {
     laptime::showResult(firstLapMinuteDisplay, firstLapSecondDisplay, firstLapMilliDisplay, capturedLap());

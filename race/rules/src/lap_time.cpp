@@ -25,7 +25,8 @@ void setLabel(engine::GameObject* label, std::string text) {
     label->getComponent<engine::ui::Text>()->setText(std::move(text));
 }
 
-void showResult(engine::GameObject* minutes, engine::GameObject* seconds, engine::GameObject* tenths, const LapTime& lap) {
+void showResult(engine::GameObject* minutes, engine::GameObject* seconds, engine::GameObject* tenths,
+                const LapTime& lap) {
     setLabel(seconds, secondsText(lap.seconds));
     setLabel(minutes, minutesText(lap.minutes));
     setLabel(tenths, tenthsResultText(lap.tenths));

@@ -15,12 +15,12 @@ int LapCOmpleteAI1::tracker = 2;
 int LapCompleteAI2::tracker_2 = 4;
 int LapCompleteAI3::tracker_3 = 6;
 
-const AiFinishLineRule LapCOmpleteAI1::rule{"AI1", 2, 84.26f, 94.26f, "AI1 just passed", &LapCOmpleteAI1::tracker,
-                                            &LapCompleteHuman::AI1Tracker};
-const AiFinishLineRule LapCompleteAI2::rule{"AI2", 4, 82.36f, 91.46f, "Ai2 just passed", &LapCompleteAI2::tracker_2,
-                                            &LapCompleteHuman::AI2Tracker};
-const AiFinishLineRule LapCompleteAI3::rule{"AI3", 6, 80.11f, 90.05f, "Ai3 just passed", &LapCompleteAI3::tracker_3,
-                                            &LapCompleteHuman::AI3Tracker};
+const AiFinishLineRule LapCOmpleteAI1::rule{
+    "AI1", 2, 84.26f, 94.26f, "AI1 just passed", &LapCOmpleteAI1::tracker, &LapCompleteHuman::AI1Tracker};
+const AiFinishLineRule LapCompleteAI2::rule{
+    "AI2", 4, 82.36f, 91.46f, "Ai2 just passed", &LapCompleteAI2::tracker_2, &LapCompleteHuman::AI2Tracker};
+const AiFinishLineRule LapCompleteAI3::rule{
+    "AI3", 6, 80.11f, 90.05f, "Ai3 just passed", &LapCompleteAI3::tracker_3, &LapCompleteHuman::AI3Tracker};
 
 void LapCompleteHuman::resetClassState() {
     lapdone_Human = AI1Tracker = AI2Tracker = AI3Tracker = 0;

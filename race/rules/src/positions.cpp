@@ -109,7 +109,8 @@ void CarWaypoint::update() {
 void WaypointManagerScript::start() {
     allCars.assign(carObjects.size(), nullptr);
     carOrder.assign(carObjects.size(), nullptr);
-    for (size_t i = 0; i < carObjects.size(); ++i) allCars[i] = carObjects[i] ? carObjects[i]->getComponent<CarWaypoint>() : nullptr;
+    for (size_t i = 0; i < carObjects.size(); ++i)
+        allCars[i] = carObjects[i] ? carObjects[i]->getComponent<CarWaypoint>() : nullptr;
 }
 
 void WaypointManagerScript::updateOrder() {

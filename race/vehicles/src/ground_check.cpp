@@ -12,6 +12,7 @@ void groundCheck::update() { checkGround(); }
 void groundCheck::checkGround() {
     const engine::Vector3 origin = transform().position();
     const engine::Vector3 down = -transform().up();
-    if (engine::raycast(engine(), origin, down, range, hit)) rb->setKinematic(hit.collider->gameObject().compareTag("ground"));
+    if (engine::raycast(engine(), origin, down, range, hit))
+        rb->setKinematic(hit.collider->gameObject().compareTag("ground"));
     engine::drawDebugLine(engine(), origin, origin + down * range, engine::Color::green());
 }

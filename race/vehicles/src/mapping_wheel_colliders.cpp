@@ -6,6 +6,5 @@ void mappingWheelColliders::update() {
     const engine::Vector3 up = wheel.up();
     if (engine::raycast(engine(), wcCenter, -up, wc->suspensionDistance + wc->radius, hit))
         transform().setPosition(hit.point + up * wc->radius);
-    else
-        transform().setPosition(wcCenter - up * wc->suspensionDistance);
+    else transform().setPosition(wcCenter - up * wc->suspensionDistance);
 }

@@ -29,7 +29,9 @@ void Path::onDrawGizmos() {
     engine::collectActiveDescendants(transform(), nodes);
     for (size_t i = 0; i < nodes.size(); ++i) {
         engine::Vector3 current = nodes[i]->position();
-        engine::Vector3 previous = i > 0 ? nodes[i - 1]->position() : nodes.size() > 1 ? nodes.back()->position() : engine::Vector3::zero();
+        engine::Vector3 previous = i > 0              ? nodes[i - 1]->position()
+                                   : nodes.size() > 1 ? nodes.back()->position()
+                                                      : engine::Vector3::zero();
         engine::drawDebugLine(engine(), previous, current, lineColor);
         drawWireSphere(engine(), current, kNodeRadius, lineColor);
     }

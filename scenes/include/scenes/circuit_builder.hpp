@@ -26,7 +26,7 @@ struct CircuitObjects {
 CircuitObjects buildCircuit(engine::Engine& e, const CircuitTrack& track);
 
 // A trigger volume across the road at track point `index`, `depth` metres long along the road.
-engine::GameObject& triggerAcross(engine::Engine& e, engine::GameObject* parent, const CircuitTrack& track, size_t index,
-                                  const char* name, const char* tag, float depth = 2);
+engine::GameObject& triggerAcross(engine::Engine& e, engine::GameObject* parent, const CircuitTrack& track,
+                                  size_t index, const char* name, const char* tag, float depth = 2);
 
 }  // namespace scenes

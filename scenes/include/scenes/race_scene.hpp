@@ -22,7 +22,7 @@ struct LapLabels {
 struct RaceSetup {
     const char* circuitFile;
     const char* title;
-    int laps;               // shown on the head-up display and the results panel
+    int laps;  // shown on the head-up display and the results panel
     int aiCars;
     bool clockOnlyRestart;  // the restart buttons use RestartCurrentLevelTimeChallenge
     bool bestLap;           // the head-up display shows the stored best lap

@@ -16,19 +16,20 @@ struct Place {
     engine::Vector2 anchor{0.5f, 0.5f};  // the point of the parent the rectangle hangs on
     engine::Vector2 position{0, 0};      // offset from it
     engine::Vector2 size{200, 60};
-    bool fill = false;                   // stretch over the whole parent instead
+    bool fill = false;  // stretch over the whole parent instead
 };
 
 inline constexpr Place kFill{{0.5f, 0.5f}, {0, 0}, {0, 0}, true};
 
 engine::GameObject& canvas(engine::Engine& e, const char* name, int sortingOrder = 0);
-engine::GameObject& panel(engine::Engine& e, engine::GameObject& parent, const char* name, Place place, engine::Color color);
+engine::GameObject& panel(engine::Engine& e, engine::GameObject& parent, const char* name, Place place,
+                          engine::Color color);
 engine::ui::Text& label(engine::Engine& e, engine::GameObject& parent, const char* name, std::string text, Place place,
                         int fontSize = 28, engine::TextAnchor align = engine::TextAnchor::MiddleCenter);
 // `onClick` may be empty, for listeners added later.
-engine::ui::Button& button(engine::Engine& e, engine::GameObject& parent, const char* name, std::string caption, Place place,
-                           std::function<void()> onClick);
-engine::ui::InputField& inputField(engine::Engine& e, engine::GameObject& parent, const char* name, std::string placeholder,
-                                   Place place);
+engine::ui::Button& button(engine::Engine& e, engine::GameObject& parent, const char* name, std::string caption,
+                           Place place, std::function<void()> onClick);
+engine::ui::InputField& inputField(engine::Engine& e, engine::GameObject& parent, const char* name,
+                                   std::string placeholder, Place place);
 
 }  // namespace scenes::ui

@@ -72,21 +72,22 @@ struct VerificationCase {
     std::string gameId;
     bool isVerified;
     bool serviceVerdict;
-    std::string endpoint;  // m_ORTBEndpoint afterwards
-    std::string title;     // clientStat.payload.title afterwards
-    bool failed;           // the exception and credentials lines instead of the verified line
+    std::string endpoint;   // m_ORTBEndpoint afterwards
+    std::string title;      // clientStat.payload.title afterwards
+    bool failed;            // the exception and credentials lines instead of the verified line
     std::string inFailure;  // text the exception line contains
 };
 
 TEST_F(ClientVerificationTest, VerifiesAgainstTheAdService) {
     const std::vector<VerificationCase> cases = {
-        {"success with two endpoints", "client-two", "game-two", true, true, "http://127.0.0.1:9/first", "Two endpoints",
-         false, ""},
+        {"success with two endpoints", "client-two", "game-two", true, true, "http://127.0.0.1:9/first",
+         "Two endpoints", false, ""},
         {"success false with an endpoint", "client-false", "game-false", true, false, "http://127.0.0.1:9/refused",
          "Refused", false, ""},
         {"empty endpoint list", "client-empty", "game-empty", false, false, kEndpointBefore, "No endpoints", true,
          "DSP endpoint"},
-        {"401 for unknown identifiers", "client-two", "game-other", false, false, kEndpointBefore, "before", true, "401"},
+        {"401 for unknown identifiers", "client-two", "game-other", false, false, kEndpointBefore, "before", true,
+         "401"},
         {"500 with a usable body", "client-500", "game-500", false, false, kEndpointBefore, "before", true, "500"},
     };
     for (const VerificationCase& c : cases) {

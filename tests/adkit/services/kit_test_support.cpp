@@ -63,8 +63,10 @@ std::string unreachableBaseUrl() {
 }
 
 EngineRun::EngineRun() {
-    subscription_ = engine_.log().subscribe(
-        [this](const std::string& message, const std::string&, engine::LogType type) { lines_.push_back({message, type}); });
+    subscription_ =
+        engine_.log().subscribe([this](const std::string& message, const std::string&, engine::LogType type) {
+            lines_.push_back({message, type});
+        });
     host_ = &engine_.createObject("Host").addComponent<Host>();
 }
 

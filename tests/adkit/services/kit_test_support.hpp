@@ -19,7 +19,8 @@ namespace kit_test {
 // Routes written by the test itself, mounted on a devserver::DevServer.
 class ScriptedRoutes : public devserver::RouteModule {
 public:
-    explicit ScriptedRoutes(std::function<void(devserver::Routes&)> mountRoutes) : mountRoutes_(std::move(mountRoutes)) {}
+    explicit ScriptedRoutes(std::function<void(devserver::Routes&)> mountRoutes)
+        : mountRoutes_(std::move(mountRoutes)) {}
     void mount(devserver::Routes& routes) override { mountRoutes_(routes); }
 
 private:

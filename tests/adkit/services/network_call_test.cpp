@@ -16,7 +16,9 @@ namespace {
 using VorsaSdkScript::NetworkCall;
 
 // "Grüße, 東京 🏁" as UTF-8 bytes.
-const std::string kNonAscii = "Gr\xC3\xBC\xC3\x9F" "e, \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x8F\x81";
+const std::string kNonAscii =
+    "Gr\xC3\xBC\xC3\x9F"
+    "e, \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x8F\x81";
 
 class NetworkCallTest : public testing::Test {
 protected:

@@ -113,8 +113,8 @@ TEST_F(PersistantDataTest, VerifyAndValidateCopiesTheVerificationsResults) {
         {"success", "client-two", "game-two", false, true, "http://127.0.0.1:9/first", "android-two", "ios-two", true},
         {"success false with an endpoint", "client-false", "game-false", false, true, "http://127.0.0.1:9/refused",
          "android-false", "ios-false", false},
-        {"empty endpoint list", "client-empty", "game-empty", false, false, "http://127.0.0.1:9/before", "android-before",
-         "ios-before", false},
+        {"empty endpoint list", "client-empty", "game-empty", false, false, "http://127.0.0.1:9/before",
+         "android-before", "ios-before", false},
         {"401", "client-two", "game-other", false, false, "http://127.0.0.1:9/before", "android-before", "ios-before",
          false},
         {"unreachable service", "client-two", "game-two", true, false, "http://127.0.0.1:9/before", "android-before",
@@ -123,7 +123,7 @@ TEST_F(PersistantDataTest, VerifyAndValidateCopiesTheVerificationsResults) {
     for (const ValidateCase& c : cases) {
         SCOPED_TRACE(c.label);
         run_.engine().extension<AdServiceAddress>().setBaseUrl(c.unreachable ? kit_test::unreachableBaseUrl()
-                                                                              : server_->baseUrl());
+                                                                             : server_->baseUrl());
         run_.clearLines();
         Clientstat::IsVerified = true;
         PersistantData asset = filledAsset();
@@ -139,8 +139,9 @@ TEST_F(PersistantDataTest, VerifyAndValidateCopiesTheVerificationsResults) {
         EXPECT_EQ(asset.ClientVerified, Clientstat::IsVerified);
         const auto lines = run_.messages();
         if (c.complete) {
-            EXPECT_EQ(lines, (std::vector<std::string>{"<size=16><color=Green><b>Client is verified </b></color></size>",
-                                                       "Verification Complete"}));
+            EXPECT_EQ(lines,
+                      (std::vector<std::string>{"<size=16><color=Green><b>Client is verified </b></color></size>",
+                                                "Verification Complete"}));
         } else {
             ASSERT_EQ(lines.size(), 3U);
             EXPECT_TRUE(lines[0].starts_with("ClientVerificationClass Exception ")) << lines[0];

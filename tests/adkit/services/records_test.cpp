@@ -25,14 +25,19 @@ TEST(RecordsTest, WriteEveryFieldInDeclarationOrder) {
         std::vector<std::string> keys;
     };
     const std::vector<OrderCase> cases = {
-        {"Payload", json::toJson(Payload{}),
-         {"id", "uuid", "user_id", "title", "genres_id", "dev_stage_id", "platform", "app_url", "website_url",
-          "app_publisher_name", "bundle_id", "description", "androidAppID", "iosAppID", "ADservingData", "AdunitIDs",
-          "DSPEndpoints", "status", "deleted_at", "created_at", "updated_at"}},
-        {"LocationInfo", json::toJson(LocationInfo{}),
-         {"ip", "countryName", "countryCode", "regionCode", "regionName", "cityName", "zipCode", "isoCode", "postalCode",
-          "latitude", "longitude", "metroCode", "areaCode", "timezone", "driver"}},
-        {"AdunitIDs", json::toJson(AdunitIDs{}),
+        {"Payload",
+         json::toJson(Payload{}),
+         {"id",           "uuid",         "user_id",      "title",       "genres_id",
+          "dev_stage_id", "platform",     "app_url",      "website_url", "app_publisher_name",
+          "bundle_id",    "description",  "androidAppID", "iosAppID",    "ADservingData",
+          "AdunitIDs",    "DSPEndpoints", "status",       "deleted_at",  "created_at",
+          "updated_at"}},
+        {"LocationInfo",
+         json::toJson(LocationInfo{}),
+         {"ip", "countryName", "countryCode", "regionCode", "regionName", "cityName", "zipCode", "isoCode",
+          "postalCode", "latitude", "longitude", "metroCode", "areaCode", "timezone", "driver"}},
+        {"AdunitIDs",
+         json::toJson(AdunitIDs{}),
          {"Ratiox160x600", "Ratiox250x250", "Ratiox300x50", "Ratiox300x250", "Ratiox300x600", "Ratiox320x50",
           "Ratiox320x100", "Ratiox320x480", "Ratiox480x320", "Ratiox728x90", "Ratiox768x1024", "Ratiox1024x768",
           "Ratiox240x400"}},
@@ -51,7 +56,8 @@ TEST(RecordsTest, WriteEveryFieldInDeclarationOrder) {
 
 TEST(RecordsTest, RequestBodiesAreCompactObjects) {
     EXPECT_EQ(json::toText(CredentialsManager{"client-1", "game-1"}), R"({"client_id":"client-1","game_id":"game-1"})");
-    EXPECT_EQ(json::toText(Api::adunitJsonClass{250, 300, "game-1"}), R"({"height":250,"width":300,"game_id":"game-1"})");
+    EXPECT_EQ(json::toText(Api::adunitJsonClass{250, 300, "game-1"}),
+              R"({"height":250,"width":300,"game_id":"game-1"})");
 }
 
 TEST(RecordsTest, ReadsLenientlyPassingOverUnknownKeysAndKeepingMissingFieldsEmpty) {
@@ -84,7 +90,8 @@ TEST(RecordsTest, ReadsLenientlyPassingOverUnknownKeysAndKeepingMissingFieldsEmp
     EXPECT_FALSE(empty.success);
     EXPECT_TRUE(empty.payload.DSPEndpoints.empty());
 
-    const auto agent = json::fromText<UserAgentApi>(R"({"agent": "Agent/1.0", "locationInfo": {"ip": "198.51.100.4", "cityName": "Berlin"}})");
+    const auto agent = json::fromText<UserAgentApi>(
+        R"({"agent": "Agent/1.0", "locationInfo": {"ip": "198.51.100.4", "cityName": "Berlin"}})");
     EXPECT_EQ(agent.agent, "Agent/1.0");
     ASSERT_TRUE(agent.locationInfo.has_value());
     EXPECT_EQ(agent.locationInfo->ip, "198.51.100.4");
@@ -96,12 +103,13 @@ TEST(RecordsTest, ReadsLenientlyPassingOverUnknownKeysAndKeepingMissingFieldsEmp
 }
 
 TEST(RecordsTest, AnyValueAndDateTimeFieldsAreNeverRead) {
-    const std::vector<std::string> values = {R"("2024-01-01T00:00:00.000000Z")", R"("not a date")", "42", "-1.5", "true",
-                                             R"({"nested": [1, "x"]})", "[1, 2, 3]", "null"};
+    const std::vector<std::string> values = {
+        R"("2024-01-01T00:00:00.000000Z")", R"("not a date")", "42",  "-1.5", "true",
+        R"({"nested": [1, "x"]})",          "[1, 2, 3]",       "null"};
     for (const std::string& value : values) {
         SCOPED_TRACE(value);
-        const std::string payload = R"({"id": 3, "deleted_at": )" + value + R"(, "created_at": )" + value +
-                                    R"(, "updated_at": )" + value + "}";
+        const std::string payload =
+            R"({"id": 3, "deleted_at": )" + value + R"(, "created_at": )" + value + R"(, "updated_at": )" + value + "}";
         const auto read = json::fromText<Payload>(payload);
         EXPECT_EQ(read.id, 3);
         EXPECT_TRUE(read.deleted_at.is_null());

@@ -14,7 +14,9 @@
 namespace {
 
 // "Grüße, 東京 🏁" as UTF-8 bytes.
-const std::string kNonAscii = "Gr\xC3\xBC\xC3\x9F" "e, \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x8F\x81";
+const std::string kNonAscii =
+    "Gr\xC3\xBC\xC3\x9F"
+    "e, \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x8F\x81";
 
 enum class Verb { Post, Get };
 
@@ -45,7 +47,8 @@ protected:
 
     engine::Routine routine(Verb verb, const std::string& address, const std::string& body = "{}") {
         const auto collect = [this](const Response& r) { calls_.push_back(r); };
-        return verb == Verb::Post ? RestClient::HttpPost(address, body, collect) : RestClient::HttpGet(address, collect);
+        return verb == Verb::Post ? RestClient::HttpPost(address, body, collect)
+                                  : RestClient::HttpGet(address, collect);
     }
 
     // Starts the routine and runs frames until it has ended.

@@ -25,7 +25,8 @@ protected:
     std::unique_ptr<devserver::DevServer> server_;
 };
 
-const char* const kFullReply = R"({"agent": "TestAgent/1.0", "locationInfo": {"ip": "198.51.100.4", "cityName": "Berlin"}})";
+const char* const kFullReply =
+    R"({"agent": "TestAgent/1.0", "locationInfo": {"ip": "198.51.100.4", "cityName": "Berlin"}})";
 
 TEST_F(UserAgentTest, OneLookupServesBothAccessorsInEitherOrder) {
     serve(kFullReply);
@@ -98,8 +99,9 @@ TEST_F(UserAgentTest, AnAgentAccessorReportsAMissingAddressToo) {
 TEST_F(UserAgentTest, AReplyThatParsesToNoRecordCachesASpaceAndRaises) {
     for (const char* body : {"null", ""}) {
         const auto noRecord = kit_test::startServer([body](devserver::Routes& routes) {
-            routes.get(devserver::kAgentInfoPath,
-                       [body](const httplib::Request&, httplib::Response& res) { res.set_content(body, "application/json"); });
+            routes.get(devserver::kAgentInfoPath, [body](const httplib::Request&, httplib::Response& res) {
+                res.set_content(body, "application/json");
+            });
         });
         run_.engine().extension<AdServiceAddress>().setBaseUrl(noRecord->baseUrl());
         userAgentDataClass data;
@@ -114,8 +116,9 @@ TEST_F(UserAgentTest, AReplyThatParsesToNoRecordCachesASpaceAndRaises) {
 
 TEST_F(UserAgentTest, AReplyThatIsNotJsonRaisesAndCachesNothing) {
     const auto htmlReply = kit_test::startServer([](devserver::Routes& routes) {
-        routes.get(devserver::kAgentInfoPath,
-                   [](const httplib::Request&, httplib::Response& res) { res.set_content("<html></html>", "text/html"); });
+        routes.get(devserver::kAgentInfoPath, [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html></html>", "text/html");
+        });
     });
     run_.engine().extension<AdServiceAddress>().setBaseUrl(htmlReply->baseUrl());
     userAgentDataClass data;

@@ -116,10 +116,12 @@ struct SizeRow {
 
 // Width and height as each size's name gives them.
 const std::vector<SizeRow> kSizes = {
-    {ImageRatio::Ratio160x600, 160, 600}, {ImageRatio::Ratio250x250, 250, 250},  {ImageRatio::Ratio300x50, 300, 50},
-    {ImageRatio::Ratio300x250, 300, 250}, {ImageRatio::Ratio300x600, 300, 600},  {ImageRatio::Ratio320x50, 320, 50},
-    {ImageRatio::Ratio320x100, 320, 100}, {ImageRatio::Ratio320x480, 320, 480},  {ImageRatio::Ratio480x320, 480, 320},
-    {ImageRatio::Ratio728x90, 728, 90},   {ImageRatio::Ratio768x1024, 768, 1024}, {ImageRatio::Ratio1024x768, 1024, 768},
+    {ImageRatio::Ratio160x600, 160, 600},   {ImageRatio::Ratio250x250, 250, 250},
+    {ImageRatio::Ratio300x50, 300, 50},     {ImageRatio::Ratio300x250, 300, 250},
+    {ImageRatio::Ratio300x600, 300, 600},   {ImageRatio::Ratio320x50, 320, 50},
+    {ImageRatio::Ratio320x100, 320, 100},   {ImageRatio::Ratio320x480, 320, 480},
+    {ImageRatio::Ratio480x320, 480, 320},   {ImageRatio::Ratio728x90, 728, 90},
+    {ImageRatio::Ratio768x1024, 768, 1024}, {ImageRatio::Ratio1024x768, 1024, 768},
     {ImageRatio::Ratio240x400, 240, 400},
 };
 

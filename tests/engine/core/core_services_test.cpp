@@ -42,7 +42,8 @@ TEST(LogTest, ShorthandsWriteToTheLogTheyAreGiven) {
     engine::Engine e;
     engine::Engine other;
     std::vector<engine::LogType> types;
-    auto sub = e.log().subscribe([&](const std::string&, const std::string&, engine::LogType t) { types.push_back(t); });
+    auto sub =
+        e.log().subscribe([&](const std::string&, const std::string&, engine::LogType t) { types.push_back(t); });
     int heardByOther = 0;
     auto otherSub =
         other.log().subscribe([&](const std::string&, const std::string&, engine::LogType) { ++heardByOther; });
@@ -52,8 +53,9 @@ TEST(LogTest, ShorthandsWriteToTheLogTheyAreGiven) {
     engine::logException(e.log(), "d");
     engine::logTo(&e.log(), engine::LogType::Warning, "e");
     engine::logTo(nullptr, engine::LogType::Warning, "no log: goes to standard error");
-    EXPECT_EQ(types, (std::vector<engine::LogType>{engine::LogType::Log, engine::LogType::Warning, engine::LogType::Error,
-                                                   engine::LogType::Exception, engine::LogType::Warning}));
+    EXPECT_EQ(types,
+              (std::vector<engine::LogType>{engine::LogType::Log, engine::LogType::Warning, engine::LogType::Error,
+                                            engine::LogType::Exception, engine::LogType::Warning}));
     EXPECT_EQ(heardByOther, 0);
 }
 
@@ -107,9 +109,17 @@ TEST(TextEncoding, BodiesDecodeToUtf8) {
         {"Plain", "caf\xC3\xA9", "caf\xC3\xA9"},
         {"Empty", "", ""},
         {"Utf8Bom", "\xEF\xBB\xBFok", "ok"},
-        {"Utf16LeBom", std::string("\xFF\xFE" "h\0\xE9\0", 6), "h\xC3\xA9"},
+        {"Utf16LeBom",
+         std::string("\xFF\xFE"
+                     "h\0\xE9\0",
+                     6),
+         "h\xC3\xA9"},
         {"Utf16BeBomWithPair", std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6), "\xF0\x9F\x98\x80"},
-        {"InvalidByte", "a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+        {"InvalidByte",
+         "a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
         {"TruncatedSequence", "a\xE2\x82", "a\xEF\xBF\xBD"},
         {"Overlong", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
     };

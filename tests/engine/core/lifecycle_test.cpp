@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "recorder.hpp"
 #include "engine/collider.hpp"
+#include "recorder.hpp"
 
 using enginetest::addRecorder;
 using enginetest::HookLog;
@@ -126,8 +126,7 @@ const LifecycleCase kCases[] = {
      {"built", "a.awake", "a.onEnable", "b.awake", "b.onEnable"}},
     {"DisabledBehaviourGetsTriggerContacts",
      [](engine::Engine& e, HookLog& log) {
-         struct Box : engine::ComponentOf<Box, engine::Collider> {
-         };
+         struct Box : engine::ComponentOf<Box, engine::Collider> {};
          auto& obj = e.createObject("a");
          auto& other = e.createObject("b");
          auto& box = other.addComponent<Box>();
@@ -237,7 +236,8 @@ TEST(SceneLoad, ReplacesObjectsButKeepsSurvivors) {
     EXPECT_NE(e.find("stay"), nullptr);
     EXPECT_EQ(e.find("gone"), nullptr);
     e.step(kFrame);
-    EXPECT_EQ(log.calls, (Calls{"asked", "gone.onDisable", "gone.onDestroy", "new.awake", "new.onEnable", "new.start"}));
+    EXPECT_EQ(log.calls,
+              (Calls{"asked", "gone.onDisable", "gone.onDestroy", "new.awake", "new.onEnable", "new.start"}));
     e.loadScene(0);
     e.step(kFrame);
     EXPECT_EQ(e.activeSceneName(), "first");
@@ -248,7 +248,8 @@ TEST(SceneLoad, UnknownSceneIsLoggedAndIgnored) {
     e.scenes().add("only", [](engine::Engine& en) { en.createObject("x"); });
     e.loadSceneNow("only");
     std::vector<std::string> errors;
-    auto sub = e.log().subscribe([&](const std::string& m, const std::string&, engine::LogType) { errors.push_back(m); });
+    auto sub =
+        e.log().subscribe([&](const std::string& m, const std::string&, engine::LogType) { errors.push_back(m); });
     e.loadScene("missing");
     e.loadScene(7);
     e.step(kFrame);
@@ -279,8 +280,7 @@ TEST(Objects, InstantiateCopiesFieldsAndHierarchy) {
 }
 
 TEST(Objects, FindByPathAndFindObjectOfType) {
-    struct Marker : engine::BehaviourOf<Marker> {
-    };
+    struct Marker : engine::BehaviourOf<Marker> {};
     engine::Engine e;
     auto& canvas = e.createObject("Canvas");
     auto& panel = e.createObject("Panel", &canvas);

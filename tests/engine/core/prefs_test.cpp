@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -67,7 +67,8 @@ TEST_F(PrefsFile, DamagedFileIsSetAsideWithAWarning) {
         std::ofstream(file) << bad;
         engine::Engine e;
         std::vector<engine::LogType> types;
-        auto sub = e.log().subscribe([&](const std::string&, const std::string&, engine::LogType t) { types.push_back(t); });
+        auto sub =
+            e.log().subscribe([&](const std::string&, const std::string&, engine::LogType t) { types.push_back(t); });
         engine::Prefs p(file, &e.log());
         EXPECT_EQ(p.getInt("MinSave"), 0) << bad;
         EXPECT_EQ(types, std::vector<engine::LogType>{engine::LogType::Warning}) << bad;

@@ -173,8 +173,7 @@ TEST(Routines, StartRefusedOnInactiveObject) {
     engine::Engine e;
     auto& obj = e.createObject("off");
     obj.setActive(false);
-    struct Idle : engine::BehaviourOf<Idle> {
-    };
+    struct Idle : engine::BehaviourOf<Idle> {};
     auto& b = obj.addComponent<Idle>();
     bool ran = false;
     auto body = [&ran]() -> engine::Routine {

@@ -40,9 +40,8 @@ TEST_F(BlockingClient, EmptyReplyBody) {
 
 TEST_F(BlockingClient, PostSendsBodyAndHeaders) {
     const std::string body = "{\"name\":\"Zo\u00eb \u2713 \u65e5\u672c\"}";
-    const nlohmann::json seen = inspect(Request{.method = Method::Post,
-                                                .headers = {{"Content-Type", "application/json"}, {"X-Game", "racer"}},
-                                                .body = body});
+    const nlohmann::json seen = inspect(Request{
+        .method = Method::Post, .headers = {{"Content-Type", "application/json"}, {"X-Game", "racer"}}, .body = body});
     EXPECT_EQ(seen["method"], "POST");
     EXPECT_EQ(seen["headers"]["Content-Type"], "application/json");
     EXPECT_EQ(seen["headers"]["X-Game"], "racer");
@@ -86,9 +85,7 @@ struct ErrorStatusCase {
     const char* body;
 };
 
-void PrintTo(const ErrorStatusCase& c, std::ostream* out) {
-    *out << c.path;
-}
+void PrintTo(const ErrorStatusCase& c, std::ostream* out) { *out << c.path; }
 
 class BlockingClientErrorStatus : public BlockingClient, public testing::WithParamInterface<ErrorStatusCase> {};
 
@@ -131,9 +128,7 @@ TEST_F(BlockingClient, UnreachablePortIsATransportFailure) {
     }
 }
 
-TEST_F(BlockingClient, ThrowIfFailedPassesAnOkResultThrough) {
-    EXPECT_EQ(throwIfFailed(get("/hello")).body, "hello");
-}
+TEST_F(BlockingClient, ThrowIfFailedPassesAnOkResultThrough) { EXPECT_EQ(throwIfFailed(get("/hello")).body, "hello"); }
 
 TEST_F(BlockingClient, MalformedAddressesAreTransportFailures) {
     for (const char* url : {"", "http://", "not an address", "http://127.0.0.1:99999/"}) {
@@ -145,7 +140,10 @@ TEST_F(BlockingClient, MalformedAddressesAreTransportFailures) {
 }
 
 TEST_F(BlockingClient, HeadersThatWouldSplitTheRequestAreRefused) {
-    const std::vector<Header> bad = {{"X-Ok", "a\r\nX-Injected: 1"}, {"X-Bad\n", "v"}, {"Bad Name", "v"}, {"", "v"},
+    const std::vector<Header> bad = {{"X-Ok", "a\r\nX-Injected: 1"},
+                                     {"X-Bad\n", "v"},
+                                     {"Bad Name", "v"},
+                                     {"", "v"},
                                      {"X-Nul", std::string("a\0b", 3)}};
     for (const Header& header : bad) {
         SCOPED_TRACE(header.name);

@@ -34,8 +34,7 @@ TEST_F(FrameDriven, RequestsCompleteByPolling) {
                                              .headers = {{"Content-Type", "application/json"}},
                                              .body = body});
     const auto missing = client.start(Request{.url = server.url("/missing")});
-    const auto unreachable =
-        client.start(Request{.url = "http://127.0.0.1:" + std::to_string(unusedPort()) + "/"});
+    const auto unreachable = client.start(Request{.url = "http://127.0.0.1:" + std::to_string(unusedPort()) + "/"});
     EXPECT_EQ(client.inFlight(), 4U);
 
     const std::vector<std::shared_ptr<engine::AsyncOperation>> all = {hello, posted, missing, unreachable};

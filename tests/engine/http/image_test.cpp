@@ -39,8 +39,8 @@ TEST(ImageDecode, OpaqueFormatsGetFullAlpha) {
 
 TEST(ImageDecode, OtherBytesAreRejected) {
     const std::string png = encodePng(patternImage(4, 4));
-    for (const std::string& bytes : {std::string(), std::string("hello"), encodeBmp(patternImage(4, 4)),
-                                     png.substr(0, 8)}) {
+    for (const std::string& bytes :
+         {std::string(), std::string("hello"), encodeBmp(patternImage(4, 4)), png.substr(0, 8)}) {
         const ImageResult decoded = decodeImage(bytes);
         EXPECT_FALSE(decoded.ok());
         EXPECT_TRUE(startsWith(decoded.error, "not a PNG, JPEG or GIF image")) << decoded.error;
@@ -64,8 +64,8 @@ TEST(ImageDecode, ImagesOverTheLimitAreRejected) {
 TEST(ImageDecode, TheLimitIsCheckedBeforeDecoding) {
     std::string png = encodePng(patternImage(1, 1));
     const std::string huge = {'\x00', '\x00', '\x13', '\x88'};  // 5000, big-endian
-    png.replace(16, 4, huge);  // IHDR width
-    png.replace(20, 4, huge);  // IHDR height
+    png.replace(16, 4, huge);                                   // IHDR width
+    png.replace(20, 4, huge);                                   // IHDR height
     EXPECT_EQ(decodeImage(png).error, "image of 5000x5000 pixels is over the limit of 4096x4096");
 }
 

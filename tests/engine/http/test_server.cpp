@@ -47,7 +47,8 @@ struct TestServer::Impl {
 namespace {
 
 void addRoutes(httplib::Server& server) {
-    server.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+    server.Get("/hello",
+               [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
     server.Get("/empty", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
     server.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
         res.status = 404;
@@ -124,13 +125,9 @@ std::string TestServer::url(std::string_view path) const {
     return fmt::format("http://127.0.0.1:{}{}", impl_->port, path);
 }
 
-int TestServer::slowRequestsSeen() const {
-    return impl_->slowSeen.load();
-}
+int TestServer::slowRequestsSeen() const { return impl_->slowSeen.load(); }
 
-void TestServer::releaseSlowRequests() {
-    impl_->release();
-}
+void TestServer::releaseSlowRequests() { impl_->release(); }
 
 int unusedPort() {
     const int probe = ::socket(AF_INET, SOCK_STREAM, 0);

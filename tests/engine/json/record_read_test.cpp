@@ -36,8 +36,8 @@ TEST(JsonRead, RoundTripKeepsEveryReadableField) {
 }
 
 TEST(JsonRead, UnknownKeysPassedOverMissingKeysStayEmpty) {
-    const Track track = fromText<Track>(
-        R"({"bogus":{"deep":[1,2]},"laps":5,"start":{"y":9,"z":"unknown"},"tags":["a"],"more":null})");
+    const Track track =
+        fromText<Track>(R"({"bogus":{"deep":[1,2]},"laps":5,"start":{"y":9,"z":"unknown"},"tags":["a"],"more":null})");
     EXPECT_EQ(track.laps, 5);
     EXPECT_EQ(track.start, (Point{0, 9}));
     EXPECT_EQ(track.tags, std::vector<std::string>{"a"});
@@ -49,9 +49,9 @@ TEST(JsonRead, UnknownKeysPassedOverMissingKeysStayEmpty) {
 }
 
 TEST(JsonRead, AnyValueAndDateTimeAreNeverRead) {
-    for (const char* text : {R"({"extra":{"x":1},"created":"2020-01-01T00:00:00Z","updated":"2020-01-01T00:00:00Z"})",
-                             R"({"extra":5,"created":12,"updated":[true]})",
-                             R"({"extra":"text","created":{"odd":1},"updated":null})"}) {
+    for (const char* text :
+         {R"({"extra":{"x":1},"created":"2020-01-01T00:00:00Z","updated":"2020-01-01T00:00:00Z"})",
+          R"({"extra":5,"created":12,"updated":[true]})", R"({"extra":"text","created":{"odd":1},"updated":null})"}) {
         SCOPED_TRACE(text);
         const Track track = fromText<Track>(text);
         EXPECT_TRUE(track.extra.is_null());
@@ -61,8 +61,8 @@ TEST(JsonRead, AnyValueAndDateTimeAreNeverRead) {
 }
 
 TEST(JsonRead, NullReadsLikeAMissingKey) {
-    const Track track =
-        fromText<Track>(R"({"name":null,"nickname":null,"laps":null,"start":null,"tags":["a",null],"checkpoints":null})");
+    const Track track = fromText<Track>(
+        R"({"name":null,"nickname":null,"laps":null,"start":null,"tags":["a",null],"checkpoints":null})");
     EXPECT_EQ(track.name, "");
     EXPECT_FALSE(track.nickname.has_value());
     EXPECT_EQ(track.laps, 0);
@@ -81,9 +81,7 @@ struct WrongTypeCase {
     const char* message;
 };
 
-void PrintTo(const WrongTypeCase& c, std::ostream* out) {
-    *out << c.text;
-}
+void PrintTo(const WrongTypeCase& c, std::ostream* out) { *out << c.text; }
 
 class JsonReadWrongType : public testing::TestWithParam<WrongTypeCase> {};
 

@@ -76,9 +76,7 @@ protected:
         void brake(float torque) {
             for (auto* w : wheels) w->brakeTorque = torque;
         }
-        void steer(float degrees) {
-            wheels[0]->steerAngle = wheels[1]->steerAngle = degrees;
-        }
+        void steer(float degrees) { wheels[0]->steerAngle = wheels[1]->steerAngle = degrees; }
     };
 
     Car car(const std::string& name, engine::Vector3 position) {

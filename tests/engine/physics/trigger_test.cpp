@@ -61,21 +61,22 @@ TEST_P(TriggerReentry, EndsTheOverlapSoTheNextOneIsANewEnter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, TriggerReentry,
-    ::testing::Values(
-        ReentryCase{"TriggerSwitchedOff", [](engine::GameObject& gate, engine::GameObject&, bool back) { gate.setActive(back); }},
-        ReentryCase{"CarSwitchedOff", [](engine::GameObject&, engine::GameObject& car, bool back) { car.setActive(back); }},
-        ReentryCase{"TriggerDisabled",
-                    [](engine::GameObject& gate, engine::GameObject&, bool back) {
-                        gate.getComponent<engine::BoxCollider>()->setEnabled(back);
-                    }},
-        ReentryCase{"CarColliderDisabled",
-                    [](engine::GameObject&, engine::GameObject& car, bool back) {
-                        car.getComponent<engine::BoxCollider>()->setEnabled(back);
-                    }},
-        ReentryCase{"CarDrivenOutAndBack",
-                    [](engine::GameObject&, engine::GameObject& car, bool back) {
-                        car.transform().setPosition({0, 0, back ? 0.0f : 10.0f});
-                    }}),
+    ::testing::Values(ReentryCase{"TriggerSwitchedOff", [](engine::GameObject& gate, engine::GameObject&,
+                                                           bool back) { gate.setActive(back); }},
+                      ReentryCase{"CarSwitchedOff",
+                                  [](engine::GameObject&, engine::GameObject& car, bool back) { car.setActive(back); }},
+                      ReentryCase{"TriggerDisabled",
+                                  [](engine::GameObject& gate, engine::GameObject&, bool back) {
+                                      gate.getComponent<engine::BoxCollider>()->setEnabled(back);
+                                  }},
+                      ReentryCase{"CarColliderDisabled",
+                                  [](engine::GameObject&, engine::GameObject& car, bool back) {
+                                      car.getComponent<engine::BoxCollider>()->setEnabled(back);
+                                  }},
+                      ReentryCase{"CarDrivenOutAndBack",
+                                  [](engine::GameObject&, engine::GameObject& car, bool back) {
+                                      car.transform().setPosition({0, 0, back ? 0.0f : 10.0f});
+                                  }}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(TriggerTest, ChildColliderReportsItsOwnTagAndTheBodyHearsToo) {

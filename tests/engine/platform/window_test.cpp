@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <stb_image.h>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
-#include <stb_image.h>
 
 #include "engine/engine.hpp"
-#include "engine/render/camera.hpp"
 #include "engine/platform/display.hpp"
+#include "engine/render/camera.hpp"
 #include "engine/render/light.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/render/primitives.hpp"

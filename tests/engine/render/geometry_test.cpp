@@ -62,7 +62,8 @@ TEST(Mesh, PrimitivesFaceOutward) {
         const auto& t = mesh->triangles();
         const Vector3 centre = mesh->bounds().center();
         for (size_t i = 0; i < t.size(); i += 3) {
-            const Vector3 a = v[static_cast<size_t>(t[i])], b = v[static_cast<size_t>(t[i + 1])], c = v[static_cast<size_t>(t[i + 2])];
+            const Vector3 a = v[static_cast<size_t>(t[i])], b = v[static_cast<size_t>(t[i + 1])],
+                          c = v[static_cast<size_t>(t[i + 2])];
             const Vector3 face = Vector3::cross(b - a, c - a);
             const Vector3 given = mesh->normals()[static_cast<size_t>(t[i])];
             EXPECT_GT(Vector3::dot(face, given), 0) << mesh->name << " triangle " << i / 3;

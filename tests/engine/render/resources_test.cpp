@@ -24,7 +24,8 @@ protected:
 };
 
 TEST_F(ResourcesTest, LoadsAMaterialOnceAndSharesIt) {
-    write("Materials/v_Default.material.json", R"({"color": [1, 0.5, 0, 1], "emissionColor": [1, 1, 1], "unlit": true})");
+    write("Materials/v_Default.material.json",
+          R"({"color": [1, 0.5, 0, 1], "emissionColor": [1, 1, 1], "unlit": true})");
     auto a = resources.loadMaterial("Materials/v_Default");
     ASSERT_TRUE(a);
     EXPECT_EQ(a->name, "v_Default");

@@ -91,7 +91,8 @@ TEST(Button, AnExceptionInAListenerIsLoggedAndTheOthersStillRunLater) {
     auto& button = s.square("Button", {0, 0}, 50).addComponent<engine::ui::Button>();
     button.onClick.addListener([] { throw std::runtime_error("boom"); });
     std::vector<std::string> lines;
-    auto sub = s.e.log().subscribe([&](const std::string& m, const std::string&, engine::LogType) { lines.push_back(m); });
+    auto sub =
+        s.e.log().subscribe([&](const std::string& m, const std::string&, engine::LogType) { lines.push_back(m); });
     s.pointers.pointerDown(0, {10, 10});
     s.pointers.pointerUp(0, {10, 10});
     ASSERT_EQ(lines.size(), 1u);

@@ -11,7 +11,8 @@ public:
     void box(const engine::Rect& r, std::string_view text, const engine::gui::GUIStyle&) override {
         calls.push_back("box " + std::to_string(static_cast<int>(r.height)) + " " + std::string(text));
     }
-    engine::Vector2 beginScrollView(const engine::Rect&, engine::Vector2 scroll, const engine::Rect&, bool, bool) override {
+    engine::Vector2 beginScrollView(const engine::Rect&, engine::Vector2 scroll, const engine::Rect&, bool,
+                                    bool) override {
         calls.push_back("begin");
         return {scroll.x, scroll.y + 10};
     }

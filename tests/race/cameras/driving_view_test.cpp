@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <stb_image.h>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
-#include <stb_image.h>
 
-#include "racetest/driving_view.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/platform/display.hpp"
+#include "racetest/driving_view.hpp"
 #include "scenes/scenes.hpp"
 
 namespace {
@@ -48,7 +48,8 @@ TEST(DrivingView, ProvingGroundScreenshot) {
     std::filesystem::remove(file);
     ASSERT_TRUE(pixels);
     std::set<unsigned> colours;
-    for (int i = 0; i < w * h; i += 7) colours.insert((pixels[i * 3] << 16) | (pixels[i * 3 + 1] << 8) | pixels[i * 3 + 2]);
+    for (int i = 0; i < w * h; i += 7)
+        colours.insert((pixels[i * 3] << 16) | (pixels[i * 3 + 1] << 8) | pixels[i * 3 + 2]);
     stbi_image_free(pixels);
     EXPECT_GT(colours.size(), 20u);
 

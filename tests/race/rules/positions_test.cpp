@@ -15,7 +15,8 @@ using engine::Vector3;
 class Positions : public racetest::RaceSceneTest {
 protected:
     // A box trigger at `x` on the line z = 0, across the way the cars go.
-    engine::GameObject& triggerAt(const std::string& name, float x, engine::GameObject* parent, const std::string& tag = "Untagged") {
+    engine::GameObject& triggerAt(const std::string& name, float x, engine::GameObject* parent,
+                                  const std::string& tag = "Untagged") {
         auto& obj = e().createObject(name, parent);
         obj.setTag(tag);
         obj.transform().setPosition({x, 1, 0});
@@ -84,7 +85,7 @@ TEST_F(Checkpoints, NestedCheckpointsAreNumberedDepthFirstSkippingInactiveOnes) 
         EXPECT_EQ(positions[name]->totalCheckpointInGame, 10) << name;
         EXPECT_EQ(positions[name]->currentCheckpoint.size(), 10u) << name;
     }
-    EXPECT_EQ(positions["Off"]->checkpointID, 0);  // never started
+    EXPECT_EQ(positions["Off"]->checkpointID, 0);                                 // never started
     EXPECT_EQ(positions["C"]->valuesToCompare, (std::vector<int>{13, 0, 0, 0}));  // descending
 }
 
@@ -98,7 +99,8 @@ TEST_F(Checkpoints, ProgressIsCheckpointPlusLapTimesCheckpoints) {
         int expected;
     };
     const Case cases[] = {
-        {"playerCar", &LapComplete::lapdone_Human, 2, &CarPosition::humanpositionMAgnitude, &CarPosition::currentLapHuman, 23},
+        {"playerCar", &LapComplete::lapdone_Human, 2, &CarPosition::humanpositionMAgnitude,
+         &CarPosition::currentLapHuman, 23},
         {"AI_1", &LapComplete::lapdone_AI1, 0, &CarPosition::AI1positionMAgnitude, &CarPosition::currentLapAI1, 3},
         {"AI_2", &LapComplete::lapdone_AI2, 1, &CarPosition::AI2positionMAgnitude, &CarPosition::currentLapAI2, 13},
         {"AI_3", &LapComplete::lapdone_AI3, 4, &CarPosition::AI3positionMAgnitude, &CarPosition::currentLapAI3, 43},
@@ -135,7 +137,9 @@ protected:
         engine::Engine::BuildScope scope(e());
         auto& parent = e().createObject("Waypoints");
         const char* tags[] = {"1", "2", "3", "4", "5", "6", "7", "8", "0"};
-        for (int i = 0; i < 9; ++i) waypoint[tags[i]] = &triggerAt(std::string("Waypoint ") + tags[i], 20.0f * static_cast<float>(i), &parent, tags[i]);
+        for (int i = 0; i < 9; ++i)
+            waypoint[tags[i]] =
+                &triggerAt(std::string("Waypoint ") + tags[i], 20.0f * static_cast<float>(i), &parent, tags[i]);
         player = &car("playerCar");
         player->addComponent<LastWaypoint>();
         own = &player->addComponent<CarWaypoint>();

@@ -21,8 +21,8 @@ TEST(LapTimeText, LabelForms) {
         const char* clock;
         const char* result;
     };
-    for (auto c : {Case{4.53f, "5", "4.53"}, Case{4.47f, "4", "4.47"}, Case{9.6f, "10", "9.6"}, Case{0, "0", "0"}, Case{0.5f, "1", "0.5"},
-                   Case{3.46f, "3", "3.46"}, Case{9.5f, "10", "9.5"}}) {
+    for (auto c : {Case{4.53f, "5", "4.53"}, Case{4.47f, "4", "4.47"}, Case{9.6f, "10", "9.6"}, Case{0, "0", "0"},
+                   Case{0.5f, "1", "0.5"}, Case{3.46f, "3", "3.46"}, Case{9.5f, "10", "9.5"}}) {
         EXPECT_EQ(laptime::tenthsClockText(c.tenths), c.clock) << c.tenths;
         EXPECT_EQ(laptime::tenthsResultText(c.tenths), c.result) << c.tenths;
     }

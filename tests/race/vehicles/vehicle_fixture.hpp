@@ -22,7 +22,8 @@ struct LogLines {
     std::vector<std::string> lines;
     engine::Log::Subscription subscription;
     explicit LogLines(engine::Engine& e)
-        : subscription(e.log().subscribe([this](const std::string& m, const std::string&, engine::LogType) { lines.push_back(m); })) {}
+        : subscription(e.log().subscribe(
+              [this](const std::string& m, const std::string&, engine::LogType) { lines.push_back(m); })) {}
 };
 
 struct CarParts {

@@ -25,12 +25,9 @@ void AdService::mount(Routes& routes) {
     routes.post(kVerifyClientPath, [this](const httplib::Request& request, httplib::Response& response) {
         verifyClient(request, response);
     });
-    routes.post(kAdUnitIdsPath, [this](const httplib::Request& request, httplib::Response& response) {
-        adUnitIds(request, response);
-    });
-    routes.get(kAgentInfoPath, [this](const httplib::Request&, httplib::Response& response) {
-        agentInfo(response);
-    });
+    routes.post(kAdUnitIdsPath,
+                [this](const httplib::Request& request, httplib::Response& response) { adUnitIds(request, response); });
+    routes.get(kAgentInfoPath, [this](const httplib::Request&, httplib::Response& response) { agentInfo(response); });
 }
 
 void AdService::verifyClient(const httplib::Request& request, httplib::Response& response) const {
@@ -64,9 +61,9 @@ void AdService::adUnitIds(const httplib::Request& request, httplib::Response& re
                   {"code", 404}});
         return;
     }
-    sendJson(response, found->status,
-             {{"success", found->success}, {"message", found->message}, {"payload", found->payload},
-              {"code", found->code}});
+    sendJson(
+        response, found->status,
+        {{"success", found->success}, {"message", found->message}, {"payload", found->payload}, {"code", found->code}});
 }
 
 void AdService::agentInfo(httplib::Response& response) const {

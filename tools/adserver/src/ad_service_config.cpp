@@ -43,8 +43,8 @@ AdUnitReply readAdUnit(const ordered_json& value, const std::string& where) {
 void checkSizeKey(const std::string& size, const std::string& where) {
     static const std::regex widthByHeight("(0|[1-9][0-9]*)x(0|[1-9][0-9]*)");
     if (!std::regex_match(size, widthByHeight)) {
-        throw ConfigError(fmt::format("config: {} is not a size of the form WIDTHxHEIGHT (for example 300x250)",
-                                      where));
+        throw ConfigError(
+            fmt::format("config: {} is not a size of the form WIDTHxHEIGHT (for example 300x250)", where));
     }
 }
 
@@ -94,8 +94,8 @@ AdServiceConfig AdServiceConfig::fromJson(const ordered_json& section) {
         const std::string where = fmt::format("{}[{}]", in.pathOf("clients"), i);
         ClientCredentials client = readClient(clients[i], where);
         if (!config.games.contains(client.game_id)) {
-            throw ConfigError(fmt::format("config: {} names game \"{}\", which adService.games lacks", where,
-                                          client.game_id));
+            throw ConfigError(
+                fmt::format("config: {} names game \"{}\", which adService.games lacks", where, client.game_id));
         }
         config.clients.push_back(std::move(client));
     }

@@ -87,15 +87,13 @@ ConfigReader::ConfigReader(const ordered_json& value, std::string where,
     expectObject(value_, where_);
     for (const auto& [key, member] : value_.items()) {
         if (std::find(allowedKeys.begin(), allowedKeys.end(), key) == allowedKeys.end()) {
-            throw ConfigError(fmt::format("config: unknown key {} (known: {})", pathOf(key),
-                                          fmt::join(allowedKeys, ", ")));
+            throw ConfigError(
+                fmt::format("config: unknown key {} (known: {})", pathOf(key), fmt::join(allowedKeys, ", ")));
         }
     }
 }
 
-std::string ConfigReader::pathOf(std::string_view key) const {
-    return fmt::format("{}.{}", where_, key);
-}
+std::string ConfigReader::pathOf(std::string_view key) const { return fmt::format("{}.{}", where_, key); }
 
 const ordered_json* ConfigReader::find(std::string_view key) const {
     const auto it = value_.find(key);

@@ -21,9 +21,7 @@ DevServer::DevServer() {
     });
 }
 
-DevServer::~DevServer() {
-    stop();
-}
+DevServer::~DevServer() { stop(); }
 
 void DevServer::requireNotStarted(const char* operation) const {
     if (started_) {
@@ -79,8 +77,6 @@ void DevServer::stop() {
     }
 }
 
-std::string DevServer::baseUrl() const {
-    return fmt::format("http://{}:{}", kHost, port_);
-}
+std::string DevServer::baseUrl() const { return fmt::format("http://{}:{}", kHost, port_); }
 
 }  // namespace devserver

@@ -44,9 +44,7 @@ int requireInteger(const ordered_json& object, std::string_view key) {
     return *number;
 }
 
-ordered_json errorBody(std::string_view message) {
-    return {{"success", false}, {"message", message}};
-}
+ordered_json errorBody(std::string_view message) { return {{"success", false}, {"message", message}}; }
 
 void sendJson(httplib::Response& response, int status, const ordered_json& body) {
     response.status = status;

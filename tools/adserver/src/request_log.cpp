@@ -29,8 +29,8 @@ std::vector<RecordedRequest> RequestLog::all() const {
 
 std::size_t RequestLog::count(std::string_view path) const {
     const std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(std::count_if(requests_.begin(), requests_.end(),
-                                                  [&](const RecordedRequest& r) { return r.path == path; }));
+    return static_cast<std::size_t>(
+        std::count_if(requests_.begin(), requests_.end(), [&](const RecordedRequest& r) { return r.path == path; }));
 }
 
 void RequestLog::clear() {

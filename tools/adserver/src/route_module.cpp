@@ -9,13 +9,9 @@
 
 namespace devserver {
 
-void Routes::get(const std::string& pattern, Handler handler) {
-    server_.Get(pattern, guarded(std::move(handler)));
-}
+void Routes::get(const std::string& pattern, Handler handler) { server_.Get(pattern, guarded(std::move(handler))); }
 
-void Routes::post(const std::string& pattern, Handler handler) {
-    server_.Post(pattern, guarded(std::move(handler)));
-}
+void Routes::post(const std::string& pattern, Handler handler) { server_.Post(pattern, guarded(std::move(handler))); }
 
 void Routes::any(const std::string& pattern, const Handler& handler) {
     const Handler recorded = guarded(handler);
@@ -29,8 +25,8 @@ void Routes::any(const std::string& pattern, const Handler& handler) {
 
 Routes::Handler Routes::guarded(Handler handler) {
     return [&log = log_, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
-        log.record({request.method, request.path, request.target, request.get_header_value("Content-Type"),
-                    request.body});
+        log.record(
+            {request.method, request.path, request.target, request.get_header_value("Content-Type"), request.body});
         try {
             handler(request, response);
         } catch (const BadRequest& error) {

@@ -13,10 +13,9 @@ namespace {
 const std::vector<RecordField>& adunitIdFields() {
     static const std::vector<RecordField> fields = [] {
         std::vector<RecordField> sizes;
-        for (std::string_view key : {"Ratiox160x600", "Ratiox250x250", "Ratiox300x50", "Ratiox300x250",
-                                     "Ratiox300x600", "Ratiox320x50", "Ratiox320x100", "Ratiox320x480",
-                                     "Ratiox480x320", "Ratiox728x90", "Ratiox768x1024", "Ratiox1024x768",
-                                     "Ratiox240x400"}) {
+        for (std::string_view key : {"Ratiox160x600", "Ratiox250x250", "Ratiox300x50", "Ratiox300x250", "Ratiox300x600",
+                                     "Ratiox320x50", "Ratiox320x100", "Ratiox320x480", "Ratiox480x320", "Ratiox728x90",
+                                     "Ratiox768x1024", "Ratiox1024x768", "Ratiox240x400"}) {
             sizes.push_back({key, FieldKind::Text, ""});
         }
         return sizes;
@@ -26,16 +25,11 @@ const std::vector<RecordField>& adunitIdFields() {
 
 ordered_json checkedValue(const RecordField& field, const ordered_json& value, const std::string& path) {
     switch (field.kind) {
-    case FieldKind::Integer:
-        return expectInteger(value, path);
-    case FieldKind::Text:
-        return value.is_null() ? value : ordered_json(expectText(value, path));
-    case FieldKind::TextList:
-        return expectTextList(value, path);
-    case FieldKind::AnyValue:
-        return value;
-    case FieldKind::Record:
-        return buildRecord(*field.fields, &value, path);
+        case FieldKind::Integer: return expectInteger(value, path);
+        case FieldKind::Text: return value.is_null() ? value : ordered_json(expectText(value, path));
+        case FieldKind::TextList: return expectTextList(value, path);
+        case FieldKind::AnyValue: return value;
+        case FieldKind::Record: return buildRecord(*field.fields, &value, path);
     }
     return value;
 }
@@ -90,13 +84,12 @@ const std::vector<RecordField>& locationInfoFields() {
     return fields;
 }
 
-ordered_json buildRecord(const std::vector<RecordField>& fields, const ordered_json* given,
-                         const std::string& where) {
+ordered_json buildRecord(const std::vector<RecordField>& fields, const ordered_json* given, const std::string& where) {
     if (given) {
         expectObject(*given, where);
         for (const auto& [key, value] : given->items()) {
-            const bool declared = std::any_of(fields.begin(), fields.end(),
-                                              [&](const RecordField& field) { return field.key == key; });
+            const bool declared =
+                std::any_of(fields.begin(), fields.end(), [&](const RecordField& field) { return field.key == key; });
             if (!declared) {
                 throw ConfigError(fmt::format("config: unknown key {}.{}", where, key));
             }

@@ -23,7 +23,7 @@ enum class FieldKind {
 struct RecordField {
     std::string_view key;
     FieldKind kind;
-    ordered_json fallback;                            // the value when the config gives none
+    ordered_json fallback;                             // the value when the config gives none
     const std::vector<RecordField>* fields = nullptr;  // for Record
 };
 
@@ -33,7 +33,6 @@ const std::vector<RecordField>& locationInfoFields();  // where the service sees
 // The record with every declared key in declaration order: the given config value where
 // there is one (type-checked), else the fallback. given may be null (all fallbacks).
 // Throws ConfigError for unknown keys and wrong types, naming them under where.
-ordered_json buildRecord(const std::vector<RecordField>& fields, const ordered_json* given,
-                         const std::string& where);
+ordered_json buildRecord(const std::vector<RecordField>& fields, const ordered_json* given, const std::string& where);
 
 }  // namespace devserver

@@ -99,7 +99,7 @@ private:
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
-    bool live_ = false;          // enabled && active in hierarchy && awoken && !destroyed
+    bool live_ = false;  // enabled && active in hierarchy && awoken && !destroyed
     bool startQueued_ = false;
     int routineCount_ = 0;
 };

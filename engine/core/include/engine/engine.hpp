@@ -184,7 +184,7 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Transform*> roots_;
-    std::vector<Behaviour*> behaviours_;    // creation order; nulls are compacted at frame end
+    std::vector<Behaviour*> behaviours_;  // creation order; nulls are compacted at frame end
     std::vector<Behaviour*> pendingStarts_;
     std::vector<GameObject*> pendingDestroys_;
     std::vector<GameObject*> awaitingAwake_;

@@ -27,9 +27,9 @@ public:
     struct Event {
         double time = 0;
         enum class Kind { Axis, Key, Click, Type } kind = Kind::Axis;
-        std::string name;   // axis, key or object path
-        float value = 0;    // axis value; key: 1 down, 0 up
-        std::string text;   // typed text
+        std::string name;  // axis, key or object path
+        float value = 0;   // axis value; key: 1 down, 0 up
+        std::string text;  // typed text
     };
 
     // Throws std::runtime_error naming the line when the script is malformed.

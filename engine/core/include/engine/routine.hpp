@@ -25,11 +25,11 @@ class Routine {
 public:
     struct promise_type {
         WaitKind wait = WaitKind::None;
-        double wakeTime = 0;          // scaled game time to resume at
-        float seconds = 0;            // length of the pending scaled wait
+        double wakeTime = 0;  // scaled game time to resume at
+        float seconds = 0;    // length of the pending scaled wait
         const AsyncOperation* operation = nullptr;
         std::exception_ptr error;
-        Engine* engine = nullptr;     // the engine that started the routine
+        Engine* engine = nullptr;  // the engine that started the routine
 
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         // Nothing runs until the engine starts the routine.

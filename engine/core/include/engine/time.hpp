@@ -13,9 +13,9 @@ struct Time {
     // Scaled frame time is clamped to this, so a stall does not become a burst of physics steps.
     float maximumDeltaTime = 1.0f / 3.0f;
     float timeScale = 1;
-    double time = 0;           // scaled seconds since the engine started
+    double time = 0;  // scaled seconds since the engine started
     double unscaledTime = 0;
-    double fixedTime = 0;      // scaled seconds of physics simulated
+    double fixedTime = 0;  // scaled seconds of physics simulated
     int64_t frameCount = 0;
     bool inFixedStep = false;
 };

@@ -53,7 +53,8 @@ protected:
         std::string name = std::string(info->test_suite_name()) + "_" + info->name();
         for (char& c : name)
             if (c == '/') c = '_';
-        prefsFile = std::filesystem::temp_directory_path() / ("racer_" + std::to_string(::getpid()) + "_" + name + ".json");
+        prefsFile =
+            std::filesystem::temp_directory_path() / ("racer_" + std::to_string(::getpid()) + "_" + name + ".json");
         std::filesystem::remove(prefsFile);
         startEngine();
     }
@@ -133,12 +134,14 @@ protected:
         return text(row + "/Minutes") + " " + text(row + "/Seconds") + " " + text(row + "/Millis");
     }
     static std::string resultForm(int minutes, int seconds, float tenths) {
-        return laptime::minutesText(minutes) + " " + laptime::secondsText(seconds) + " " + laptime::tenthsResultText(tenths);
+        return laptime::minutesText(minutes) + " " + laptime::secondsText(seconds) + " " +
+               laptime::tenthsResultText(tenths);
     }
 
     // Carries `car` in a straight line from `from` to `to`, half a metre a frame, still and facing
     // along the way. `beforeFrame` runs before each of those frames.
-    void carry(engine::GameObject& car, engine::Vector3 from, engine::Vector3 to, const std::function<void()>& beforeFrame = {}) {
+    void carry(engine::GameObject& car, engine::Vector3 from, engine::Vector3 to,
+               const std::function<void()>& beforeFrame = {}) {
         constexpr float kStride = 0.5f;
         const engine::Vector3 way = to - from;
         const int strides = static_cast<int>(way.magnitude() / kStride);

@@ -28,8 +28,7 @@ ordered_json loadConfigFile(const std::filesystem::path& path);
 class ConfigReader {
 public:
     // Throws ConfigError unless value is an object whose keys are all among allowedKeys.
-    ConfigReader(const ordered_json& value, std::string where,
-                 std::initializer_list<std::string_view> allowedKeys);
+    ConfigReader(const ordered_json& value, std::string where, std::initializer_list<std::string_view> allowedKeys);
 
     std::string pathOf(std::string_view key) const;
 

@@ -24,18 +24,40 @@ enum class ImageRatio : int32_t {
 };
 inline constexpr int kImageRatioCount = 13;
 
-enum class VideoRatio : int32_t { Ratio6x5 = 0, Ratio4x15 = 1, Ratio32x5 = 2, Ratio1x2 = 3, Ratio364x45 = 4, Ratio970x250 = 5 };
+enum class VideoRatio : int32_t {
+    Ratio6x5 = 0,
+    Ratio4x15 = 1,
+    Ratio32x5 = 2,
+    Ratio1x2 = 3,
+    Ratio364x45 = 4,
+    Ratio970x250 = 5
+};
 enum class AudioType : int32_t { Fixed = 0, DopllerEffect = 1 };
-enum class AdType : int32_t { DisplayAds = 0, AudioAds_AvailableSoon = 1, ClickableAds_AvailableSoon = 2, VideoAds_AvailableSoon = 3 };
+enum class AdType : int32_t {
+    DisplayAds = 0,
+    AudioAds_AvailableSoon = 1,
+    ClickableAds_AvailableSoon = 2,
+    VideoAds_AvailableSoon = 3
+};
 
 // Width and height in ad pixels of each size, in the enumeration's order.
 struct AdSize {
     int width;
     int height;
 };
-inline constexpr std::array<AdSize, kImageRatioCount> kAdSizes{{{160, 600}, {250, 250}, {300, 50}, {300, 250}, {300, 600},
-                                                                {320, 50}, {320, 100}, {320, 480}, {480, 320}, {728, 90},
-                                                                {768, 1024}, {1024, 768}, {240, 400}}};
+inline constexpr std::array<AdSize, kImageRatioCount> kAdSizes{{{160, 600},
+                                                                {250, 250},
+                                                                {300, 50},
+                                                                {300, 250},
+                                                                {300, 600},
+                                                                {320, 50},
+                                                                {320, 100},
+                                                                {320, 480},
+                                                                {480, 320},
+                                                                {728, 90},
+                                                                {768, 1024},
+                                                                {1024, 768},
+                                                                {240, 400}}};
 constexpr AdSize adSize(ImageRatio r) { return kAdSizes[static_cast<size_t>(r)]; }
 
 class AdTagLayerClass {

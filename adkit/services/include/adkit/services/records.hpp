@@ -65,7 +65,7 @@ struct Payload {
     VorsaSdkScript::AdunitIDs AdunitIDs;
     std::vector<std::string> DSPEndpoints;
     std::string status;
-    json::Value deleted_at;                                        // any value: written, never read
+    json::Value deleted_at;                                           // any value: written, never read
     std::optional<std::chrono::system_clock::time_point> created_at;  // date-time: written, never read
     std::optional<std::chrono::system_clock::time_point> updated_at;
     static constexpr auto fields() {
@@ -144,7 +144,9 @@ struct UserAgentApi {
 namespace Display {
 struct UserAgentString {
     std::string userAgentString;
-    static constexpr auto fields() { return std::tuple{json::field("userAgentString", &UserAgentString::userAgentString)}; }
+    static constexpr auto fields() {
+        return std::tuple{json::field("userAgentString", &UserAgentString::userAgentString)};
+    }
 };
 }  // namespace Display
 
@@ -156,7 +158,8 @@ struct adunitJsonClass {
     int width = 0;
     std::string game_id;
     static constexpr auto fields() {
-        return std::tuple{json::field("height", &adunitJsonClass::height), json::field("width", &adunitJsonClass::width),
+        return std::tuple{json::field("height", &adunitJsonClass::height),
+                          json::field("width", &adunitJsonClass::width),
                           json::field("game_id", &adunitJsonClass::game_id)};
     }
 };
@@ -168,8 +171,9 @@ struct APIResponseJson {
     std::vector<std::string> payload;
     int code = 0;
     static constexpr auto fields() {
-        return std::tuple{json::field("success", &APIResponseJson::success), json::field("message", &APIResponseJson::message),
-                          json::field("payload", &APIResponseJson::payload), json::field("code", &APIResponseJson::code)};
+        return std::tuple{
+            json::field("success", &APIResponseJson::success), json::field("message", &APIResponseJson::message),
+            json::field("payload", &APIResponseJson::payload), json::field("code", &APIResponseJson::code)};
     }
 };
 

@@ -30,7 +30,7 @@ public:
     AudioType _AudioType = AudioType::Fixed;
     std::string v_layer;
     std::string v_tag;
-    std::map<ImageRatio, std::pair<float, float>> dict;        // aspect: first / second = width / height
+    std::map<ImageRatio, std::pair<float, float>> dict;         // aspect: first / second = width / height
     std::map<ImageRatio, std::pair<float, float>> HeightWidth;  // width, height in ad pixels
     NetworkCall net;
 

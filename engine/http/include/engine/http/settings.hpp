@@ -18,7 +18,7 @@ struct Settings {
     std::chrono::milliseconds connectTimeout{10'000};  // until connected (TLS included); 0 = curl's own 300 s
     std::chrono::milliseconds totalTimeout{30'000};    // the whole exchange, redirects included; 0 = no limit
     std::size_t maxBodyBytes = 16 * 1024 * 1024;       // a longer reply body aborts the exchange
-    int maxRedirects = 5;                               // 0 = redirects are not followed but returned
+    int maxRedirects = 5;                              // 0 = redirects are not followed but returned
     ImageLimits imageLimits;
 };
 

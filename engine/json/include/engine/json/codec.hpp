@@ -74,8 +74,7 @@ struct Codec<bool> {
 
 // Integers accept JSON integers within the type's range only (3.5 or 3000000000 fail for int32_t).
 template <std::integral T>
-    requires(!std::same_as<T, bool>)
-struct Codec<T> {
+requires(!std::same_as<T, bool>) struct Codec<T> {
     static constexpr bool readable = true;
     static Value write(T value) { return value; }
     static void read(const Value& json, T& out, const FieldPath& path) {

@@ -32,6 +32,8 @@ constexpr Field<RecordType, MemberType> field(std::string_view name, MemberType 
 //         }
 //     };
 template <class T>
-concept Record = std::is_class_v<T> && std::is_default_constructible_v<T> && requires { T::fields(); };
+concept Record = std::is_class_v<T> && std::is_default_constructible_v<T> && requires {
+    T::fields();
+};
 
 }  // namespace engine::json

@@ -27,7 +27,8 @@ class Display final : public PresentationSystem {
 public:
     // Opens the window and registers it as the engine's presentation. nullptr, with `error`
     // telling why, when there is no display or no suitable OpenGL.
-    [[nodiscard]] static std::unique_ptr<Display> open(Engine& engine, const DisplaySettings& settings, std::string& error);
+    [[nodiscard]] static std::unique_ptr<Display> open(Engine& engine, const DisplaySettings& settings,
+                                                       std::string& error);
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
     // Unregisters from the engine and closes the window.

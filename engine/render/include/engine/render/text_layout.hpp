@@ -15,9 +15,15 @@ namespace engine {
 
 // Where text sits in its box.
 enum class TextAnchor {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
 };
 // 0, 0.5 or 1: how far along the free width (horizontal) or height (vertical, from the top) text sits.
 float horizontalShare(TextAnchor anchor);
@@ -45,9 +51,9 @@ struct PlacedRun {
 };
 
 struct TextLine {
-    float y = 0;        // top of the line, from the block's top
-    float width = 0;    // without trailing spaces
-    float height = 0;   // tallest size on the line
+    float y = 0;       // top of the line, from the block's top
+    float width = 0;   // without trailing spaces
+    float height = 0;  // tallest size on the line
     std::size_t firstRun = 0, runCount = 0;
 };
 

@@ -3,8 +3,8 @@
 // Its Image, if it has one, is tinted by the button's state.
 
 #include "engine/component.hpp"
-#include "engine/math.hpp"
 #include "engine/input.hpp"
+#include "engine/math.hpp"
 #include "engine/ui/ui_event.hpp"
 
 namespace engine::ui {

@@ -25,8 +25,8 @@ public:
 };
 
 // The rectangle a child takes inside `parent` (both in the same space, y up).
-Rect anchoredRect(const Rect& parent, Vector2 anchorMin, Vector2 anchorMax, Vector2 anchoredPosition,
-                  Vector2 sizeDelta, Vector2 pivot);
+Rect anchoredRect(const Rect& parent, Vector2 anchorMin, Vector2 anchorMax, Vector2 anchoredPosition, Vector2 sizeDelta,
+                  Vector2 pivot);
 Rect anchoredRect(const Rect& parent, const RectTransform& child);
 
 // The rectangle that `object`'s children are laid out in, in canvas units: a canvas's own size,

@@ -13,7 +13,7 @@ public:
     engine::GameObject* countDown = nullptr;  // the countdown label
     engine::AudioSource* GetReady = nullptr;
     engine::AudioSource* GoAudio = nullptr;
-    engine::GameObject* LapTimer = nullptr;   // carries the LapTimeManager and the clock labels
+    engine::GameObject* LapTimer = nullptr;  // carries the LapTimeManager and the clock labels
     std::vector<engine::GameObject*> CarControls;
     engine::AudioSource* musicBackground = nullptr;
 

@@ -22,8 +22,7 @@ private:
     void setArmed(bool on);
 };
 
-class LapComplete : public engine::BehaviourOf<LapComplete>,
-                    public FinishSequence, public ClockCapture {
+class LapComplete : public engine::BehaviourOf<LapComplete>, public FinishSequence, public ClockCapture {
 public:
     static int lapdone_Human;
     static int lapdone_AI1;

@@ -27,6 +27,7 @@ std::string tenthsResultText(float tenths);
 // Writes the text of the text label on `label`.
 void setLabel(engine::GameObject* label, std::string text);
 // A lap result on three labels, written seconds, minutes, then tenths in the result form.
-void showResult(engine::GameObject* minutes, engine::GameObject* seconds, engine::GameObject* tenths, const LapTime& lap);
+void showResult(engine::GameObject* minutes, engine::GameObject* seconds, engine::GameObject* tenths,
+                const LapTime& lap);
 
 }  // namespace laptime

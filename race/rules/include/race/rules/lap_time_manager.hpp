@@ -14,7 +14,7 @@ public:
     static int SecondCount;
     static float MilliCount;  // tenths of a second, despite the name
     static std::string MilliDisplay;
-    static float rawTime;     // plain sum of frame times since the last zeroing
+    static float rawTime;  // plain sum of frame times since the last zeroing
 
     // The clock's counters as a lap time.
     static LapTime reading() { return {MinuteCount, SecondCount, MilliCount}; }

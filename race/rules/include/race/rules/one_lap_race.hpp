@@ -11,13 +11,13 @@
 
 // One AI car's finish line. The three classes differ only in the values of this description.
 struct AiFinishLineRule {
-    const char* tag;         // collider tag that counts ("AI1" ...)
-    int initialCount;        // class-wide counter at program start; finished at initialCount + 1
-    float madeUpLow;         // made-up finishing time interval, seconds, both ends included
+    const char* tag;   // collider tag that counts ("AI1" ...)
+    int initialCount;  // class-wide counter at program start; finished at initialCount + 1
+    float madeUpLow;   // made-up finishing time interval, seconds, both ends included
     float madeUpHigh;
     const char* passLogLine;
-    int* counter;            // the class's pass counter
-    int* mirror;             // LapCompleteHuman's mirror of it
+    int* counter;  // the class's pass counter
+    int* mirror;   // LapCompleteHuman's mirror of it
 };
 
 class AiFinishLine : public engine::Behaviour, public ClockCapture {
@@ -69,8 +69,7 @@ public:
     void LapFinishTImePopulatedAI3BeforeCheckpoint() { showMadeUpTime(); }
 };
 
-class LapCompleteHuman : public engine::BehaviourOf<LapCompleteHuman>,
-                         public FinishSequence, public ClockCapture {
+class LapCompleteHuman : public engine::BehaviourOf<LapCompleteHuman>, public FinishSequence, public ClockCapture {
 public:
     static int lapdone_Human;
     static int AI1Tracker;

@@ -8,8 +8,8 @@
 
 class carControlManager : public engine::BehaviourOf<carControlManager> {
 public:
-    engine::GameObject* carMovement = nullptr;          // the player's car
-    std::vector<engine::GameObject*> allCarsUnfreez;    // cars to release
+    engine::GameObject* carMovement = nullptr;        // the player's car
+    std::vector<engine::GameObject*> allCarsUnfreez;  // cars to release
 
     // Enables MovementControls on carMovement; then for each car makes its ground check's rigid
     // body non-kinematic and disables the ground check.

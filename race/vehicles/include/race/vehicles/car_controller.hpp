@@ -30,11 +30,11 @@ public:
     int wcTorqueLength = 0;
     int wcDecelerationSpeedLength = 0;
     engine::Vector3 cOfMass{0, 0.7f, 0};
-    bool brakeAllowed = false;  // the brake input is held; set every frame
-    bool turning = false;       // the steering is off centre; set every physics step
-    float currentSpeed = 0;     // the speed reading, capped to mSpeed
-    float mSpeed = 0;           // top speed in the unit of the reading
-    float mMagnitude = 0;       // top speed as the rigid body's velocity magnitude
+    bool brakeAllowed = false;                 // the brake input is held; set every frame
+    bool turning = false;                      // the steering is off centre; set every physics step
+    float currentSpeed = 0;                    // the speed reading, capped to mSpeed
+    float mSpeed = 0;                          // top speed in the unit of the reading
+    float mMagnitude = 0;                      // top speed as the rigid body's velocity magnitude
     engine::Light* leftPointLight = nullptr;   // steering right works it
     engine::Light* rightPointLight = nullptr;  // steering left works it
 

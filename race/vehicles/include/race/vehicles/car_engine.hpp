@@ -13,16 +13,16 @@
 
 class CarEngine : public engine::BehaviourOf<CarEngine> {
 public:
-    engine::Transform* path = nullptr;  // its active descendants are the nodes
+    engine::Transform* path = nullptr;      // its active descendants are the nodes
     std::vector<engine::Transform*> tyres;  // wheel meshes, parallel to wheelCol
-    float mAISteer = 25;     // largest steer angle, degrees
-    float mAITorque = 2500;  // motor torque per driven wheel under the limits
+    float mAISteer = 25;                    // largest steer angle, degrees
+    float mAITorque = 2500;                 // motor torque per driven wheel under the limits
     // Wheels 0 and 1 steer; wheel 2 gives the speed reading.
     std::vector<engine::WheelCollider*> wheelCol;
     engine::Vector3 cOfMass{0, 0.7f, 0};
-    float aiCurrentSpeed = 0;  // km/h, whole
-    float mAISpeed = 0;        // speed limit, km/h
-    float mAIMagnitude = 0;    // limit on the velocity's length
+    float aiCurrentSpeed = 0;             // km/h, whole
+    float mAISpeed = 0;                   // speed limit, km/h
+    float mAIMagnitude = 0;               // limit on the velocity's length
     int wheelColTorqueLength = 0;         // leading wheels that are driven and whose meshes spin
     int wcAIDecelerationSpeedLength = 0;  // leading wheels given torque at once at a turning-point exit
     bool aiTurning = false;
