@@ -7,7 +7,7 @@ WERROR ?=
 test asan-test: WERROR = ON
 werror_flag = $(if $(WERROR),-DRACER_WERROR=$(WERROR))
 
-.PHONY: setup release debug asan run test asan-test bench clean
+.PHONY: setup release debug asan run test asan-test bench format clean
 
 setup:
 	@bash scripts/setup.sh
@@ -41,6 +41,9 @@ asan-test: asan
 bench: release
 	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 	@bash scripts/bench_demo.sh build/release
+
+format: setup
+	git ls-files -z '*.cpp' '*.hpp' | xargs -0 clang-format -i
 
 clean:
 	rm -rf build
