@@ -127,7 +127,8 @@ void buildPhysicsTest(engine::Engine& e) {
         .gameObject()
         .addComponent<checkCol>();
     for (int i = 0; i < kCheckpoints; ++i)
-        volume(e, triggers, "Checkpoint" + std::to_string(i), "Untagged", ovalLength() * (i + 0.5f) / kCheckpoints);
+        volume(e, triggers, "Checkpoint" + std::to_string(i), "Untagged",
+               ovalLength() * (static_cast<float>(i) + 0.5f) / static_cast<float>(kCheckpoints));
 
     CarParts player =
         buildCar(e, "PlayerCar", "playerCar", {{kRadius - 5, kRideHeight, -20}, {}}, {0.8f, 0.1f, 0.1f, 1});

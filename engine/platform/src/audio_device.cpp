@@ -44,7 +44,7 @@ void AudioDevice::update(Engine& engine, float deltaSeconds) {
     owedFrames_ += std::max(0.0f, deltaSeconds) * static_cast<float>(mixer_.sampleRate());
     auto frames = static_cast<Uint32>(owedFrames_);
     if (device_ != 0) {
-        const Uint32 queued = SDL_GetQueuedAudioSize(device_) / (2 * sizeof(float));
+        const auto queued = static_cast<Uint32>(SDL_GetQueuedAudioSize(device_) / (2 * sizeof(float)));
         if (queued + frames < kQueueFrames) frames = kQueueFrames - queued;
         // Never run further ahead than the queue length, even after a long stall.
         frames = std::min(frames, kQueueFrames);

@@ -80,6 +80,8 @@ public:
     // Another collider started to overlap a trigger of this object (or this object's collider
     // entered a trigger). Called on active objects whether the behaviour is enabled or not.
     virtual void onTriggerEnter(Collider& /*other*/) {}
+    // Once a frame while enabled and active, after lateUpdate, inside the window's GUI pass; draws
+    // with the engine's immediate-mode GUI (gui::Gui). Not called without a window.
     virtual void onGUI() {}
     // When a live behaviour stops being live: it is disabled (enabled() already reads false), or
     // its object or a parent is switched off or destroyed. isActiveAndEnabled() reads false. On a
