@@ -26,7 +26,9 @@ int runAdkitVerify(const std::filesystem::path& file, const std::string& baseUrl
     });
     try {
         auto settings = loadAdkitSettings(engine, file, baseUrlOption);
-        std::printf("adkit: verifying at %s\n", engine.extension<VorsaSdkScript::AdServiceAddress>().baseUrl().c_str());
+        const std::string address =
+            VorsaSdkScript::displayedAddress(engine.extension<VorsaSdkScript::AdServiceAddress>().baseUrl());
+        std::printf("adkit: verifying at %s\n", address.c_str());
         settings.GETCall();
         settings.VerifyAndValidate();
         settings.save(file);

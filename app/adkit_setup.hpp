@@ -14,5 +14,7 @@ std::filesystem::path adkitSettingsFile(const std::string& chosen, const std::fi
 // line, environment and asset.
 VorsaSdkScript::PersistantData loadAdkitSettings(engine::Engine& engine, const std::filesystem::path& file,
                                                  const std::string& baseUrlOption);
-// GETCall, VerifyAndValidate, save; returns the exit status.
+// GETCall, VerifyAndValidate, save; returns the exit status. A failed verification is saved too
+// (ClientVerified false, the endpoint, identifiers and unknown keys as they were); the address is
+// printed with its credentials masked.
 int runAdkitVerify(const std::filesystem::path& file, const std::string& baseUrlOption);

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -175,6 +177,63 @@ TEST(RacerProgram, AdkitVerifyPreparesTheSettingsAsset) {
     EXPECT_TRUE(contains(bad.out, "log Log Verification Failed")) << bad.out;
     std::ifstream again(settings);
     EXPECT_EQ(nlohmann::json::parse(again)["ORTBEndPoint"], "kept");
+    std::filesystem::remove(settings);
+}
+
+TEST(RacerProgram, AdkitVerifyNeverShowsTheBaseAddresssCredentials) {
+    devserver::DevServer server;
+    auto config = devserver::loadConfigFile(std::string(RACER_SOURCE_DIR) + "/tools/adserver/example-config.json");
+    server.mount(std::make_unique<devserver::AdService>(devserver::AdServiceConfig::fromJson(config.at("adService"))));
+    server.start();
+
+    auto settings = tempFile("credentials.json");
+    std::ofstream(settings) << R"({"GameID": "demo-game", "ClientId": "demo-client"})";
+    const std::string base = "http://user:secret@127.0.0.1:" + std::to_string(server.port());
+    Result ok = runRacer("adkit verify --settings " + settings.string() + " --adkit-base-url " + base);
+    EXPECT_EQ(ok.status, 0) << ok.out;
+    EXPECT_TRUE(contains(ok.out, "adkit: verifying at http://user:***@127.0.0.1:")) << ok.out;
+    EXPECT_FALSE(contains(ok.out, "secret")) << ok.out;
+
+    std::ofstream(settings) << R"({"GameID": "unknown-game", "ClientId": "demo-client"})";
+    Result bad = runRacer("adkit verify --settings " + settings.string() + " --adkit-base-url " + base);
+    EXPECT_EQ(bad.status, 1) << bad.out;
+    EXPECT_FALSE(contains(bad.out, "secret")) << bad.out;
+    std::filesystem::remove(settings);
+}
+
+TEST(RacerProgram, AFailedAdkitVerifyOfAVerifiedAssetKeepsItsOtherData) {
+    devserver::DevServer server;
+    auto config = devserver::loadConfigFile(std::string(RACER_SOURCE_DIR) + "/tools/adserver/example-config.json");
+    server.mount(std::make_unique<devserver::AdService>(devserver::AdServiceConfig::fromJson(config.at("adService"))));
+    server.start();
+
+    auto settings = tempFile("verified.json");
+    const auto before = nlohmann::ordered_json::parse(R"({
+        "GameID": "unknown-game", "ClientId": "demo-client", "Android": "android-before", "IOS": "ios-before",
+        "deviceUniqueIdentifier": "", "userAgent": "agent-before", "ApplicationBundle": "", "OS": "",
+        "ORTBEndPoint": "http://127.0.0.1:9/before", "ClientVerified": true,
+        "publisherNotes": {"owner": "racing team", "tags": [1, 2]},
+        "adUnitID": {"Ratio300x250": "unit-before"}, "adServiceBaseUrl": ""})");
+    std::ofstream(settings) << before.dump(2);
+    Result bad = runRacer("adkit verify --settings " + settings.string() + " --adkit-base-url " + server.baseUrl());
+    EXPECT_EQ(bad.status, 1) << bad.out;
+    EXPECT_TRUE(contains(bad.out, "log Log Verification Failed")) << bad.out;
+    EXPECT_TRUE(contains(bad.out, "client verified: no")) << bad.out;
+
+    std::ifstream in(settings);
+    const auto after = nlohmann::ordered_json::parse(in);
+    std::vector<std::string> keysBefore, keysAfter;
+    for (const auto& [key, value] : before.items()) keysBefore.push_back(key);
+    for (const auto& [key, value] : after.items()) keysAfter.push_back(key);
+    EXPECT_EQ(keysAfter, keysBefore);
+    EXPECT_EQ(after["ClientVerified"], false);
+    for (const char* kept : {"GameID", "ClientId", "Android", "IOS", "userAgent", "ORTBEndPoint", "publisherNotes",
+                             "adUnitID", "adServiceBaseUrl"}) {
+        EXPECT_EQ(after[kept], before[kept]) << kept;
+    }
+    // The device facts come from this run.
+    EXPECT_FALSE(after["OS"].get<std::string>().empty());
+    EXPECT_EQ(after["deviceUniqueIdentifier"].get<std::string>().size(), 32u);
     std::filesystem::remove(settings);
 }
 

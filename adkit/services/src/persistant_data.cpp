@@ -8,6 +8,25 @@
 #include "engine/engine.hpp"
 #include "engine/file_io.hpp"
 
+engine::json::Value engine::json::Codec<std::map<VorsaSdkScript::ImageRatio, std::string>>::write(
+    const std::map<VorsaSdkScript::ImageRatio, std::string>& units) {
+    Value object = Value::object();
+    for (const auto& [ratio, unit] : units) object[std::string(VorsaSdkScript::imageRatioName(ratio))] = unit;
+    return object;
+}
+
+void engine::json::Codec<std::map<VorsaSdkScript::ImageRatio, std::string>>::read(
+    const Value& json, std::map<VorsaSdkScript::ImageRatio, std::string>& out, const FieldPath& path) {
+    if (!json.is_object()) detail::throwWrongType(path, "object", json);
+    out.clear();
+    for (const auto& [key, value] : json.items()) {
+        const FieldPath at(path, key);
+        const std::optional<VorsaSdkScript::ImageRatio> ratio = VorsaSdkScript::imageRatioNamed(key);
+        if (!ratio) throw ReadError(at.text(), "is not an image ratio's name");
+        detail::readValue(value, out[*ratio], at);
+    }
+}
+
 namespace VorsaSdkScript {
 
 void PersistantData::GETCall() {
@@ -35,14 +54,20 @@ PersistantData PersistantData::load(const std::filesystem::path& file) {
     const std::optional<std::string> text = engine::readFile(file);
     if (!text) throw std::runtime_error(fmt::format("cannot read the ad kit settings {}", file.string()));
     try {
-        return json::fromText<PersistantData>(*text);
+        const json::Value document = json::parse(*text);
+        PersistantData settings = json::fromJson<PersistantData>(document);
+        settings.loaded_ = document;
+        return settings;
     } catch (const std::exception& e) {
         throw std::runtime_error(fmt::format("the ad kit settings {} are not valid: {}", file.string(), e.what()));
     }
 }
 
 void PersistantData::save(const std::filesystem::path& file) const {
-    if (std::string error = engine::writeFileAtomically(file, json::toJson(*this).dump(2) + "\n"); !error.empty())
+    json::Value document = loaded_.is_object() ? loaded_ : json::Value::object();
+    const json::Value fields = json::toJson(*this);
+    for (const auto& [key, value] : fields.items()) document[key] = value;
+    if (std::string error = engine::writeFileAtomically(file, document.dump(2) + "\n"); !error.empty())
         throw std::runtime_error("the ad kit settings were not saved: " + error);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.hpp"
@@ -57,6 +58,22 @@ TEST_F(AdServiceAddressTest, TakesTheFirstGivenOfCommandLineEnvironmentAndSettin
         address.setBaseUrl("http://127.0.0.1:9");
         address.configure(c.commandLine, c.settingsFile);
         EXPECT_EQ(address.baseUrl(), c.chosen);
+    }
+}
+
+TEST(DisplayedAddress, MasksCredentialsInTheAuthorityOnly) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"http://user:secret@127.0.0.1:8765", "http://user:***@127.0.0.1:8765"},
+        {"https://user:se:cr@et@127.0.0.1/path?q=1", "https://user:***@127.0.0.1/path?q=1"},
+        {"http://token@127.0.0.1:8765/", "http://***@127.0.0.1:8765/"},
+        {"user:secret@127.0.0.1:8765", "user:***@127.0.0.1:8765"},
+        {"http://127.0.0.1:8765/a@b?c=d@e#f@g", "http://127.0.0.1:8765/a@b?c=d@e#f@g"},
+        {"127.0.0.1/redirect?to=http://user:pass@127.0.0.1", "127.0.0.1/redirect?to=http://user:pass@127.0.0.1"},
+        {"http://127.0.0.1:8765", "http://127.0.0.1:8765"},
+        {"", ""},
+    };
+    for (const auto& [url, shown] : cases) {
+        EXPECT_EQ(displayedAddress(url), shown) << url;
     }
 }
 

@@ -171,7 +171,59 @@ TEST_F(PersistantDataTest, SavesAndLoadsEveryStoredField) {
     for (const auto& [key, value] : written.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"GameID", "ClientId", "Android", "IOS", "deviceUniqueIdentifier",
                                               "userAgent", "ApplicationBundle", "OS", "ORTBEndPoint", "ClientVerified",
-                                              "adServiceBaseUrl"}));
+                                              "adUnitID", "adServiceBaseUrl"}));
+}
+
+TEST_F(PersistantDataTest, WritesAndReadsTheAdUnitIdsBySizeName) {
+    const auto file = dir_ / "units.json";
+    PersistantData asset = filledAsset();
+    asset.adUnitID[ImageRatio::Ratio728x90] = "unit-wide";
+    asset.adUnitID[ImageRatio::Ratio160x600] = "unit-tall";
+    asset.save(file);
+
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(engine::json::parse(text.str())["adUnitID"],
+              engine::json::parse(R"({"Ratio160x600": "unit-tall", "Ratio728x90": "unit-wide"})"));
+    const PersistantData loaded = PersistantData::load(file);
+    EXPECT_EQ(loaded.adUnitID, asset.adUnitID);
+}
+
+TEST_F(PersistantDataTest, AnAdUnitKeyNamingNoSizeIsAReadError) {
+    const auto file = dir_ / "bad-units.json";
+    write(file, R"({"GameID": "game-1", "adUnitID": {"Ratio300x250": "unit", "Ratio1x1": "unit"}})");
+    try {
+        PersistantData::load(file);
+        ADD_FAILURE() << "loaded";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("adUnitID.Ratio1x1"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(PersistantDataTest, ASaveKeepsKeysItDoesNotKnowWhereTheyWere) {
+    const auto file = dir_ / "newer.json";
+    write(file, R"({"formatVersion": 3, "GameID": "game-1", "publisher": {"notes": ["a", "b"], "tier": null},
+                    "ORTBEndPoint": "http://127.0.0.1:9/before", "zLast": false})");
+    PersistantData asset = PersistantData::load(file);
+    asset.ORTBEndPoint = "http://127.0.0.1:9/after";
+    asset.save(file);
+
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    const engine::json::Value written = engine::json::parse(text.str());
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : written.items()) keys.push_back(key);
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"formatVersion", "GameID", "publisher", "ORTBEndPoint", "zLast", "ClientId",
+                                        "Android", "IOS", "deviceUniqueIdentifier", "userAgent", "ApplicationBundle",
+                                        "OS", "ClientVerified", "adUnitID", "adServiceBaseUrl"}));
+    EXPECT_EQ(written["formatVersion"], 3);
+    EXPECT_EQ(written["publisher"], engine::json::parse(R"({"notes": ["a", "b"], "tier": null})"));
+    EXPECT_EQ(written["zLast"], false);
+    EXPECT_EQ(written["ORTBEndPoint"], "http://127.0.0.1:9/after");
+    EXPECT_EQ(written["GameID"], "game-1");
 }
 
 TEST_F(PersistantDataTest, ASaveReplacesTheEarlierFile) {

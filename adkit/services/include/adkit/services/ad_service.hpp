@@ -21,6 +21,10 @@ inline constexpr std::string_view kDefaultAdServiceBaseUrl = "http://127.0.0.1:8
 // Environment variable that overrides the settings file's address.
 inline constexpr const char* kAdServiceBaseUrlVariable = "VORSA_ADKIT_BASE_URL";
 
+// An address as it may be shown or logged: credentials in its authority are masked
+// ("http://user:***@host/", a user name alone as "***@"); everything else is kept.
+std::string displayedAddress(std::string_view url);
+
 class AdServiceAddress {
 public:
     // Starts at the default address.

@@ -1,7 +1,8 @@
 #pragma once
 // The kit's settings asset: the publisher's identifiers, device and application facts, and what
 // the publisher verification returned. Kept as a JSON file in the game's assets; loaded when the
-// game starts, written back by the tooling after GETCall and VerifyAndValidate.
+// game starts, written back by the tooling after GETCall and VerifyAndValidate. A save keeps the
+// keys of the loaded file that this class does not declare, where they were.
 
 #include <filesystem>
 #include <map>
@@ -14,6 +15,15 @@
 namespace engine {
 class Engine;
 }
+
+// adUnitID: a JSON object keyed by the sizes' enumerator names, in the enumeration's order. A key
+// that names no size is a read error, so a save can never drop it.
+template <>
+struct engine::json::Codec<std::map<VorsaSdkScript::ImageRatio, std::string>> {
+    static constexpr bool readable = true;
+    static Value write(const std::map<VorsaSdkScript::ImageRatio, std::string>& units);
+    static void read(const Value& json, std::map<VorsaSdkScript::ImageRatio, std::string>& out, const FieldPath& path);
+};
 
 namespace VorsaSdkScript {
 
@@ -58,11 +68,14 @@ public:
                           json::field("OS", &PersistantData::OS),
                           json::field("ORTBEndPoint", &PersistantData::ORTBEndPoint),
                           json::field("ClientVerified", &PersistantData::ClientVerified),
+                          json::field("adUnitID", &PersistantData::adUnitID),
                           json::field("adServiceBaseUrl", &PersistantData::adServiceBaseUrl)};
     }
 
 private:
     ClientVerification client;
+    // The file as loaded (null for a new asset): save() writes the declared fields over it.
+    json::Value loaded_;
 };
 
 }  // namespace VorsaSdkScript
