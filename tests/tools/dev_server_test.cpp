@@ -1,10 +1,19 @@
 #include "devserver/dev_server.hpp"
 #include "devserver/http_json.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -26,16 +35,91 @@ public:
         routes.get("/items/([0-9]+)", [](const httplib::Request& request, httplib::Response& response) {
             devserver::sendJson(response, 200, {{"item", std::stoi(request.matches[1])}});
         });
+        routes.post("/size", [](const httplib::Request& request, httplib::Response& response) {
+            devserver::sendJson(response, 200, {{"size", request.body.size()}});
+        });
         routes.get("/broken",
                    [](const httplib::Request&, httplib::Response&) { throw std::runtime_error("probe failure"); });
     }
 };
 
-std::unique_ptr<DevServer> startProbeServer() {
-    auto server = std::make_unique<DevServer>();
+std::unique_ptr<DevServer> startProbeServer(const devserver::ServerLimits& limits = {}) {
+    auto server = std::make_unique<DevServer>(limits);
     server->mount(std::make_unique<ProbeModule>());
     server->start();
     return server;
+}
+
+// A client that writes exactly the bytes it is given, on a plain loopback socket.
+class RawConnection {
+public:
+    explicit RawConnection(int port) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        timeval wait{10, 0};  // a reply never takes this long; a hung server fails the test
+        setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        inet_pton(AF_INET, DevServer::kHost, &address.sin_addr);
+        connected_ = ::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    }
+    ~RawConnection() { ::close(socket_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool connected() const { return connected_; }
+    void send(const std::string& bytes) {
+        for (std::size_t sent = 0; sent < bytes.size();) {
+            const ssize_t n = ::send(socket_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) return;
+            sent += static_cast<std::size_t>(n);
+        }
+    }
+    // Everything the server sends until it closes the connection.
+    std::string readAll() {
+        std::string received;
+        char buffer[4096];
+        for (ssize_t n; (n = ::recv(socket_, buffer, sizeof(buffer), 0)) > 0;) {
+            received.append(buffer, static_cast<std::size_t>(n));
+        }
+        return received;
+    }
+
+private:
+    int socket_;
+    bool connected_ = false;
+};
+
+struct RawReply {
+    int status = 0;
+    std::string contentType;
+    std::string body;
+};
+
+// The first reply in what the server sent.
+RawReply parseReply(const std::string& bytes) {
+    RawReply reply;
+    const std::size_t headersEnd = bytes.find("\r\n\r\n");
+    if (bytes.rfind("HTTP/1.1 ", 0) != 0 || headersEnd == std::string::npos) return reply;
+    reply.status = std::stoi(bytes.substr(9, 3));
+    const std::string headers = bytes.substr(0, headersEnd);
+    std::size_t length = 0;
+    for (std::size_t at = headers.find("\r\n"); at != std::string::npos; at = headers.find("\r\n", at + 2)) {
+        const std::string line = headers.substr(at + 2, headers.find("\r\n", at + 2) - at - 2);
+        if (line.rfind("Content-Type: ", 0) == 0) reply.contentType = line.substr(14);
+        if (line.rfind("Content-Length: ", 0) == 0) length = std::stoul(line.substr(16));
+    }
+    reply.body = bytes.substr(headersEnd + 4, length);
+    return reply;
+}
+
+std::string chunkedPost(const std::string& path, std::size_t chunks, std::size_t chunkBytes) {
+    std::string request = "POST " + path +
+                          " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                          "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    for (std::size_t i = 0; i < chunks; ++i) {
+        request += fmt::format("{:x}\r\n{}\r\n", chunkBytes, std::string(chunkBytes, 'x'));
+    }
+    return request + "0\r\n\r\n";
 }
 
 TEST(DevServer, ListensOnAFreeLoopbackPort) {
@@ -159,6 +243,121 @@ TEST(DevServer, RecordsConcurrentRequests) {
     }
     EXPECT_EQ(answered.load(), kThreads * kRequestsEach);
     EXPECT_EQ(server->count("/echo"), static_cast<std::size_t>(kThreads * kRequestsEach));
+}
+
+TEST(DevServer, ABodyOverTheLimitGets413WithAnErrorBody) {
+    const auto server = startProbeServer();
+    httplib::Client client(DevServer::kHost, server->port());
+
+    const auto atLimit = client.Post("/size", std::string(devserver::kMaxBodyBytes, 'x'), "application/json");
+    ASSERT_TRUE(atLimit);
+    EXPECT_EQ(atLimit->status, 200);
+    EXPECT_EQ(ordered_json::parse(atLimit->body)["size"], devserver::kMaxBodyBytes);
+
+    const auto over = client.Post("/size", std::string(devserver::kMaxBodyBytes + 1, 'x'), "application/json");
+    ASSERT_TRUE(over);
+    EXPECT_EQ(over->status, 413);
+    EXPECT_EQ(over->get_header_value("Content-Type"), "application/json");
+    EXPECT_EQ(ordered_json::parse(over->body),
+              (ordered_json{{"success", false}, {"message", "request body over the limit of 1048576 bytes"}}));
+
+    // Unmatched paths read their bodies under the same limit.
+    const auto unmatched = client.Post("/nowhere", std::string(devserver::kMaxBodyBytes + 1, 'x'), "text/plain");
+    ASSERT_TRUE(unmatched);
+    EXPECT_EQ(unmatched->status, 413);
+    EXPECT_EQ(server->count("/size"), 2u);
+    EXPECT_EQ(server->count("/nowhere"), 1u);
+}
+
+TEST(DevServer, AChunkedBodyIsReadUnderTheSameLimit) {
+    devserver::ServerLimits limits;
+    limits.maxBodyBytes = 3000;
+    const auto server = startProbeServer(limits);
+
+    RawConnection within(server->port());
+    within.send(chunkedPost("/size", 3, 1000));
+    const RawReply fits = parseReply(within.readAll());
+    EXPECT_EQ(fits.status, 200);
+    EXPECT_EQ(ordered_json::parse(fits.body), (ordered_json{{"size", 3000}}));
+
+    RawConnection over(server->port());
+    over.send(chunkedPost("/size", 4, 1000));
+    const RawReply refused = parseReply(over.readAll());
+    EXPECT_EQ(refused.status, 413);
+    EXPECT_EQ(refused.contentType, "application/json");
+    EXPECT_EQ(ordered_json::parse(refused.body),
+              (ordered_json{{"success", false}, {"message", "request body over the limit of 3000 bytes"}}));
+}
+
+TEST(DevServer, APostWithoutABodyLengthGets411WithAnErrorBody) {
+    const auto server = startProbeServer();
+    RawConnection connection(server->port());
+    ASSERT_TRUE(connection.connected());
+    connection.send(
+        "POST /size HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n");
+    const RawReply reply = parseReply(connection.readAll());
+    EXPECT_EQ(reply.status, 411);
+    EXPECT_EQ(reply.contentType, "application/json");
+    const auto body = ordered_json::parse(reply.body);
+    EXPECT_EQ(body["success"], false);
+    EXPECT_NE(body["message"].get<std::string>().find("Content-Length"), std::string::npos);
+    EXPECT_EQ(server->count("/size"), 1u);
+
+    // A DELETE without a body stays fine.
+    httplib::Client client(DevServer::kHost, server->port());
+    const auto deleted = client.Delete("/size");
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(deleted->status, 404);
+}
+
+TEST(DevServer, TheLogKeepsTheLatestRequestsAndCountsThemAll) {
+    devserver::ServerLimits limits;
+    limits.log.requests = 5;
+    limits.log.bodyBytes = 8;
+    limits.log.countedPaths = 2;
+    const auto server = startProbeServer(limits);
+    httplib::Client client(DevServer::kHost, server->port());
+
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_TRUE(client.Post("/size", fmt::format("{:02}-{}", i, std::string(100, 'b')), "text/plain"));
+    }
+    ASSERT_TRUE(client.Get("/items/1"));
+    ASSERT_TRUE(client.Get("/items/2"));
+
+    const auto requests = server->requests();
+    ASSERT_EQ(requests.size(), 5u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(requests[i].path, "/size");
+        EXPECT_EQ(requests[i].body, fmt::format("{}-bbbbb", 27 + i));
+        EXPECT_EQ(requests[i].bodySize, 103u);
+    }
+    EXPECT_EQ(requests[3].path, "/items/1");
+    EXPECT_EQ(requests[4].path, "/items/2");
+    EXPECT_EQ(server->count("/size"), 30u);
+    EXPECT_EQ(server->count("/items/1"), 1u);
+    EXPECT_EQ(server->count("/items/2"), 0u);  // past the counted paths
+}
+
+TEST(DevServer, SlowClientsDoNotKeepOthersWaiting) {
+    devserver::ServerLimits limits;
+    limits.workerThreads = 2;
+    limits.readTimeout = std::chrono::milliseconds(200);
+    limits.writeTimeout = std::chrono::milliseconds(200);
+    limits.idleTimeout = std::chrono::seconds(0);
+    const auto server = startProbeServer(limits);
+
+    // Three times as many as there are workers: some send nothing, some stop inside the headers.
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 6; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(server->port()));
+        ASSERT_TRUE(slow.back()->connected());
+        if (i % 2 == 1) slow.back()->send("POST /size HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    }
+
+    httplib::Client client(DevServer::kHost, server->port());
+    const auto reply = client.Get("/items/5");
+    ASSERT_TRUE(reply) << httplib::to_string(reply.error());
+    EXPECT_EQ(reply->status, 200);
 }
 
 TEST(DevServer, SetupOnlyBeforeStartAndStopTwice) {

@@ -4,21 +4,70 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include <sys/socket.h>
 
 namespace devserver {
 
-DevServer::DevServer() {
+namespace {
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// httplib reads the body of such a request until the client closes the connection.
+bool lacksBodyLength(const httplib::Request& request) {
+    const bool takesBody = request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
+    return takesBody && !request.has_header("Content-Length") &&
+           !equalsIgnoringCase(request.get_header_value("Transfer-Encoding"), "chunked");
+}
+
+}  // namespace
+
+DevServer::DevServer(ServerLimits limits) : limits_(limits), log_(limits.log) {
     // httplib's default adds SO_REUSEPORT, which lets a second server share a busy port and
     // split the requests with it; a port in use must make start() fail instead.
     server_.set_socket_options([](socket_t socket) {
         const int yes = 1;
         setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
+    applyLimits();
+}
+
+void DevServer::applyLimits() {
+    server_.set_payload_max_length(limits_.maxBodyBytes);
+    server_.set_read_timeout(limits_.readTimeout);
+    server_.set_write_timeout(limits_.writeTimeout);
+    server_.set_keep_alive_timeout(limits_.idleTimeout.count());
+    const std::size_t workers = std::max<std::size_t>(limits_.workerThreads, 1);
+    server_.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+    server_.set_pre_routing_handler([&log = log_](const httplib::Request& request, httplib::Response& response) {
+        if (!lacksBodyLength(request)) {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        log.record(recordOf(request));
+        sendJson(response, 411, errorBody("a request body needs a Content-Length header or chunked encoding"));
+        response.set_header("Connection", "close");
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    // What httplib refuses by itself (a request it can't parse, a target too long) gets an
+    // error body like every other refusal.
+    server_.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
+            if (!response.body.empty()) {
+                return httplib::Server::HandlerResponse::Unhandled;
+            }
+            sendJson(response, response.status, errorBody(fmt::format("HTTP {}", response.status)));
+            return httplib::Server::HandlerResponse::Handled;
+        }));
 }
 
 DevServer::~DevServer() { stop(); }
@@ -31,7 +80,7 @@ void DevServer::requireNotStarted(const char* operation) const {
 
 RouteModule& DevServer::mount(std::unique_ptr<RouteModule> module) {
     requireNotStarted("mount");
-    Routes routes(server_, log_);
+    Routes routes(server_, log_, limits_.maxBodyBytes);
     module->mount(routes);
     modules_.push_back(std::move(module));
     return *modules_.back();
@@ -44,7 +93,7 @@ void DevServer::setRequestObserver(RequestLog::Observer observer) {
 
 // Registered last, so they only see what no module matched.
 void DevServer::mountFallbacks() {
-    Routes routes(server_, log_);
+    Routes routes(server_, log_, limits_.maxBodyBytes);
     routes.any(".*", [](const httplib::Request& request, httplib::Response& response) {
         sendJson(response, 404, errorBody(fmt::format("no route for {} {}", request.method, request.path)));
     });

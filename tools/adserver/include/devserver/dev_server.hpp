@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -15,14 +16,32 @@
 
 namespace devserver {
 
+// What one client may cost the server. The defaults suit a development server on loopback;
+// tests shorten the time-outs.
+struct ServerLimits {
+    // A longer body gets 413; a POST, PUT or PATCH that states no Content-Length and is not
+    // chunked gets 411 (httplib would read it until the client closes).
+    std::size_t maxBodyBytes = kMaxBodyBytes;
+    // Longest wait for each read from and each write to a client's socket.
+    std::chrono::milliseconds readTimeout{3000};
+    std::chrono::milliseconds writeTimeout{3000};
+    // Longest a connection may wait for its first or next request, in whole seconds (httplib's
+    // unit); 0 gives it about 10 ms.
+    std::chrono::seconds idleTimeout{2};
+    // Requests served at once; a client that holds a worker holds it at most one time-out at a
+    // time (httplib sets no deadline for a whole request).
+    std::size_t workerThreads = 16;
+    RequestLogLimits log;
+};
+
 // The local HTTP server that the route modules share. It listens on 127.0.0.1 only, serves
-// on its own thread and records every request it gets, matched or not. Unmatched requests
-// get a 404 with an error body.
+// on its own threads and records every request it gets, matched or not, in a bounded log.
+// Unmatched requests get a 404, requests it refuses (411, 413, unreadable) an error body too.
 class DevServer {
 public:
     static constexpr const char* kHost = "127.0.0.1";
 
-    DevServer();
+    explicit DevServer(ServerLimits limits = {});
     ~DevServer();  // stops the server
     DevServer(const DevServer&) = delete;
     DevServer& operator=(const DevServer&) = delete;
@@ -48,8 +67,10 @@ public:
 
 private:
     void requireNotStarted(const char* operation) const;
+    void applyLimits();
     void mountFallbacks();
 
+    const ServerLimits limits_;
     httplib::Server server_;
     RequestLog log_;
     std::vector<std::unique_ptr<RouteModule>> modules_;
