@@ -198,6 +198,12 @@ TEST(RacerProgram, AdkitVerifyNeverShowsTheBaseAddresssCredentials) {
     Result bad = runRacer("adkit verify --settings " + settings.string() + " --adkit-base-url " + base);
     EXPECT_EQ(bad.status, 1) << bad.out;
     EXPECT_FALSE(contains(bad.out, "secret")) << bad.out;
+
+    Result unreachable =
+        runRacer("adkit verify --settings " + settings.string() + " --adkit-base-url http://user:secret@127.0.0.1:9");
+    EXPECT_EQ(unreachable.status, 1) << unreachable.out;
+    EXPECT_TRUE(contains(unreachable.out, "log Log Verification Failed")) << unreachable.out;
+    EXPECT_FALSE(contains(unreachable.out, "secret")) << unreachable.out;
     std::filesystem::remove(settings);
 }
 

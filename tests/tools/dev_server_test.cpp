@@ -310,6 +310,19 @@ TEST(DevServer, APostWithoutABodyLengthGets411WithAnErrorBody) {
     EXPECT_EQ(deleted->status, 404);
 }
 
+TEST(DevServer, ARequestItCannotParseGetsAnErrorBody) {
+    devserver::ServerLimits limits;
+    limits.idleTimeout = std::chrono::seconds(0);  // the connection closes right after the reply
+    const auto server = startProbeServer(limits);
+    RawConnection connection(server->port());
+    ASSERT_TRUE(connection.connected());
+    connection.send("NOT A REQUEST\r\n\r\n");
+    const RawReply reply = parseReply(connection.readAll());
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(reply.contentType, "application/json");
+    EXPECT_EQ(ordered_json::parse(reply.body), (ordered_json{{"success", false}, {"message", "HTTP 400"}}));
+}
+
 TEST(DevServer, TheLogKeepsTheLatestRequestsAndCountsThemAll) {
     devserver::ServerLimits limits;
     limits.log.requests = 5;
