@@ -38,6 +38,7 @@ TEST(HttpSettings, DefaultsAreTheSafeOnes) {
     EXPECT_EQ(settings.maxRedirects, 5);
     EXPECT_EQ(settings.imageLimits.maxWidth, 4096);
     EXPECT_EQ(settings.imageLimits.maxHeight, 4096);
+    EXPECT_EQ(settings.caFile, "") << "the system's authorities";
 }
 
 TEST_F(HttpSafety, SchemesOtherThanHttpAndHttpsAreRefused) {
