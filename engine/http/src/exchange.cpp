@@ -18,6 +18,17 @@ namespace {
 
 constexpr const char* allowedProtocols = "http,https";
 
+// An https address may only be redirected to https: a downgrade would drop the TLS protection.
+const char* redirectProtocols(std::string_view url) {
+    return url.size() >= 6 && strncasecmp(url.data(), "https:", 6) == 0 ? "https" : allowedProtocols;
+}
+
+// UTF-8 of U+0080..U+009F, which some terminals obey as control codes too.
+bool isEncodedC1Control(std::string_view text, std::size_t at) {
+    return at + 1 < text.size() && static_cast<unsigned char>(text[at]) == 0xc2 &&
+           static_cast<unsigned char>(text[at + 1]) >= 0x80 && static_cast<unsigned char>(text[at + 1]) <= 0x9f;
+}
+
 // Visible ASCII except ':' (the token characters of a header name, roughly).
 bool isHeaderName(std::string_view name) {
     return !name.empty() &&
@@ -56,13 +67,27 @@ void initCurl() {
 std::string requestProblem(const Request& request) {
     for (const Header& header : request.headers) {
         if (!isHeaderName(header.name)) {
-            return fmt::format("invalid header name \"{}\"", header.name);
+            return fmt::format("invalid header name \"{}\"", withoutControlCharacters(header.name));
         }
         if (hasControlCharacter(header.value)) {
             return fmt::format("invalid value of header \"{}\"", header.name);
         }
     }
     return {};
+}
+
+std::string withoutControlCharacters(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (isEncodedC1Control(text, at)) {
+            ++at;
+        } else if (byte >= 0x20 && byte != 0x7f) {
+            kept.push_back(text[at]);
+        }
+    }
+    return kept;
 }
 
 Result transportFailure(std::string error) {
@@ -81,9 +106,14 @@ Exchange::Exchange(Request request) : request_(std::move(request)), settings_(re
     CURL* handle = handle_.get();
     curl_easy_setopt(handle, CURLOPT_URL, request_.url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, allowedProtocols);
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, allowedProtocols);
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocols(request_.url));
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!settings_.caFile.empty()) {
+        // Only the given authorities: no system directory besides them.
+        curl_easy_setopt(handle, CURLOPT_CAINFO, settings_.caFile.c_str());
+        curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+    }
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText_);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connectTimeout.count()));
@@ -138,14 +168,15 @@ Result Exchange::finish(CURLcode code) {
         if (bodyTooLarge_ || code == CURLE_FILESIZE_EXCEEDED) {
             result.error = fmt::format("reply body over the limit of {} bytes", settings_.maxBodyBytes);
         } else {
-            result.error = errorText_[0] != '\0' ? errorText_ : curl_easy_strerror(code);
+            // curl's text may quote the server (a redirect's address, say).
+            result.error = withoutControlCharacters(errorText_[0] != '\0' ? errorText_ : curl_easy_strerror(code));
         }
         return result;
     }
     result.outcome = Outcome::Reply;
     result.body = std::move(body_);
     if (status >= 400) {
-        result.error = statusLine_.empty() ? fmt::format("HTTP {}", status) : statusLine_;
+        result.error = statusLine_.empty() ? fmt::format("HTTP {}", status) : withoutControlCharacters(statusLine_);
     }
     return result;
 }

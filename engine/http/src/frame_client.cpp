@@ -1,5 +1,6 @@
 #include "engine/http/frame_client.hpp"
 
+#include "decode_worker.hpp"
 #include "engine/http/image_download.hpp"
 #include "exchange.hpp"
 
@@ -13,7 +14,10 @@ namespace engine::http {
 struct FrameClient::Impl {
     CURLM* multi = nullptr;
     std::vector<Transfer*> inFlight;
+    std::vector<ImageDownload*> downloads;  // not yet done
     Settings defaults;
+    // Last, so its thread is joined before anything else goes.
+    detail::DecodeWorker decoder;
 };
 
 Transfer::Transfer() = default;
@@ -54,6 +58,10 @@ FrameClient::FrameClient() : impl_(std::make_unique<Impl>()) {
 
 FrameClient::~FrameClient() {
     failAll("HTTP client shut down");
+    for (ImageDownload* download : impl_->downloads) {
+        download->finish(ImageResult{{}, "HTTP client shut down"});
+    }
+    impl_->downloads.clear();
     curl_multi_cleanup(impl_->multi);
 }
 
@@ -81,7 +89,12 @@ std::shared_ptr<ImageDownload> FrameClient::downloadImage(Request request) {
     const Settings settings = request.settings.value_or(impl_->defaults);
     request.method = Method::Get;
     request.settings = settings;
-    return std::make_shared<ImageDownload>(start(std::move(request)), settings.imageLimits);
+    std::shared_ptr<ImageDownload> download(new ImageDownload(start(std::move(request)), settings.imageLimits));
+    if (!download->moveOn(impl_->decoder)) {
+        impl_->downloads.push_back(download.get());
+        download->client_ = this;
+    }
+    return download;
 }
 
 const Settings& FrameClient::defaults() const { return impl_->defaults; }
@@ -89,6 +102,11 @@ const Settings& FrameClient::defaults() const { return impl_->defaults; }
 void FrameClient::setDefaults(const Settings& settings) { impl_->defaults = settings; }
 
 void FrameClient::poll() {
+    moveTransfersOn();
+    std::erase_if(impl_->downloads, [this](ImageDownload* download) { return download->moveOn(impl_->decoder); });
+}
+
+void FrameClient::moveTransfersOn() {
     if (impl_->inFlight.empty()) {
         return;
     }
@@ -121,6 +139,11 @@ void FrameClient::failAll(const char* error) {
         detach(transfer);
         transfer.complete(detail::transportFailure(error));
     }
+}
+
+void FrameClient::forget(ImageDownload& download) {
+    std::erase(impl_->downloads, &download);
+    download.client_ = nullptr;
 }
 
 void FrameClient::detach(Transfer& transfer) {

@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace engine::http::test {
 namespace {
 
@@ -108,12 +114,138 @@ TEST_F(ImageDownloads, ImageLimitsComeFromTheClientsDefaults) {
     EXPECT_EQ(limited->image().error, "image of 64x16 pixels is over the limit of 10x10");
 }
 
+TEST_F(ImageDownloads, ManyDownloadsAtOnceAllDecode) {
+    std::vector<std::pair<int, int>> sizes;
+    std::vector<std::shared_ptr<ImageDownload>> downloads;
+    for (int i = 0; i < 12; ++i) {
+        sizes.emplace_back(1 + i * 7, 1 + i % 5 * 13);
+        downloads.push_back(
+            client.downloadImage(Request{.url = server.url("/pattern-" + std::to_string(sizes.back().first) + "x" +
+                                                           std::to_string(sizes.back().second) + ".png")}));
+    }
+    ASSERT_TRUE(pollUntil(client, [&] {
+        return std::all_of(downloads.begin(), downloads.end(), [](const auto& d) { return d->isDone(); });
+    }));
+    for (std::size_t i = 0; i < downloads.size(); ++i) {
+        const ImageResult& result = downloads[i]->image();
+        ASSERT_TRUE(result.ok()) << result.error;
+        EXPECT_EQ(result.image.width, sizes[i].first);
+        EXPECT_EQ(result.image.height, sizes[i].second);
+        EXPECT_EQ(result.image.rgba, patternImage(sizes[i].first, sizes[i].second).rgba) << i;
+        EXPECT_TRUE(downloads[i]->response().ok());
+        EXPECT_FALSE(downloads[i]->response().body.empty()) << "the body comes back from the decoder";
+    }
+}
+
 TEST_F(ImageDownloads, ImageIsUnavailableUntilDone) {
     const auto download = client.downloadImage(Request{.url = server.url("/image.png")});
     EXPECT_FALSE(download->isDone());
     EXPECT_THROW(download->image(), std::logic_error);
     download->cancel();
     EXPECT_EQ(download->image().error, "request cancelled");
+}
+
+// Holds the decoding thread at the start of each decode until released, and notes which thread
+// it was. Declare it before the client, so the client's thread is joined before it goes.
+class DecodeGate {
+public:
+    DecodeGate() {
+        detail::setDecodeHook([this] { hold(); });
+    }
+    ~DecodeGate() {
+        release();
+        detail::setDecodeHook({});
+    }
+
+    bool isHolding() const {
+        const std::lock_guard lock(mutex_);
+        return holding_;
+    }
+    std::thread::id decodingThread() const {
+        const std::lock_guard lock(mutex_);
+        return thread_;
+    }
+    void release() {
+        {
+            const std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    void hold() {
+        std::unique_lock lock(mutex_);
+        holding_ = true;
+        thread_ = std::this_thread::get_id();
+        // Bounded only so that a decode on the polling thread fails the test instead of hanging it.
+        changed_.wait_for(lock, std::chrono::seconds(30), [this] { return released_; });
+        holding_ = false;
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool holding_ = false;
+    bool released_ = false;
+    std::thread::id thread_;
+};
+
+class ImageDecodeThread : public testing::Test {
+protected:
+    TestServer server;
+    DecodeGate gate;
+    std::unique_ptr<FrameClient> client = std::make_unique<FrameClient>();
+};
+
+TEST_F(ImageDecodeThread, DecodingRunsOffThePollingThreadAndPollDoesNotWaitForIt) {
+    const auto download = client->downloadImage(Request{.url = server.url("/image.png")});
+    ASSERT_TRUE(pollUntil(*client, [&] { return gate.isHolding(); }));
+    EXPECT_NE(gate.decodingThread(), std::this_thread::get_id());
+    for (int frame = 0; frame < 10; ++frame) {
+        client->poll();
+    }
+    EXPECT_FALSE(download->isDone());
+    EXPECT_THROW(download->image(), std::logic_error);
+
+    gate.release();
+    ASSERT_TRUE(pollUntilDone(*client, *download));
+    ASSERT_TRUE(download->image().ok()) << download->image().error;
+    EXPECT_EQ(download->image().image.rgba, patternImage(3, 2).rgba);
+}
+
+TEST_F(ImageDecodeThread, DroppingADownloadDuringItsDecodeIsSafe) {
+    auto dropped = client->downloadImage(Request{.url = server.url("/pattern-300x200.png")});
+    ASSERT_TRUE(pollUntil(*client, [&] { return gate.isHolding(); }));
+    dropped.reset();
+    gate.release();
+    const auto next = client->downloadImage(Request{.url = server.url("/image.png")});
+    ASSERT_TRUE(pollUntilDone(*client, *next));
+    EXPECT_TRUE(next->image().ok()) << next->image().error;
+}
+
+TEST_F(ImageDecodeThread, CancellingDuringTheDecodeEndsTheDownloadAtOnce) {
+    const auto download = client->downloadImage(Request{.url = server.url("/pattern-300x200.png")});
+    ASSERT_TRUE(pollUntil(*client, [&] { return gate.isHolding(); }));
+    download->cancel();
+    EXPECT_TRUE(download->isDone());
+    EXPECT_EQ(download->image().error, "request cancelled");
+    gate.release();
+    const auto next = client->downloadImage(Request{.url = server.url("/image.png")});
+    ASSERT_TRUE(pollUntilDone(*client, *next));
+    EXPECT_EQ(download->image().error, "request cancelled");
+}
+
+TEST_F(ImageDecodeThread, DestroyingTheClientDuringADecodeIsSafe) {
+    const auto decoding = client->downloadImage(Request{.url = server.url("/pattern-1000x1000.png")});
+    const auto queued = client->downloadImage(Request{.url = server.url("/image.png")});
+    ASSERT_TRUE(pollUntil(*client, [&] { return gate.isHolding() && client->inFlight() == 0; }));
+    gate.release();
+    client.reset();
+    for (const auto& download : {decoding, queued}) {
+        ASSERT_TRUE(download->isDone());
+        EXPECT_EQ(download->image().error, "HTTP client shut down");
+        download->cancel();
+    }
 }
 
 }  // namespace

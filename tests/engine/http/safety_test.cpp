@@ -2,6 +2,7 @@
 #include "engine/http/frame_client.hpp"
 
 #include "polling.hpp"
+#include "raw_reply_server.hpp"
 #include "test_server.hpp"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,7 @@ TEST(HttpSettings, DefaultsAreTheSafeOnes) {
     EXPECT_EQ(settings.maxRedirects, 5);
     EXPECT_EQ(settings.imageLimits.maxWidth, 4096);
     EXPECT_EQ(settings.imageLimits.maxHeight, 4096);
+    EXPECT_EQ(settings.caFile, "") << "the system's authorities";
 }
 
 TEST_F(HttpSafety, SchemesOtherThanHttpAndHttpsAreRefused) {
@@ -123,6 +125,23 @@ TEST_F(HttpSafety, RedirectsStopAtTheLimit) {
     EXPECT_EQ(unfollowed.outcome, Outcome::Reply);
     EXPECT_EQ(unfollowed.status, 302);
     EXPECT_TRUE(unfollowed.ok());
+}
+
+TEST(HttpServerText, ControlCharactersOfAStatusLineAreRemoved) {
+    // ESC, a lone carriage return, DEL, CSI as UTF-8 and a C0 control; an ordinary é stays.
+    const RawReplyServer server(
+        "HTTP/1.1 404 Not\x1b[2J Found\rX\x7f\xc2\x9b"
+        "1m\x01 \xc3\xa9\r\n"
+        "Content-Length: 4\r\nConnection: close\r\n\r\ngone");
+    FrameClient frames;
+    const auto transfer = frames.start(Request{.url = server.url("/")});
+    ASSERT_TRUE(pollUntilDone(frames, *transfer));
+    for (const Result& result : {send(Request{.url = server.url("/")}), transfer->result()}) {
+        EXPECT_EQ(result.outcome, Outcome::Reply);
+        EXPECT_EQ(result.status, 404);
+        EXPECT_EQ(result.error, "HTTP/1.1 404 Not[2J FoundX1m \xc3\xa9");
+        EXPECT_EQ(result.body, "gone");
+    }
 }
 
 }  // namespace

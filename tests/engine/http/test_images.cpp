@@ -26,14 +26,14 @@ std::vector<std::uint8_t> withChannels(const Image& image, int channels) {
 }  // namespace
 
 Image patternImage(int width, int height) {
-    Image image{width, height, {}};
+    std::vector<std::uint8_t> rgba;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            image.rgba.insert(image.rgba.end(), {static_cast<std::uint8_t>(x * 40), static_cast<std::uint8_t>(y * 70),
-                                                 static_cast<std::uint8_t>(x + y), static_cast<std::uint8_t>(255 - x)});
+            rgba.insert(rgba.end(), {static_cast<std::uint8_t>(x * 40), static_cast<std::uint8_t>(y * 70),
+                                     static_cast<std::uint8_t>(x + y), static_cast<std::uint8_t>(255 - x)});
         }
     }
-    return image;
+    return Image{width, height, PixelBytes(rgba)};
 }
 
 std::string encodePng(const Image& image, int channels) {

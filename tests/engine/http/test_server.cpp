@@ -25,6 +25,7 @@ struct TestServer::Impl {
     int port = 0;
     std::thread thread;
     std::atomic<int> slowSeen{0};
+    std::atomic<int> countedSeen{0};
     std::mutex slowMutex;
     std::condition_variable slowReleased;
     bool released = false;
@@ -94,6 +95,9 @@ void addRoutes(httplib::Server& server) {
     server.Get("/wide.png", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(encodePng(patternImage(64, 16)), "image/png");
     });
+    server.Get(R"(/pattern-(\d{1,4})x(\d{1,4})\.png)", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(encodePng(patternImage(std::stoi(req.matches[1]), std::stoi(req.matches[2]))), "image/png");
+    });
 }
 
 }  // namespace
@@ -104,6 +108,13 @@ TestServer::TestServer() : impl_(std::make_unique<Impl>()) {
         impl->holdSlowRequest();
         res.set_content("late", "text/plain");
     });
+    impl_->server.Get("/counted", [impl = impl_.get()](const httplib::Request&, httplib::Response& res) {
+        ++impl->countedSeen;
+        res.set_content("counted", "text/plain");
+    });
+    // One request per connection: an idle kept-alive connection would hold one of the server's
+    // few threads for seconds, and tests open many connections at once.
+    impl_->server.set_keep_alive_max_count(1);
     impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
     if (impl_->port <= 0) {
         throw std::runtime_error("test server could not bind to 127.0.0.1");
@@ -128,6 +139,8 @@ std::string TestServer::url(std::string_view path) const {
 int TestServer::slowRequestsSeen() const { return impl_->slowSeen.load(); }
 
 void TestServer::releaseSlowRequests() { impl_->release(); }
+
+int TestServer::countedRequestsSeen() const { return impl_->countedSeen.load(); }
 
 int unusedPort() {
     const int probe = ::socket(AF_INET, SOCK_STREAM, 0);

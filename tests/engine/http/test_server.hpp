@@ -16,7 +16,9 @@ namespace engine::http::test {
 //   GET  /redirect         302 to /hello;  /redirect-loop redirects to itself;  /redirect-to-file to file:
 //   GET  /big              1000 bytes 'x' with Content-Length;  /big-chunked the same, chunked
 //   GET  /slow             holds the request until releaseSlowRequests() (or the server stops)
+//   GET  /counted          200 "counted", and counts the request
 //   GET  /image.png        patternImage(3, 2) as PNG;  /wide.png patternImage(64, 16) as PNG
+//   GET  /pattern-WxH.png  patternImage(W, H) as PNG
 class TestServer {
 public:
     TestServer();
@@ -27,6 +29,9 @@ public:
     // Requests that have reached /slow so far.
     int slowRequestsSeen() const;
     void releaseSlowRequests();
+
+    // Requests that have reached /counted so far.
+    int countedRequestsSeen() const;
 
 private:
     struct Impl;

@@ -36,6 +36,7 @@ public:
 
 private:
     friend class FrameClient;
+    friend class ImageDownload;
     Transfer();
     void complete(Result result);
 
@@ -46,11 +47,13 @@ private:
 };
 
 // Frame-driven HTTP on one curl multi handle. poll(), once per frame on the main thread, moves
-// every request on without blocking and completes those that have finished. Main thread only.
+// every request on without blocking and completes those that have finished. Images are decoded
+// on a thread of the client's own, started at the first image download. Main thread only.
 class FrameClient final : public engine::FrameService {
 public:
     FrameClient();
-    // Requests still in flight end as transport failures ("HTTP client shut down").
+    // Requests still in flight and image downloads not yet done end with the error "HTTP client
+    // shut down". Waits for a decode in progress to finish (at most a few hundred ms).
     ~FrameClient() override;
     FrameClient(const FrameClient&) = delete;
     FrameClient& operator=(const FrameClient&) = delete;
@@ -59,7 +62,8 @@ public:
     // with a line break) comes back already done, as a transport failure.
     std::shared_ptr<Transfer> start(Request request);
 
-    // A GET of `request` whose reply is decoded as an image within the request's image limits.
+    // A GET of `request` whose reply is decoded as an image within the request's image limits,
+    // off the main thread; the download is done at the poll() after the decode.
     std::shared_ptr<ImageDownload> downloadImage(Request request);
 
     // The settings of every request started without its own (the safe Settings{} at first); a change
@@ -69,13 +73,17 @@ public:
 
     void poll() override;
 
+    // Transfers in flight (image downloads count while their GET is).
     std::size_t inFlight() const;
 
 private:
     friend class Transfer;
+    friend class ImageDownload;
     struct Impl;
 
+    void moveTransfersOn();
     void detach(Transfer& transfer);
+    void forget(ImageDownload& download);
     void failAll(const char* error);
 
     std::unique_ptr<Impl> impl_;

@@ -40,7 +40,8 @@ struct [[nodiscard]] Result {
     Outcome outcome = Outcome::TransportFailure;
     std::int64_t status = 0;  // HTTP status of the last reply; 0 if no status line arrived
     std::string error;        // transport failure: what went wrong (curl's text); status 400 and above:
-                              // the status line, e.g. "HTTP/1.1 404 Not Found"; otherwise empty
+                              // the status line, e.g. "HTTP/1.1 404 Not Found"; otherwise empty.
+                              // Control characters are removed, so it is safe to log.
     std::string body;         // reply bytes, also for error statuses; empty after a transport failure
 
     // A reply with a status below 400.
