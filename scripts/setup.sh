@@ -8,7 +8,7 @@ packages=(
   libbullet-dev
   libsdl2-dev libgl-dev libgl1-mesa-dri libglx-mesa0
   libimgui-dev libstb-dev fonts-dejavu-core
-  libcurl4-openssl-dev ca-certificates
+  libcurl4-openssl-dev libssl-dev ca-certificates
   libcpp-httplib-dev nlohmann-json3-dev libgumbo-dev
   libfmt-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
