@@ -142,12 +142,15 @@ TEST_F(PrefsFile, PathThatCannotBeAFileIsAnErrorAndNothingIsRenamed) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // opening it to read would wait for a writer for ever
     const fs::path device = dir / "device";
     fs::create_symlink("/dev/null", device);  // only looked at, never opened
+    const fs::path loop = dir / "loop.json";
+    fs::create_symlink(loop.filename(), loop);  // unreadable even for root
     const fs::path locked = dir / "locked.json";
     std::ofstream(locked) << R"({"MinSave": 1})";
     fs::permissions(locked, fs::perms::none);
     std::vector<Case> cases = {{"folder", folder, "is a folder, not a regular file"},
                                {"fifo", fifo, "is a FIFO, not a regular file"},
-                               {"device", device, "is a device, not a regular file"}};
+                               {"device", device, "is a device, not a regular file"},
+                               {"symbolic link loop", loop, "cannot read"}};
     if (::geteuid() != 0) cases.push_back({"unreadable", locked, "cannot read"});  // root reads it anyway
     const std::vector<std::string> before = namesIn(dir);
     for (const Case& c : cases) {
