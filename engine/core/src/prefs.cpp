@@ -67,6 +67,15 @@ void Prefs::load() {
 
 void Prefs::setAsideDamaged(const std::string& reason) {
     const SetAside aside = setFileAside(file_, ".damaged");
+    std::error_code ec;
+    if (!aside.error.empty() && !fs::exists(fs::symlink_status(file_, ec))) {
+        // Another game on the same file set it aside first.
+        logTo(log_, LogType::Warning,
+              fmt::format("Preferences file {} is damaged ({}); already set aside, starting empty", file_.string(),
+                          reason));
+        values_.clear();
+        return;
+    }
     if (!aside.error.empty())
         throw PrefsError(fmt::format("preferences: {} is damaged ({}) and cannot be set aside: {}", file_.string(),
                                      reason, aside.error));

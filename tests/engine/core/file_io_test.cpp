@@ -108,6 +108,40 @@ TEST_F(FileIo, ForkedGamesSharingAPreferenceFileLeaveAValidStore) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
 }
 
+TEST_F(FileIo, ForkedGamesStartingOnOneDamagedFileAllStart) {
+    const fs::path prefs = dir / "prefs.json";
+    std::ofstream(prefs) << "damaged";
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int game = 0; game < 8; ++game) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(gate[1]);
+            char go = 0;
+            static_cast<void>(::read(gate[0], &go, 1));  // all start together, when the gate closes
+            engine::Log log;
+            try {
+                engine::Prefs store(prefs, &log);
+                store.setInt("game" + std::to_string(game), 1);
+            } catch (...) {
+                std::_Exit(1);
+            }
+            std::_Exit(0);
+        }
+        children.push_back(child);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a game could not open the store";
+    }
+    EXPECT_EQ(engine::readRegularFile(fs::path(prefs) += ".damaged").contents, "damaged");
+}
+
 TEST_F(FileIo, ReplacingAFileKeepsItsPermissions) {
     std::ofstream(file) << "old";
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
