@@ -52,11 +52,15 @@ int main(int argc, char** argv) {
     const std::filesystem::path prefsFile = options.prefsFile.empty()
                                                 ? engine::Prefs::defaultFile(product::kPrefsVariable, product::kFolder)
                                                 : std::filesystem::path(options.prefsFile);
-    engine.setPrefs(std::make_unique<engine::Prefs>(prefsFile, &engine.log()));
-
+    // The printer comes first, so a warning of the store's load (a damaged file set aside) shows.
     auto logToStdout = engine.log().subscribe([](const std::string& message, const std::string&, engine::LogType type) {
         std::printf("log %s %s\n", engine::logTypeName(type), message.c_str());
     });
+    try {
+        engine.setPrefs(std::make_unique<engine::Prefs>(prefsFile, &engine.log()));
+    } catch (const engine::PrefsError& e) {
+        return fail(e.what());
+    }
     if (options.trace)
         engine.setTraceSink(
             [](std::string_view line) { std::printf("%.*s\n", static_cast<int>(line.size()), line.data()); });

@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
+
+#include "engine/json/json.hpp"
 
 namespace scenes {
 
@@ -20,7 +22,7 @@ CircuitData loadCircuit(const std::filesystem::path& file) {
     std::ifstream in(file);
     if (!in) throw std::runtime_error(fmt::format("cannot read circuit {}", file.string()));
     try {
-        auto doc = nlohmann::json::parse(in);
+        const auto doc = engine::json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
         CircuitData data;
         data.name = doc.value("name", file.stem().string());
         data.roadWidth = doc.value("roadWidth", data.roadWidth);

@@ -1,6 +1,7 @@
 #include "menus/main_menu.hpp"
 
 #include "engine/engine.hpp"
+#include "engine/text_encoding.hpp"
 
 void MainMenu::start() {
     loadSavedFieldInfo = engine().prefs().getString("NameCollected");
@@ -12,7 +13,9 @@ void MainMenu::start() {
 }
 
 void MainMenu::CollectedInfo() {
-    savedFieldInfo = nameCollector->text();
+    // Typed bytes need not be UTF-8 (a Latin-1 keyboard, a --name option): malformed ones become U+FFFD.
+    savedFieldInfo = engine::decodeUtf8(nameCollector->text());
+    nameCollector->setText(savedFieldInfo);
     fieldInfo = savedFieldInfo;
     if (savedFieldInfo.empty()) return;
     engine().prefs().setString("NameCollected", savedFieldInfo);

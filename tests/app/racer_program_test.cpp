@@ -150,6 +150,7 @@ TEST(RacerProgram, HelpListsTheOptions) {
 #include "devserver/ad_service.hpp"
 #include "devserver/config_reader.hpp"
 #include "devserver/dev_server.hpp"
+#include "devserver/route_module.hpp"
 
 namespace {
 
@@ -408,6 +409,112 @@ TEST(RacerDeterminism, SeededAutopilotRunsAreByteIdentical) {
     EXPECT_TRUE(contains(first.out, "racer: Grand Prix finished.")) << first.out.substr(0, 2000);
     EXPECT_EQ(firstDifference(first.out, second.out), "") << "the traces differ";
     EXPECT_EQ(firstDifference(first.dump, second.dump), "") << "the scene dumps differ";
+}
+
+}  // namespace
+
+#include <sys/stat.h>
+
+namespace {
+
+std::string deepJson(const std::string& key) {
+    return "{\"" + key + "\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+}
+
+TEST(RacerPreferences, PathThatIsNotARegularFileFailsNamingIt) {
+    const auto folder = tempFile("prefs-folder");
+    const auto fifo = tempFile("prefs-fifo");
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove(fifo);
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::filesystem::path path;
+        std::string reason;
+    };
+    for (const Case& c :
+         {Case{folder, "is a folder, not a regular file"}, Case{fifo, "is a FIFO, not a regular file"}}) {
+        // The time-out only guards the test: opening the FIFO would wait for a writer for ever.
+        Result r = runShell("timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(RACER_BINARY) +
+                            " --headless --scene timeChallenge --seconds 1 --prefs " + c.path.string() + " 2>&1");
+        EXPECT_EQ(r.status, 2) << r.out;
+        EXPECT_TRUE(contains(r.out, "racer: preferences: " + c.path.string() + " " + c.reason)) << r.out;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(c.path) += ".damaged")) << c.path;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove(fifo);
+}
+
+TEST(RacerPreferences, DamagedFileIsSetAsideWithTheWarningShown) {
+    const auto prefs = tempFile("damaged-prefs.json");
+    const auto aside = std::filesystem::path(prefs) += ".damaged";
+    std::filesystem::remove(aside);
+    for (const std::string& text : {std::string("not json"), deepJson("NameCollected")}) {
+        std::ofstream(prefs) << text;
+        std::filesystem::remove(aside);
+        Result r = runRacer("--headless --scene timeChallenge --seconds 1 --prefs " + prefs.string());
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_TRUE(contains(r.out, "log Warning Preferences file " + prefs.string() + " is damaged (")) << r.out;
+        EXPECT_TRUE(contains(r.out, "set aside as " + aside.string())) << r.out;
+        EXPECT_EQ(fileText(aside), text);
+    }
+    std::filesystem::remove(prefs);
+    std::filesystem::remove(aside);
+}
+
+// Serves the agent lookup and the verification with the replies given.
+class ScriptedAdService : public devserver::RouteModule {
+public:
+    ScriptedAdService(std::string agentReply, std::string verifyReply)
+        : agentReply_(std::move(agentReply)), verifyReply_(std::move(verifyReply)) {}
+    void mount(devserver::Routes& routes) override {
+        routes.get(devserver::kAgentInfoPath, [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(agentReply_, "application/json");
+        });
+        routes.post(devserver::kVerifyClientPath, [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(verifyReply_, "application/json");
+        });
+    }
+
+private:
+    const std::string agentReply_, verifyReply_;
+};
+
+TEST(RacerProgram, DeeplyNestedJsonIsRefusedWithTheLimitNotACrash) {
+    const std::string goodAgent = R"({"agent": "TestAgent/1.0", "locationInfo": {"ip": "198.51.100.4"}})";
+    const std::string goodVerify =
+        R"({"success": true, "payload": {"DSPEndpoints": ["http://127.0.0.1:9/bid"], "title": "t"}})";
+    struct Case {
+        const char* name;
+        std::string settings, agentReply, verifyReply;
+        bool verify;  // adkit verify, else a game run with --adkit-settings
+    };
+    const std::string settings = R"({"GameID": "demo-game", "ClientId": "demo-client"})";
+    const std::vector<Case> cases = {
+        {"settings asset of a game run", deepJson("GameID"), goodAgent, goodVerify, false},
+        {"settings asset of adkit verify", deepJson("GameID"), goodAgent, goodVerify, true},
+        {"verification reply", settings, goodAgent, deepJson("payload"), true},
+    };
+    const auto file = tempFile("deep-settings.json");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        devserver::DevServer server;
+        server.mount(std::make_unique<ScriptedAdService>(c.agentReply, c.verifyReply));
+        server.start();
+        std::ofstream(file) << c.settings;
+        const std::string prefs = " --prefs " + tempFile("deep-prefs.json").string();
+        Result r = c.verify
+                       ? runRacer("adkit verify --settings " + file.string() + " --adkit-base-url " + server.baseUrl())
+                       : runRacer("--headless --scene timeChallenge --seconds 1 --adkit-settings " + file.string() +
+                                  " --adkit-base-url " + server.baseUrl() + prefs);
+        EXPECT_GE(r.status, 1) << r.out;
+        EXPECT_LE(r.status, 2) << r.out;
+        EXPECT_TRUE(contains(r.out, "JSON nested deeper than 256 levels")) << r.out.substr(0, 2000);
+    }
+    std::filesystem::remove(file);
+    std::filesystem::remove(tempFile("deep-prefs.json"));
 }
 
 }  // namespace

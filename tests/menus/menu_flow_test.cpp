@@ -72,6 +72,20 @@ TEST_F(MenuFlow, NameOfSpacesIsStoredAsTyped) {
     EXPECT_TRUE(visible(kStored));
 }
 
+TEST_F(MenuFlow, NameThatIsNotUtf8IsStoredWithReplacementCharacters) {
+    openNameEntry();
+    enterName("Jos\xE9");  // Latin-1
+    const std::string replaced = "Jos\xEF\xBF\xBD";
+    EXPECT_EQ(e().prefs().getString("NameCollected"), replaced);
+    EXPECT_EQ(text(kStored + "/Name"), replaced);
+    EXPECT_TRUE(visible(kStored));
+
+    startEngine();  // the store was written and reads back
+    openNameEntry();
+    EXPECT_EQ(e().prefs().getString("NameCollected"), replaced);
+    EXPECT_EQ(text(kStored + "/Name"), replaced);
+}
+
 TEST_F(MenuFlow, ModeButtonsLoadTheirRaces) {
     struct Case {
         const char* button;

@@ -45,6 +45,24 @@ TEST(Circuit, BadFilesAreRefusedWithTheirReason) {
     std::filesystem::remove(same);
 }
 
+TEST(Circuit, DeeplyNestedFileIsRefusedWithTheLimit) {
+    const std::string points = R"("controlPoints": [[0,0],[90,0],[45,70]])";
+    auto deep = writeCircuit(
+        "deep", "{" + points + R"(, "extra":)" + std::string(100000, '[') + std::string(100000, ']') + "}");
+    try {
+        scenes::loadCircuit(deep);
+        ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(deep.string()), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("JSON nested deeper than 256 levels"), std::string::npos) << e.what();
+    }
+    auto atLimit =
+        writeCircuit("at-limit", "{" + points + R"(, "extra":)" + std::string(255, '[') + std::string(255, ']') + "}");
+    EXPECT_EQ(scenes::loadCircuit(atLimit).controlPoints.size(), 3u);
+    std::filesystem::remove(deep);
+    std::filesystem::remove(atLimit);
+}
+
 TEST(Circuit, TheGameCircuitsSampleIntoClosedEvenLoops) {
     for (const char* name : {"circuits/harbour_oval.json", "circuits/grand_loop.json"}) {
         const auto file = std::filesystem::path(RACER_ASSETS_DIR) / name;

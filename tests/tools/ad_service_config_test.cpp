@@ -61,6 +61,17 @@ TEST(AdServiceConfig, FileThatIsNotJsonIsAClearError) {
     }
 }
 
+TEST(AdServiceConfig, DeeplyNestedFileIsAClearError) {
+    const TemporaryFile file(R"({"adService": )" + std::string(100000, '[') + std::string(100000, ']') + "}");
+    try {
+        devserver::loadConfigFile(file.path());
+        FAIL() << "no error";
+    } catch (const ConfigError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "config: " + file.path().string() + " is not valid JSON: JSON nested deeper than 256 levels");
+    }
+}
+
 TEST(AdServiceConfig, WrongKeysAndValuesNameTheirPath) {
     struct Case {
         std::string config;

@@ -171,6 +171,27 @@ TEST(DevServer, HandlerFailuresBecomeErrorReplies) {
     EXPECT_EQ(ordered_json::parse(good->body), ordered_json::parse(R"({"echo":{"a":1}})"));
 }
 
+TEST(DevServer, DeeplyNestedBodiesAreBadRequests) {
+    const std::string deep = R"({"a":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    try {
+        devserver::parseJsonObject(deep);
+        FAIL() << "accepted";
+    } catch (const devserver::BadRequest& error) {
+        EXPECT_EQ(std::string(error.what()), "request body is not valid JSON: JSON nested deeper than 256 levels");
+    }
+    EXPECT_EQ(devserver::parseJsonObject(R"({"a":)" + std::string(255, '[') + std::string(255, ']') + "}").size(), 1u);
+
+    // Over the wire too, small enough for any body cap.
+    const auto server = startProbeServer();
+    httplib::Client client(DevServer::kHost, server->port());
+    const auto reply = client.Post("/echo", std::string(1000, '[') + std::string(1000, ']'), "application/json");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 400);
+    EXPECT_NE(ordered_json::parse(reply->body)["message"].get<std::string>().find("nested deeper than 256 levels"),
+              std::string::npos)
+        << reply->body;
+}
+
 TEST(DevServer, UnmatchedRequestsAre404AndRecorded) {
     const auto server = startProbeServer();
     httplib::Client client(DevServer::kHost, server->port());

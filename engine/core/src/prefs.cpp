@@ -1,19 +1,36 @@
 #include "engine/prefs.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/file_io.hpp"
+#include "engine/json/json.hpp"
 #include "engine/log.hpp"
+#include "engine/text_encoding.hpp"
 
 namespace engine {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// An integer of the store, which holds 32-bit ones only: anything wider would be cut.
+int storedInt(const std::string& key, const json::Value& v) {
+    const bool fits =
+        v.is_number_unsigned() ? std::in_range<int>(v.get<std::uint64_t>()) : std::in_range<int>(v.get<std::int64_t>());
+    if (!fits)
+        throw std::runtime_error(fmt::format("key '{}' holds {}, out of the 32-bit integer range", key, v.dump()));
+    return static_cast<int>(v.get<std::int64_t>());
+}
+
+}  // namespace
 
 Prefs::Prefs(fs::path file, Log* log) : file_(std::move(file)), log_(log) { load(); }
 
@@ -25,16 +42,16 @@ fs::path Prefs::defaultFile(const std::string& variable, const std::string& fold
 }
 
 void Prefs::load() {
-    std::error_code ec;
-    if (!fs::exists(file_, ec)) return;
-    const std::string text = readFile(file_).value_or(std::string{});
+    const RegularFileRead file = readRegularFile(file_);
+    if (file.status == RegularFileRead::Status::Missing) return;
+    if (file.status == RegularFileRead::Status::Failed) throw PrefsError(fmt::format("preferences: {}", file.error));
     try {
-        auto doc = nlohmann::json::parse(text);
+        const json::Value doc = json::parse(file.contents);
         if (!doc.is_object()) throw std::runtime_error("not a JSON object");
         std::map<std::string, Value, std::less<>> read;
         for (auto& [key, v] : doc.items()) {
             if (v.is_string()) read[key] = v.get<std::string>();
-            else if (v.is_number_integer()) read[key] = v.get<int>();
+            else if (v.is_number_integer()) read[key] = storedInt(key, v);
             else if (v.is_number_float()) {
                 double d = v.get<double>();
                 if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
@@ -44,33 +61,54 @@ void Prefs::load() {
         }
         values_ = std::move(read);
     } catch (const std::exception& e) {
-        fs::path aside = file_;
-        aside += ".damaged";
-        fs::rename(file_, aside, ec);
-        logTo(log_, LogType::Warning,
-              fmt::format("Preferences file {} is damaged ({}); set aside as {} and starting empty", file_.string(),
-                          e.what(), aside.string()));
-        values_.clear();
+        setAsideDamaged(e.what());
     }
+}
+
+void Prefs::setAsideDamaged(const std::string& reason) {
+    const SetAside aside = setFileAside(file_, ".damaged");
+    std::error_code ec;
+    if (!aside.error.empty() && !fs::exists(fs::symlink_status(file_, ec))) {
+        // Another game on the same file set it aside first.
+        logTo(log_, LogType::Warning,
+              fmt::format("Preferences file {} is damaged ({}); already set aside, starting empty", file_.string(),
+                          reason));
+        values_.clear();
+        return;
+    }
+    if (!aside.error.empty())
+        throw PrefsError(fmt::format("preferences: {} is damaged ({}) and cannot be set aside: {}", file_.string(),
+                                     reason, aside.error));
+    logTo(log_, LogType::Warning,
+          fmt::format("Preferences file {} is damaged ({}); set aside as {} and starting empty", file_.string(), reason,
+                      aside.file.string()));
+    values_.clear();
 }
 
 Prefs::Batch::~Batch() {
     if (--prefs_.batchDepth_ == 0 && prefs_.unsaved_) prefs_.save();
 }
 
-void Prefs::save() {
+void Prefs::save() noexcept {
     if (batchDepth_ > 0) {
         unsaved_ = true;
         return;
     }
     unsaved_ = false;
     if (file_.empty()) return;
-    nlohmann::json doc = nlohmann::json::object();
-    for (auto& [key, v] : values_) std::visit([&](auto& x) { doc[key] = x; }, v);
-    std::string text = doc.dump(2) + "\n";
-
-    if (std::string error = writeFileAtomically(file_, text); !error.empty())
-        logTo(log_, LogType::Error, fmt::format("Preferences not saved: {}", error));
+    try {
+        nlohmann::json doc = nlohmann::json::object();
+        for (auto& [key, v] : values_) std::visit([&](auto& x) { doc[key] = x; }, v);
+        std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+        if (std::string error = writeFileAtomically(file_, text); !error.empty())
+            logTo(log_, LogType::Error, fmt::format("Preferences not saved: {}", error));
+    } catch (const std::exception& e) {
+        try {
+            logTo(log_, LogType::Error, fmt::format("Preferences not saved: {}", e.what()));
+        } catch (...) {
+            // Out of memory for the message too: the write is lost, the game goes on.
+        }
+    }
 }
 
 template <class T>
@@ -94,7 +132,7 @@ void Prefs::set(std::string_view key, Value value) {
     save();
 }
 
-void Prefs::setString(std::string_view key, std::string value) { set(key, std::move(value)); }
+void Prefs::setString(std::string_view key, std::string value) { set(key, decodeUtf8(value)); }
 void Prefs::setInt(std::string_view key, int value) { set(key, value); }
 void Prefs::setFloat(std::string_view key, float value) {
     if (!std::isfinite(value)) {

@@ -2,18 +2,19 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <fmt/format.h>
 #include <stb_image.h>
-#include <nlohmann/json.hpp>
 
 #include "engine/engine.hpp"
+#include "engine/json/json.hpp"
 
 namespace engine {
 
 namespace {
 
-Color colorFrom(const nlohmann::json& j, Color fallback) {
+Color colorFrom(const json::Value& j, Color fallback) {
     if (!j.is_array() || j.size() < 3) return fallback;
     Color c{j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() > 3 ? j[3].get<float>() : 1.0f};
     return c;
@@ -45,22 +46,28 @@ std::shared_ptr<Texture> Resources::readTexture(const std::filesystem::path& fil
 }
 
 std::shared_ptr<Material> Resources::readMaterial(const std::filesystem::path& file, std::string_view name) {
-    std::ifstream in(file);
-    const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
+    std::ifstream in(file, std::ios::binary);
+    json::Value j;
+    try {
+        j = json::parse(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    } catch (const json::ParseError& e) {
+        logError(engine_.log(), fmt::format("Resources: {} is not a material file ({})", file.string(), e.what()));
+        return nullptr;
+    }
+    if (!j.is_object()) {
         logError(engine_.log(), fmt::format("Resources: {} is not a material file", file.string()));
         return nullptr;
     }
     auto m = std::make_shared<Material>(std::string(name));
     try {
-        m->color = colorFrom(j.value("color", nlohmann::json()), m->color);
-        m->emissionColor = colorFrom(j.value("emissionColor", nlohmann::json()), m->emissionColor);
+        m->color = colorFrom(j.value("color", json::Value()), m->color);
+        m->emissionColor = colorFrom(j.value("emissionColor", json::Value()), m->emissionColor);
         m->unlit = j.value("unlit", false);
         m->transparent = j.value("transparent", false);
         if (j.contains("mainTexture")) m->setMainTexture(loadTexture(j["mainTexture"].get<std::string>()));
         if (j.contains("emissionMap"))
             m->setTexture(Material::kEmissionMap, loadTexture(j["emissionMap"].get<std::string>()));
-    } catch (const nlohmann::json::exception& e) {
+    } catch (const json::Value::exception& e) {
         logError(engine_.log(), fmt::format("Resources: {}: {}", file.string(), e.what()));
         return nullptr;
     }

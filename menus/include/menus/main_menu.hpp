@@ -20,7 +20,7 @@ public:
 
     // Before the first frame: shows the stored name, or the name-entry panel when there is none.
     void start() override;
-    // Stores the typed name (an empty text is refused).
+    // Stores the typed name, malformed UTF-8 replaced by U+FFFD (an empty text is refused).
     void CollectedInfo();
     void NextScene();
 };

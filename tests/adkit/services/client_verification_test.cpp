@@ -181,6 +181,26 @@ TEST_F(ClientVerificationTest, AReplyWithoutAUsableRecordIsAFailure) {
     }
 }
 
+TEST_F(ClientVerificationTest, ADeeplyNestedReplyIsAFailureNamingTheLimit) {
+    auto deepReply = kit_test::startServer([](devserver::Routes& routes) {
+        routes.post(devserver::kVerifyClientPath, [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(
+                R"({"success": true, "payload":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+                "application/json");
+        });
+    });
+    run_.engine().extension<AdServiceAddress>().setBaseUrl(deepReply->baseUrl());
+    run_.clearLines();
+    ClientVerification v = withEarlierResults();
+    v.VerifyClientAndGame("client-two", "game-two");
+    EXPECT_FALSE(v.IsVerified);
+    EXPECT_EQ(v.m_ORTBEndpoint, kEndpointBefore);
+    const auto lines = run_.messages();
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(lines[0], std::string(kExceptionPrefix) + "ParseError: JSON nested deeper than 256 levels");
+    EXPECT_EQ(lines[1], kCredentialsLine);
+}
+
 TEST_F(ClientVerificationTest, ALaterFailureKeepsTheEndpointOfTheLastVerificationThatGotOne) {
     ClientVerification v = verification();
     v.VerifyClientAndGame("client-two", "game-two");

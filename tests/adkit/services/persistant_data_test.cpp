@@ -274,4 +274,19 @@ TEST_F(PersistantDataTest, ADamagedOrMissingFileRaisesAnErrorNamingIt) {
     }
 }
 
+TEST_F(PersistantDataTest, ADeeplyNestedSettingsFileRaisesTheNestingLimit) {
+    const auto file = dir_ / "deep.json";
+    write(file, R"({"GameID": "game-1", "extra":)" + std::string(100000, '[') + std::string(100000, ']') + "}");
+    try {
+        PersistantData::load(file);
+        ADD_FAILURE() << "loaded";
+    } catch (const std::runtime_error& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+        EXPECT_NE(message.find("JSON nested deeper than 256 levels"), std::string::npos) << message;
+    }
+    write(file, R"({"GameID": "game-1", "extra":)" + std::string(255, '[') + std::string(255, ']') + "}");
+    EXPECT_EQ(PersistantData::load(file).GameID, "game-1");
+}
+
 }  // namespace

@@ -128,6 +128,24 @@ TEST_F(UserAgentTest, AReplyThatIsNotJsonRaisesAndCachesNothing) {
     EXPECT_EQ(htmlReply->count(devserver::kAgentInfoPath), 2U);
 }
 
+TEST_F(UserAgentTest, ADeeplyNestedReplyRaisesTheNestingLimit) {
+    const auto deepReply = kit_test::startServer([](devserver::Routes& routes) {
+        routes.get(devserver::kAgentInfoPath, [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"agent":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+                            "application/json");
+        });
+    });
+    run_.engine().extension<AdServiceAddress>().setBaseUrl(deepReply->baseUrl());
+    userAgentDataClass data;
+    data.engine = &run_.engine();
+    try {
+        data._userAgent();
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "JSON nested deeper than 256 levels");
+    }
+}
+
 TEST_F(UserAgentTest, AFailedLookupRaisesAndCachesNothing) {
     serve(R"({"status": 500, "agent": "TestAgent/1.0", "locationInfo": {"ip": "198.51.100.4"}})");
     userAgentDataClass data;

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/engine.hpp"
 
@@ -56,6 +61,7 @@ TEST_F(PrefsFile, WriteLeavesNoTemporaryAndReplacesWhole) {
     engine::Prefs p(file);
     for (int i = 0; i < 20; ++i) p.setInt(std::string("k").append(std::to_string(i)), i);
     EXPECT_FALSE(fs::exists(fs::path(file) += ".tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator{}), 1);
     std::ifstream in(file);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(text.find("\"k19\": 19"), std::string::npos);
@@ -91,6 +97,136 @@ TEST_F(PrefsFile, UnwritableLocationIsReportedNotThrown) {
     p.setInt("x", 1);
     EXPECT_EQ(p.getInt("x"), 1);
     EXPECT_EQ(errors, 1);
+}
+
+std::string fileText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(PrefsFile, TextThatIsNotUtf8IsStoredReplacedAndNoWriteThrows) {
+    const std::string replaced = "Jos\xEF\xBF\xBD";
+    {
+        engine::Prefs p(file);
+        {
+            engine::Prefs::Batch batch(p);  // the write happens in the batch's destructor
+            p.setString("NameCollected", "Jos\xE9");
+        }
+        EXPECT_EQ(p.getString("NameCollected"), replaced);
+        p.setString("Other", "\xFF\xC3");
+        EXPECT_EQ(p.getString("Other"), "\xEF\xBF\xBD\xEF\xBF\xBD");
+    }
+    engine::Prefs again(file);
+    EXPECT_EQ(again.getString("NameCollected"), replaced);
+    EXPECT_EQ(again.getString("Other"), "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST_F(PrefsFile, PathThatCannotBeAFileIsAnErrorAndNothingIsRenamed) {
+    struct Case {
+        const char* name;
+        fs::path path;
+        const char* reason;
+    };
+    fs::create_directories(dir);
+    const fs::path folder = dir / "folder";
+    fs::create_directories(folder);
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // opening it to read would wait for a writer for ever
+    const fs::path device = dir / "device";
+    fs::create_symlink("/dev/null", device);  // only looked at, never opened
+    const fs::path loop = dir / "loop.json";
+    fs::create_symlink(loop.filename(), loop);  // unreadable even for root
+    const fs::path locked = dir / "locked.json";
+    std::ofstream(locked) << R"({"MinSave": 1})";
+    fs::permissions(locked, fs::perms::none);
+    std::vector<Case> cases = {{"folder", folder, "is a folder, not a regular file"},
+                               {"fifo", fifo, "is a FIFO, not a regular file"},
+                               {"device", device, "is a device, not a regular file"},
+                               {"symbolic link loop", loop, "cannot read"}};
+    if (::geteuid() != 0) cases.push_back({"unreadable", locked, "cannot read"});  // root reads it anyway
+    const std::vector<std::string> before = namesIn(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            engine::Prefs p(c.path);
+            FAIL() << "no PrefsError";
+        } catch (const engine::PrefsError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(c.path.string()), std::string::npos) << message;
+            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        }
+        EXPECT_EQ(namesIn(dir), before);
+    }
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    fs::permissions(locked, fs::perms::owner_all);
+}
+
+TEST_F(PrefsFile, EachDamagedFileIsSetAsideUnderANameOfItsOwn) {
+    fs::create_directories(file.parent_path());
+    engine::Engine e;
+    std::vector<std::string> warnings;
+    auto sub = e.log().subscribe([&](const std::string& message, const std::string&, engine::LogType t) {
+        if (t == engine::LogType::Warning) warnings.push_back(message);
+    });
+    const fs::path first = fs::path(file) += ".damaged";
+    const fs::path second = fs::path(file) += ".damaged.2";
+    std::ofstream(file) << "first damage";
+    engine::Prefs(file, &e.log()).setInt("MinSave", 1);
+    std::ofstream(file) << "second damage";
+    engine::Prefs p(file, &e.log());
+    EXPECT_EQ(p.getInt("MinSave"), 0);
+    EXPECT_EQ(fileText(first), "first damage");
+    EXPECT_EQ(fileText(second), "second damage");
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[0].find("set aside as " + first.string()), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[1].find("set aside as " + second.string()), std::string::npos) << warnings[1];
+}
+
+TEST_F(PrefsFile, IntegersOutsideThe32BitRangeAreRefused) {
+    fs::create_directories(file.parent_path());
+    for (const char* number : {"2147483648", "-2147483649", "4294967297", "18446744073709551615"}) {
+        SCOPED_TRACE(number);
+        const std::string text = std::string(R"({"MinSave": )") + number + "}";
+        std::ofstream(file) << text;
+        engine::Engine e;
+        std::vector<std::string> warnings;
+        auto sub = e.log().subscribe([&](const std::string& message, const std::string&, engine::LogType t) {
+            if (t == engine::LogType::Warning) warnings.push_back(message);
+        });
+        engine::Prefs p(file, &e.log());
+        EXPECT_EQ(p.getInt("MinSave"), 0);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("out of the 32-bit integer range"), std::string::npos) << warnings[0];
+        EXPECT_EQ(fileText(fs::path(file) += ".damaged"), text);  // kept as it was, not written back cut
+        fs::remove(fs::path(file) += ".damaged");
+    }
+    std::ofstream(file) << R"({"MinSave": 2147483647, "SecSave": -2147483648})";
+    engine::Prefs edge(file);
+    EXPECT_EQ(edge.getInt("MinSave"), 2147483647);
+    EXPECT_EQ(edge.getInt("SecSave"), -2147483647 - 1);
+}
+
+TEST_F(PrefsFile, DeeplyNestedFileIsSetAsideNotFollowed) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << R"({"a":)" << std::string(100000, '[') << std::string(100000, ']') << "}";
+    engine::Engine e;
+    std::vector<std::string> warnings;
+    auto sub = e.log().subscribe([&](const std::string& message, const std::string&, engine::LogType t) {
+        if (t == engine::LogType::Warning) warnings.push_back(message);
+    });
+    engine::Prefs p(file, &e.log());
+    EXPECT_FALSE(p.hasKey("a"));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("JSON nested deeper than 256 levels"), std::string::npos) << warnings[0];
 }
 
 }  // namespace

@@ -131,5 +131,62 @@ TEST(JsonRead, BadTextRaisesParseError) {
     }
 }
 
+std::string nestedArrays(int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+}
+
+std::string nestedObjects(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += R"({"a":)";
+    text += "1";
+    return text + std::string(static_cast<std::size_t>(depth), '}');
+}
+
+TEST(JsonParse, NestingDeeperThanTheLimitIsRefused) {
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::string deep = nestedArrays(100000);  // 200 KB
+    for (const Case& c : {Case{"100000 arrays", deep}, Case{"100000 objects", nestedObjects(100000)},
+                          Case{"one past the limit", nestedArrays(kMaxDepth + 1)},
+                          Case{"inside a record", R"({"tags":)" + nestedArrays(kMaxDepth) + "}"},
+                          Case{"unclosed", std::string(100000, '{')}}) {
+        SCOPED_TRACE(c.name);
+        try {
+            parse(c.text);
+            FAIL() << "no ParseError";
+        } catch (const ParseError& error) {
+            EXPECT_STREQ(error.what(), "JSON nested deeper than 256 levels");
+        }
+        EXPECT_THROW(fromText<Track>(c.text), ParseError);
+    }
+}
+
+TEST(JsonParse, NestingAtTheLimitAndBracketsInTextAreAccepted) {
+    EXPECT_TRUE(parse(nestedArrays(kMaxDepth)).is_array());
+    EXPECT_TRUE(parse(nestedObjects(kMaxDepth)).is_object());
+    // Brackets inside strings, escaped quotes included, are text, not nesting.
+    const std::string brackets = std::string(1000, '[') + "\\\"" + std::string(1000, '{');
+    const Value text = parse("[\"" + brackets + "\",\"\\\"[\"]");
+    ASSERT_EQ(text.size(), 2u);
+    EXPECT_EQ(text[0].get<std::string>().size(), 2001u);
+    EXPECT_EQ(text[1], "\"[");
+    EXPECT_EQ(fromText<Track>(R"({"tags":["[[[{{{\"]]]"]})").tags, std::vector<std::string>{"[[[{{{\"]]]"});
+}
+
+TEST(JsonParse, NumberOutOfTheDoubleRangeIsAParseError) {
+    for (const char* text : {"1e400", "[-1e400]", R"({"record":1e400})"}) {
+        SCOPED_TRACE(text);
+        try {
+            parse(text);
+            FAIL() << "no ParseError";
+        } catch (const ParseError& error) {
+            EXPECT_EQ(std::string_view(error.what()).substr(0, 21), "JSON number overflow ");
+        }
+    }
+    EXPECT_THROW(fromText<Track>(R"({"record":1e400})"), ParseError);
+}
+
 }  // namespace
 }  // namespace engine::json::test

@@ -44,6 +44,22 @@ TEST_F(ResourcesTest, MissingOrOtherKindGivesNothing) {
     EXPECT_FALSE(resources.loadTexture("Textures/not_an_image"));
 }
 
+TEST_F(ResourcesTest, DeeplyNestedMaterialIsRefusedWithAnError) {
+    write("Materials/deep.material.json", R"({"color":)" + std::string(100000, '[') + std::string(100000, ']') + "}");
+    write("Materials/at_limit.material.json",
+          R"({"unlit": true, "extra":)" + std::string(255, '[') + std::string(255, ']') + "}");
+    std::vector<std::string> errors;
+    auto sub = e.log().subscribe([&](const std::string& message, const std::string&, engine::LogType t) {
+        if (t == engine::LogType::Error) errors.push_back(message);
+    });
+    EXPECT_FALSE(resources.loadMaterial("Materials/deep"));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("JSON nested deeper than 256 levels"), std::string::npos) << errors[0];
+    auto kept = resources.loadMaterial("Materials/at_limit");
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->unlit);
+}
+
 TEST(Texture, PixelsRunFromTheBottomRow) {
     // Decoded image rows run top-down: the first row is the top of the picture.
     const std::uint8_t rows[] = {255, 0, 0, 255, /* top */ 0, 0, 255, 255 /* bottom */};

@@ -2,10 +2,13 @@
 
 #include "json_int.hpp"
 
+#include "engine/json/json.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -25,8 +28,8 @@ ordered_json loadConfigFile(const std::filesystem::path& path) {
         throw ConfigError(fmt::format("config: cannot open {}", path.string()));
     }
     try {
-        return ordered_json::parse(file);
-    } catch (const ordered_json::parse_error& error) {
+        return engine::json::parse(std::string(std::istreambuf_iterator<char>(file), {}));
+    } catch (const engine::json::ParseError& error) {
         throw ConfigError(fmt::format("config: {} is not valid JSON: {}", path.string(), error.what()));
     }
 }

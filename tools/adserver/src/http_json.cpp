@@ -2,6 +2,8 @@
 
 #include "json_int.hpp"
 
+#include "engine/json/json.hpp"
+
 #include <fmt/format.h>
 
 #include <optional>
@@ -11,8 +13,8 @@ namespace devserver {
 ordered_json parseJsonObject(const std::string& body) {
     ordered_json parsed;
     try {
-        parsed = ordered_json::parse(body);
-    } catch (const ordered_json::parse_error& error) {
+        parsed = engine::json::parse(body);
+    } catch (const engine::json::ParseError& error) {
         throw BadRequest(fmt::format("request body is not valid JSON: {}", error.what()));
     }
     if (!parsed.is_object()) {

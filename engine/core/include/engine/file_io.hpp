@@ -11,9 +11,38 @@ namespace engine {
 // The file's bytes; nullopt when it cannot be opened.
 [[nodiscard]] std::optional<std::string> readFile(const std::filesystem::path& file);
 
-// Replaces a file's contents all at once: written to a temporary file beside it, flushed to the
-// disk, then renamed over it, so a crash leaves the old file or the new one, never half of one.
-// Creates the parent folders when needed. Returns an empty text on success, else what failed.
+// What reading a file that has to be a regular one found.
+struct [[nodiscard]] RegularFileRead {
+    enum class Status {
+        Read,     // contents holds the file's bytes
+        Missing,  // nothing at the path (or its folder does not exist yet)
+        Failed,   // error says why, naming the path
+    };
+    Status status = Status::Missing;
+    std::string contents;
+    std::string error;
+};
+
+// Reads a whole file that must be a regular one, without ever blocking: the path is checked
+// before it is opened, and a folder, device, FIFO or socket is refused unopened (a FIFO would
+// hang the read, a device could be anything).
+RegularFileRead readRegularFile(const std::filesystem::path& file);
+
+// Replaces a file's contents all at once: written to a temporary file of its own beside it (so
+// writers of the same file never share one), flushed to the disk, renamed over it, then the
+// folder is flushed too, so a crash leaves the old file or the new one, never half of one. An
+// existing file keeps its permission bits; a new one gets 0644 less the umask. Creates the parent
+// folders when needed. Returns an empty text on success, else what failed.
 [[nodiscard]] std::string writeFileAtomically(const std::filesystem::path& file, std::string_view contents);
+
+// Where setFileAside put a file: the new name, or an empty path and what failed.
+struct [[nodiscard]] SetAside {
+    std::filesystem::path file;
+    std::string error;
+};
+
+// Renames `file` to `<file><suffix>`, or `<file><suffix>.2`, `.3`, … when that name is taken:
+// never over an existing file, even when another process sets a file aside at the same time.
+SetAside setFileAside(const std::filesystem::path& file, std::string_view suffix);
 
 }  // namespace engine

@@ -16,7 +16,13 @@
 
 namespace engine::json {
 
-// Parses JSON text; throws ParseError on bad syntax, invalid UTF-8 or empty text.
+// The deepest nesting of arrays and objects that parse() accepts ([[1]] is two levels). Deeper
+// documents are refused before they are built: the library's copy, compare and dump recurse.
+inline constexpr int kMaxDepth = 256;
+
+// Parses JSON text; throws ParseError on bad syntax, invalid UTF-8, empty text, a number out of
+// the double range (1e400) or nesting deeper than kMaxDepth. Every reader of outside JSON goes
+// through here.
 Value parse(std::string_view text);
 
 // Compact text with no spaces ({"a":1,"b":[true]}); non-ASCII stays UTF-8, invalid UTF-8 in
