@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,11 @@ TEST(HttpConnectTimeout, AnUnansweredConnectEndsAtTheConnectTimeOut) {
         frames.start(Request{.url = "http://127.0.0.1:" + std::to_string(silent.port()) + "/", .settings = settings});
     ASSERT_TRUE(pollUntilDone(frames, *transfer)) << "still connecting";
     EXPECT_EQ(transfer->result().outcome, Outcome::TransportFailure);
-    EXPECT_NE(transfer->result().error.find("Timeout"), std::string::npos) << transfer->result().error;
+    // curl words it in several ways ("Connection timeout after 300 ms", "... Timeout was reached").
+    std::string error = transfer->result().error;
+    for (char& c : error) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(error.find("timeout") != std::string::npos || error.find("timed out") != std::string::npos)
+        << transfer->result().error;
 }
 
 }  // namespace
