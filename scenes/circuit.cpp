@@ -37,8 +37,8 @@ Vector2 densePoint(const std::vector<Vector2>& cp, size_t j) {
 }
 
 // Bounds on what one circuit may build (every sampled point brings road, kerb and barrier pieces
-// with it). The shipped circuits are far inside them: Grand Loop is about 1.6 km long with 800
-// points, Harbour Oval about 1.0 km with 500 points.
+// with it). The shipped circuits are far inside them: Grand Loop is 1.28 km long with 641 points,
+// Harbour Oval 0.79 km with 393.
 constexpr float kMaxLengthMetres = 20000;
 constexpr size_t kMaxPoints = 20000;
 
