@@ -42,10 +42,12 @@ Vector2 densePoint(const std::vector<Vector2>& cp, size_t j) {
 constexpr float kMaxLengthMetres = 20000;
 constexpr size_t kMaxPoints = 20000;
 
-// Measures the closed centre line without keeping it, so a huge one is refused before anything
-// of its size is allocated.
+// Counts the control points and measures the closed centre line without keeping it, so a huge
+// one is refused before anything of its size is allocated.
 void checkSize(const CircuitData& data) {
     const std::vector<Vector2>& cp = data.controlPoints;
+    if (cp.size() > kMaxPoints)
+        throw std::runtime_error(fmt::format("{} control points are more than {}", cp.size(), kMaxPoints));
     const size_t dense = cp.size() * kSteps;
     float total = 0;
     Vector2 a = densePoint(cp, 0);

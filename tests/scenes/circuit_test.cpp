@@ -93,6 +93,18 @@ TEST(Circuit, AHugeCircuitIsRefusedBeforeItIsBuilt) {
     }
     std::filesystem::remove(dense);
 
+    // More control points than a circuit may have points.
+    std::string many = "[0,0]";
+    for (int i = 0; i < 20000; ++i) many += ",[0,0]";
+    auto crowded = writeCircuit("crowded", R"({"controlPoints": [)" + many + "]}");
+    try {
+        scenes::loadCircuit(crowded);
+        ADD_FAILURE() << "the crowded circuit was accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("20001 control points"), std::string::npos) << e.what();
+    }
+    std::filesystem::remove(crowded);
+
     // The same data made in code is refused by the sampler too.
     scenes::CircuitData data;
     for (int i = 0; i < 200; ++i)
