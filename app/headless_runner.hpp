@@ -7,7 +7,7 @@
 
 struct HeadlessRun {
     int fps = 60;
-    double seconds = -1;  // < 0: until the game quits
+    double seconds = -1;  // < 0: until the game quits; a count of frames past 9e18 runs for ever too
     engine::InputScript* input = nullptr;
 };
 

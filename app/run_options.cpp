@@ -1,28 +1,91 @@
 #include "run_options.hpp"
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+
+#include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
 #include "race/rules/race_modes.hpp"
+
+namespace {
+
+// The longest run --seconds may ask for, about 115 days: at the highest frame rate that is 1e11
+// frames, far inside the runners' frame counters.
+constexpr double kMaxSeconds = 1e7;
+
+// The whole text is a finite number from `min` to `max` (no nan, inf or overflow).
+CLI::Validator finiteNumber(double min, double max) {
+    return CLI::Validator(
+        [min, max](std::string& text) -> std::string {
+            double value = 0;
+            const char* end = text.data() + text.size();
+            auto [at, error] = std::from_chars(text.data(), end, value);
+            if (error != std::errc() || at != end || !std::isfinite(value))
+                return fmt::format("'{}' is not a finite number", text);
+            if (value < min || value > max) return fmt::format("{} is not in the range {} to {}", text, min, max);
+            return {};
+        },
+        fmt::format("NUMBER in [{} - {}]", min, max));
+}
+
+// The whole text is a whole number that 64 unsigned bits hold.
+CLI::Validator seedNumber() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            std::uint64_t value = 0;
+            const char* end = text.data() + text.size();
+            auto [at, error] = std::from_chars(text.data(), end, value);
+            if (text.empty() || error != std::errc() || at != end)
+                return fmt::format("'{}' is not a whole number from 0 to {}", text,
+                                   std::numeric_limits<std::uint64_t>::max());
+            return {};
+        },
+        "UINT64");
+}
+
+// A file the program can create at its end: not a folder, in a folder that exists.
+CLI::Validator fileToWrite() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            const std::filesystem::path file(text);
+            std::error_code error;
+            if (text.empty() || std::filesystem::is_directory(file, error))
+                return fmt::format("'{}' is not a file name", text);
+            const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+            if (!std::filesystem::is_directory(folder, error))
+                return fmt::format("cannot write {}: there is no folder {}", text, folder.string());
+            return {};
+        },
+        "FILE");
+}
+
+}  // namespace
 
 std::optional<int> parseRunOptions(int argc, char** argv, RunOptions& out) {
     CLI::App app{"racer: a 3D car-racing game. Without a display, or with --headless, it runs without a window."};
     app.add_flag("--headless", out.headless, "Run without a window");
     app.add_option("--scene", out.scene, "First scene to load (default: the build's scene 0)");
     app.add_option("--seconds", out.seconds, "Stop after T seconds of real (unscaled) frame time")
-        ->check(CLI::NonNegativeNumber);
+        ->check(finiteNumber(0, kMaxSeconds));
     app.add_option("--fps", out.fps, "Fixed frame time 1/N for headless runs")->check(CLI::Range(1, 10000));
     app.add_option("--prefs", out.prefsFile, "The preference store's file");
     app.add_option("--assets", out.assetsFolder,
                    "The game's assets folder (default: ../share/racer/assets from the program's folder)");
-    app.add_option("--seed", out.seed, "Seed of the engine's random source");
+    app.add_option("--seed", out.seed, "Seed of the engine's random source")->check(seedNumber());
     app.add_option("--input", out.inputFile,
                    "Scripted input: '<time> axis <name> <value>', '<time> key <key> down|up', "
                    "'<time> click <object path>', '<time> type <object path> <text>'")
         ->check(CLI::ExistingFile);
     app.add_flag("--trace", out.trace,
                  "Print one line per observable change: <time> <frame> <kind> <object path> <value>");
-    app.add_option("--dump-scene", out.dumpSceneFile, "Write the scene hierarchy as JSON at exit");
-    app.add_option("--screenshot", out.screenshotFile, "Render the window and write a PNG after --seconds, then exit");
+    app.add_option("--dump-scene", out.dumpSceneFile, "Write the scene hierarchy as JSON at exit")
+        ->check(fileToWrite());
+    app.add_option("--screenshot", out.screenshotFile, "Render the window and write a PNG after --seconds, then exit")
+        ->check(fileToWrite());
     app.add_flag("--autopilot", out.autopilot,
                  "Demo: drive the player's car and press the menus through all modes, then quit");
     app.add_option("--mode", out.mode, "With --autopilot: race one mode only")

@@ -39,4 +39,6 @@ void writeSceneDump(const engine::Engine& engine, const std::filesystem::path& f
     std::ofstream out(file);
     if (!out) throw std::runtime_error("cannot write scene dump " + file.string());
     out << dumpScene(engine) << "\n";
+    out.close();
+    if (!out) throw std::runtime_error("cannot write scene dump " + file.string());
 }

@@ -193,6 +193,34 @@ void BM_ProvingGroundFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ProvingGroundFrame)->Unit(benchmark::kMicrosecond);
 
+// A scene teardown: N static boxes under one object, then that object destroyed and the frame
+// ended in a frame without a physics step. Only the teardown is timed (Bullet's broadphase makes
+// building cost more than linear); its time per box should not grow with N.
+void BM_CollidersMadeAndDestroyed(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    engine::Engine engine;
+    engine::PhysicsWorld world(engine);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto& walls = engine.createObject("Walls");
+        for (int i = 0; i < count; ++i) {
+            auto& box = engine.createObject("Box", &walls);
+            box.transform().setPosition({2.0f * static_cast<float>(i % 100), 0, 2.0f * static_cast<float>(i / 100)});
+            box.addComponent<engine::BoxCollider>();
+        }
+        engine.step(kStep);
+        engine.time().timeScale = 0;  // a frame without a physics step: only the teardown
+        state.ResumeTiming();
+        engine.destroy(walls);
+        engine.step(kStep);
+        state.PauseTiming();
+        engine.time().timeScale = 1;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_CollidersMadeAndDestroyed)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

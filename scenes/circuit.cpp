@@ -18,6 +18,57 @@ std::filesystem::path assetPath(engine::Engine& e, const std::string& relative) 
     return e.application().assetsRoot / relative;
 }
 
+namespace {
+
+Vector2 catmullRom(Vector2 p0, Vector2 p1, Vector2 p2, Vector2 p3, float t) {
+    float t2 = t * t, t3 = t2 * t;
+    auto axis = [&](float a, float b, float c, float d) {
+        return 0.5f * (2 * b + (-a + c) * t + (2 * a - 5 * b + 4 * c - d) * t2 + (-a + 3 * b - 3 * c + d) * t3);
+    };
+    return {axis(p0.x, p1.x, p2.x, p3.x), axis(p0.y, p1.y, p2.y, p3.y)};
+}
+
+// Dense polyline points per control point; the centre line is measured along this polyline.
+constexpr int kSteps = 64;
+
+// Point `j` of the dense polyline through `cp` (closed: j runs over cp.size() * kSteps points).
+Vector2 densePoint(const std::vector<Vector2>& cp, size_t j) {
+    const size_t n = cp.size(), i = j / kSteps;
+    const int s = static_cast<int>(j % kSteps);
+    return catmullRom(cp[(i + n - 1) % n], cp[i], cp[(i + 1) % n], cp[(i + 2) % n], static_cast<float>(s) / kSteps);
+}
+
+// Bounds on what one circuit may build (every sampled point brings road, kerb and barrier pieces
+// with it). The shipped circuits are far inside them: Grand Loop is 1.28 km long with 641 points,
+// Harbour Oval 0.79 km with 393.
+constexpr float kMaxLengthMetres = 20000;
+constexpr size_t kMaxPoints = 20000;
+
+// Counts the control points and measures the closed centre line without keeping it, so a huge
+// one is refused before anything of its size is allocated.
+void checkSize(const CircuitData& data) {
+    const std::vector<Vector2>& cp = data.controlPoints;
+    if (cp.size() > kMaxPoints)
+        throw std::runtime_error(fmt::format("{} control points are more than {}", cp.size(), kMaxPoints));
+    const size_t dense = cp.size() * kSteps;
+    float total = 0;
+    Vector2 a = densePoint(cp, 0);
+    for (size_t j = 0; j < dense; ++j) {
+        Vector2 b = densePoint(cp, (j + 1) % dense);
+        total += std::hypot(b.x - a.x, b.y - a.y);
+        a = b;
+    }
+    if (!(total <= kMaxLengthMetres))
+        throw std::runtime_error(
+            fmt::format("the centre line is {:.0f} metres long, more than {:.0f}", total, kMaxLengthMetres));
+    const float points = total / data.spacing;
+    if (!(points <= static_cast<float>(kMaxPoints)))
+        throw std::runtime_error(
+            fmt::format("the centre line makes {:.0f} points at its spacing, more than {}", points, kMaxPoints));
+}
+
+}  // namespace
+
 CircuitData loadCircuit(const std::filesystem::path& file) {
     std::ifstream in(file);
     if (!in) throw std::runtime_error(fmt::format("cannot read circuit {}", file.string()));
@@ -36,23 +87,12 @@ CircuitData loadCircuit(const std::filesystem::path& file) {
         for (Vector2 p : data.controlPoints)
             if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > 5000 || std::fabs(p.y) > 5000)
                 throw std::runtime_error("control points must lie within 5000 metres of the origin");
+        checkSize(data);
         return data;
     } catch (const std::exception& e) {
         throw std::runtime_error(fmt::format("circuit {} is not valid: {}", file.string(), e.what()));
     }
 }
-
-namespace {
-
-Vector2 catmullRom(Vector2 p0, Vector2 p1, Vector2 p2, Vector2 p3, float t) {
-    float t2 = t * t, t3 = t2 * t;
-    auto axis = [&](float a, float b, float c, float d) {
-        return 0.5f * (2 * b + (-a + c) * t + (2 * a - 5 * b + 4 * c - d) * t2 + (-a + 3 * b - 3 * c + d) * t3);
-    };
-    return {axis(p0.x, p1.x, p2.x, p3.x), axis(p0.y, p1.y, p2.y, p3.y)};
-}
-
-}  // namespace
 
 size_t CircuitTrack::ahead(size_t i, long offset) const {
     long n = static_cast<long>(centre.size());
@@ -72,12 +112,10 @@ CircuitTrack sampleCircuit(const CircuitData& data) {
     // A dense polyline first, then points every `spacing` metres along it.
     const auto& cp = data.controlPoints;
     const size_t n = cp.size();
+    checkSize(data);
     std::vector<Vector2> dense;
-    constexpr int kSteps = 64;
-    for (size_t i = 0; i < n; ++i)
-        for (int s = 0; s < kSteps; ++s)
-            dense.push_back(catmullRom(cp[(i + n - 1) % n], cp[i], cp[(i + 1) % n], cp[(i + 2) % n],
-                                       static_cast<float>(s) / kSteps));
+    dense.reserve(n * kSteps);
+    for (size_t j = 0; j < n * kSteps; ++j) dense.push_back(densePoint(cp, j));
     float total = 0;
     std::vector<float> along(dense.size() + 1, 0);
     for (size_t i = 0; i < dense.size(); ++i) {

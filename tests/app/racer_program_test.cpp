@@ -137,6 +137,51 @@ TEST(RacerProgram, BadOptionsFailClearly) {
     std::filesystem::remove(bad);
 }
 
+// Every bad number is refused before anything runs (a run that starts anyway would go on until
+// the time-out and print no reason).
+TEST(RacerProgram, BadNumbersAndUnwritableFilesAreRefusedUpFront) {
+    struct Case {
+        std::string args, message;
+    };
+    const std::string timed = std::string("timeout 60 ") + RACER_BINARY;
+    const std::string prefs = " --prefs " + tempFile("numbers-p.json").string();
+    const Case cases[] = {
+        {"--seconds nan", "--seconds"},
+        {"--seconds inf", "--seconds"},
+        {"--seconds -inf", "--seconds"},
+        {"--seconds -1", "--seconds"},
+        {"--seconds 1e308", "--seconds"},
+        {"--seconds 1e400", "--seconds"},
+        {"--seconds 20000000", "--seconds"},
+        {"--seconds 0x10", "--seconds"},
+        {"--fps 0", "--fps"},
+        {"--fps nan", "--fps"},
+        {"--fps 1e308", "--fps"},
+        {"--fps 99999999999999999999", "--fps"},
+        {"--seconds 0.1 --seed -1", "--seed"},
+        {"--seconds 0.1 --seed 18446744073709551616", "--seed"},
+        {"--seconds 0.1 --seed 1e3", "--seed"},
+        {"--seconds 1e6 --dump-scene /nonexistent-dir/x.json", "/nonexistent-dir"},
+        {"--seconds 1e6 --dump-scene " + std::filesystem::temp_directory_path().string(), "--dump-scene"},
+    };
+    for (const Case& c : cases) {
+        Result r = runRacer("--headless --scene NameEntry" + prefs + " " + c.args, timed);
+        EXPECT_NE(r.status, 0) << c.args;
+        EXPECT_NE(r.status, 124) << c.args << ": it ran";
+        EXPECT_TRUE(contains(r.out, c.message)) << c.args << "\n" << r.out;
+    }
+    // A dump that cannot be written in the end fails the run too.
+    Result full = runRacer("--headless --scene NameEntry --seconds 0.1 --dump-scene /dev/full" + prefs, timed);
+    EXPECT_EQ(full.status, 2) << full.out;
+    EXPECT_TRUE(contains(full.out, "cannot write scene dump /dev/full")) << full.out;
+    // The ends of the ranges are taken.
+    for (const std::string args : {"--seconds 0 --seed 18446744073709551615", "--seconds 0.05 --seed 0 --fps 10000"}) {
+        Result r = runRacer("--headless --scene NameEntry" + prefs + " " + args, timed);
+        EXPECT_EQ(r.status, 0) << args << "\n" << r.out;
+    }
+    std::filesystem::remove(tempFile("numbers-p.json"));
+}
+
 TEST(RacerProgram, HelpListsTheOptions) {
     Result r = runRacer("--help");
     EXPECT_EQ(r.status, 0);

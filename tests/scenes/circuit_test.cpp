@@ -79,4 +79,55 @@ TEST(Circuit, TheGameCircuitsSampleIntoClosedEvenLoops) {
     }
 }
 
+// Control points zig-zagging from one side of the allowed square to the other: a file of a few
+// kilobytes whose line would run for more than a thousand kilometres.
+TEST(Circuit, AHugeCircuitIsRefusedBeforeItIsBuilt) {
+    std::string points;
+    for (int i = 0; i < 200; ++i) {
+        if (i) points += ",";
+        points += i % 2 ? "[4900,-4900]" : "[-4900,4900]";
+    }
+    auto file = writeCircuit("zig-zag", R"({"spacing": 0.5, "controlPoints": [)" + points + "]}");
+    ASSERT_LT(std::filesystem::file_size(file), 4096u);
+    try {
+        scenes::loadCircuit(file);
+        ADD_FAILURE() << "the zig-zag circuit was accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("metres long"), std::string::npos) << e.what();
+    }
+    std::filesystem::remove(file);
+
+    // Short enough, but too many points at its spacing: a 12 km square at 0.5 m.
+    auto dense =
+        writeCircuit("dense", R"({"spacing": 0.5, "controlPoints": [[0,0],[1500,0],[3000,0],[3000,1500],[3000,3000],
+                    [1500,3000],[0,3000],[0,1500]]})");
+    try {
+        scenes::loadCircuit(dense);
+        ADD_FAILURE() << "the dense circuit was accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(dense.string()), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("points"), std::string::npos) << e.what();
+    }
+    std::filesystem::remove(dense);
+
+    // More control points than a circuit may have points.
+    std::string many = "[0,0]";
+    for (int i = 0; i < 20000; ++i) many += ",[0,0]";
+    auto crowded = writeCircuit("crowded", R"({"controlPoints": [)" + many + "]}");
+    try {
+        scenes::loadCircuit(crowded);
+        ADD_FAILURE() << "the crowded circuit was accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("20001 control points"), std::string::npos) << e.what();
+    }
+    std::filesystem::remove(crowded);
+
+    // The same data made in code is refused by the sampler too.
+    scenes::CircuitData data;
+    for (int i = 0; i < 200; ++i)
+        data.controlPoints.push_back(i % 2 ? engine::Vector2{4900, -4900} : engine::Vector2{-4900, 4900});
+    EXPECT_THROW(scenes::sampleCircuit(data), std::runtime_error);
+}
+
 }  // namespace

@@ -65,10 +65,11 @@ struct PhysicsWorld::Impl {
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
 
-    std::vector<std::unique_ptr<BodyEntry>> bodies;
-    std::vector<std::unique_ptr<ColliderEntry>> colliders;
-    std::vector<std::unique_ptr<WheelEntry>> wheels;
+    Registry<BodyEntry> bodies;
+    Registry<ColliderEntry> colliders;
+    Registry<WheelEntry> wheels;
     int nextColliderId = 1;
+    int nextWheelId = 1;
     bool structureChanged = true;
     TriggerTracker triggers;
     std::vector<TriggerTracker::Pair> entered;
@@ -91,6 +92,33 @@ struct PhysicsWorld::Impl {
     // ---- structure: which Bullet objects exist and who belongs to whom
 
     static BodyEntry* entryOf(const Rigidbody* body) { return body ? body->link_.entry : nullptr; }
+
+    // A body's lists of its colliders and wheels, kept in O(1) per change (swap and pop).
+    template <class Entry>
+    static void setBody(Entry& e, std::vector<Entry*> BodyEntry::*list, BodyEntry* body) {
+        if (e.body == body) return;
+        if (e.body) {
+            std::vector<Entry*>& from = e.body->*list;
+            Entry* last = from.back();
+            from[e.bodyIndex] = last;
+            last->bodyIndex = e.bodyIndex;
+            from.pop_back();
+        }
+        e.body = body;
+        if (body) {
+            e.bodyIndex = (body->*list).size();
+            (body->*list).push_back(&e);
+        }
+    }
+    static void setBody(ColliderEntry& c, BodyEntry* body) { setBody(c, &BodyEntry::colliders, body); }
+    static void setBody(WheelEntry& w, BodyEntry* body) { setBody(w, &BodyEntry::attachedWheels, body); }
+
+    // In registration order, as the registries hold them.
+    template <class Entry>
+    static std::vector<Entry*> byId(std::vector<Entry*> entries) {
+        std::sort(entries.begin(), entries.end(), [](const Entry* a, const Entry* b) { return a->id < b->id; });
+        return entries;
+    }
 
     static bool wheelLive(const WheelEntry& w) {
         return w.wheel->enabled() && w.wheel->gameObject().activeInHierarchy();
@@ -135,7 +163,7 @@ struct PhysicsWorld::Impl {
             if (w->body) w->body->wheelsDirty = true;
             if (want) want->wheelsDirty = true;
             w->live = live;
-            w->body = want;
+            setBody(*w, want);
             w->wheel->rpm_ = 0;
             w->wheel->grounded_ = false;
         }
@@ -163,7 +191,7 @@ struct PhysicsWorld::Impl {
         c.live = c.isLive();
         c.trigger = c.collider->isTrigger();
         c.revision = c.collider->revision_;
-        c.body = want.body;
+        setBody(c, want.body);
         c.placement = ColliderEntry::Placement::None;
         if (want.kind == ColliderEntry::Placement::None) return;
         bool member = want.kind == ColliderEntry::Placement::Member;
@@ -267,8 +295,8 @@ struct PhysicsWorld::Impl {
         const Transform& t = b.rigidbody->transform();
         b.centerOfMass = b.rigidbody->centerOfMass();
         const btTransform toChildFrame = offsetBy(-b.centerOfMass) * worldPose(t).inverse();
-        for (auto& c : colliders)
-            if (c->placement == ColliderEntry::Placement::Member && c->body == &b)
+        for (ColliderEntry* c : byId(b.colliders))
+            if (c->placement == ColliderEntry::Placement::Member)
                 compound.addChildShape(toChildFrame * shapePose(*c), c->shape.shape.get());
         applyMass(b);
         setBodyPose(b, t.position(), t.rotation());
@@ -278,8 +306,8 @@ struct PhysicsWorld::Impl {
     void rebuildVehicle(BodyEntry& b) {
         b.vehicle.reset();
         b.wheels.clear();
-        for (auto& w : wheels)
-            if (w->live && w->body == &b) b.wheels.push_back(w.get());
+        for (WheelEntry* w : byId(b.attachedWheels))
+            if (w->live) b.wheels.push_back(w);
         b.wheelsDirty = false;
         if (b.wheels.empty()) return;
         if (!b.raycaster) b.raycaster = std::make_unique<WheelRaycaster>(world, *b.body);
@@ -392,14 +420,12 @@ struct PhysicsWorld::Impl {
 
     void forget(BodyEntry& b) {
         if (b.inWorld) removeBody(b);
-        for (auto& c : colliders) {
-            if (c->body != &b) continue;
+        for (ColliderEntry* c : byId(b.colliders)) {
             unplace(*c);
-            c->body = nullptr;
+            setBody(*c, nullptr);
         }
-        for (auto& w : wheels) {
-            if (w->body != &b) continue;
-            w->body = nullptr;
+        for (WheelEntry* w : byId(b.attachedWheels)) {
+            setBody(*w, nullptr);
             w->live = false;
         }
         structureChanged = true;
@@ -448,6 +474,7 @@ void PhysicsWorld::add(Rigidbody& rb) {
     rb.link_.world = this;
     rb.link_.entry = entry.get();
     impl_->bodies.push_back(std::move(entry));
+    impl_->bodies.back()->where = std::prev(impl_->bodies.end());
     impl_->structureChanged = true;
 }
 
@@ -458,29 +485,33 @@ void PhysicsWorld::add(ShapeCollider& collider) {
     collider.link_.world = this;
     collider.link_.entry = entry.get();
     impl_->colliders.push_back(std::move(entry));
+    impl_->colliders.back()->where = std::prev(impl_->colliders.end());
     impl_->structureChanged = true;
 }
 
 void PhysicsWorld::add(WheelCollider& wheel) {
     auto entry = std::make_unique<WheelEntry>();
     entry->wheel = &wheel;
+    entry->id = impl_->nextWheelId++;
     wheel.link_.world = this;
     wheel.link_.entry = entry.get();
     impl_->wheels.push_back(std::move(entry));
+    impl_->wheels.back()->where = std::prev(impl_->wheels.end());
     impl_->structureChanged = true;
 }
 
 void PhysicsWorld::remove(Rigidbody& rb) {
     BodyEntry* entry = rb.link_.entry;
     impl_->forget(*entry);
-    std::erase_if(impl_->bodies, [entry](const auto& b) { return b.get() == entry; });
+    impl_->bodies.erase(entry->where);
     rb.link_.reset();
 }
 
 void PhysicsWorld::remove(ShapeCollider& collider) {
     ColliderEntry* entry = collider.link_.entry;
     impl_->unplace(*entry);
-    std::erase_if(impl_->colliders, [entry](const auto& c) { return c.get() == entry; });
+    Impl::setBody(*entry, nullptr);
+    impl_->colliders.erase(entry->where);
     impl_->structureChanged = true;
     collider.link_.reset();
 }
@@ -488,7 +519,8 @@ void PhysicsWorld::remove(ShapeCollider& collider) {
 void PhysicsWorld::remove(WheelCollider& wheel) {
     WheelEntry* entry = wheel.link_.entry;
     BodyEntry* body = entry->body;
-    std::erase_if(impl_->wheels, [entry](const auto& w) { return w.get() == entry; });
+    Impl::setBody(*entry, nullptr);
+    impl_->wheels.erase(entry->where);
     // The vehicle must not keep the wheel until the next step.
     if (body) impl_->rebuildVehicle(*body);
     impl_->structureChanged = true;

@@ -3,6 +3,7 @@
 // were last brought to. Bullet objects point back at these records through their user pointer
 // (the user index says which kind), and a collider's shape points at its collider's record.
 
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -34,17 +35,24 @@ enum class RecordKind : int { Collider = 1, Body = 2 };
 
 struct BodyEntry;
 
+// Records in registration order; each record keeps its own place, so removing one costs O(1)
+// and the others keep their order (Bullet is given objects in this order, which steers results).
+template <class Entry>
+using Registry = std::list<std::unique_ptr<Entry>>;
+
 struct ColliderEntry {
     enum class Placement { None, Standalone, Member };
 
     ShapeCollider* collider = nullptr;
     int id = 0;  // registration order; orders trigger enters the same way in every run
+    Registry<ColliderEntry>::iterator where;
     // The state the last refresh built from.
     bool live = false;
     bool trigger = false;
     unsigned revision = 0;
     Placement placement = Placement::None;
     BodyEntry* body = nullptr;  // member of, or trigger moving with, this body
+    size_t bodyIndex = 0;       // place in body->colliders
     ShapeData shape;
     // Standalone colliders (static solids and all triggers) are objects of their own.
     std::unique_ptr<btCollisionObject> object;
@@ -55,12 +63,19 @@ struct ColliderEntry {
 
 struct WheelEntry {
     WheelCollider* wheel = nullptr;
+    int id = 0;  // registration order; orders a vehicle's wheels
+    Registry<WheelEntry>::iterator where;
     bool live = false;
-    BodyEntry* body = nullptr;
+    BodyEntry* body = nullptr;  // set only while live
+    size_t bodyIndex = 0;       // place in body->attachedWheels
 };
 
 struct BodyEntry {
     Rigidbody* rigidbody = nullptr;
+    Registry<BodyEntry>::iterator where;
+    // The records whose `body` is this one, in no order (sort by id for registration order).
+    std::vector<ColliderEntry*> colliders;
+    std::vector<WheelEntry*> attachedWheels;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
     bool inWorld = false;

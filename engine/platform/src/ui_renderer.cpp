@@ -1,5 +1,6 @@
 #include "ui_renderer.hpp"
 
+#include "engine/render/text_layout.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
@@ -41,10 +42,10 @@ void UiRenderer::drawNode(const ui::UiNode& node, int height, ImDrawList& list) 
         else list.AddRectFilled(p0, p1, toImColor(color));
     }
     if (showText) {
-        layout_.layout(*atlas_.fonts, label->text(), label->layoutSettings(node.rect.width));
-        const float free = node.rect.height - layout_.height();
+        const TextLayout& layout = label->layout(*atlas_.fonts, node.rect.width);
+        const float free = node.rect.height - layout.height();
         const ImVec2 origin(p0.x, p0.y + free * verticalShare(label->alignment) * s);
-        drawText(list, atlas_, label->text(), layout_, origin, s, node.rect.width, label->alignment);
+        drawText(list, atlas_, label->text(), layout, origin, s, node.rect.width, label->alignment);
     }
     list.PopClipRect();
 }

@@ -1,12 +1,11 @@
 #pragma once
 // Draws the canvases of the retained user interface over the 3D scene, into the GUI's
 // background draw list: images and panels, button tints, labels with rich text, clipped to
-// their masks and scroll views.
+// their masks and scroll views. Each label keeps its own layout between frames.
 
 #include <imgui.h>
 
 #include "engine/engine.hpp"
-#include "engine/render/text_layout.hpp"
 #include "engine/ui/ui_tree.hpp"
 #include "glyph_atlas.hpp"
 #include "gpu_cache.hpp"
@@ -23,7 +22,6 @@ private:
     GpuCache& cache_;
     const GlyphAtlas& atlas_;
     ui::UiTree tree_;
-    TextLayout layout_;
 };
 
 }  // namespace engine::platform

@@ -59,29 +59,34 @@ std::optional<Color> parseRichTextColor(std::string_view value) {
 }
 
 bool RichTextParser::apply(std::string_view tag) {
-    auto close = [this](TagKind kind) {
-        auto it = std::find_if(open_.rbegin(), open_.rend(), [kind](const OpenTag& t) { return t.kind == kind; });
-        if (it == open_.rend()) return false;
-        open_.erase(std::next(it).base());
-        return true;
-    };
+    // The innermost open tag of a kind is the last of its stack; the styles of the kinds are
+    // independent, so closing it never changes what the other kinds show.
     if (tag == "b") {
-        open_.push_back({TagKind::Bold, {}, 0});
+        ++bold_;
         return true;
     }
-    if (tag == "/b") return close(TagKind::Bold);
-    if (tag == "/color") return close(TagKind::Color);
-    if (tag == "/size") return close(TagKind::Size);
+    if (tag == "/b") {
+        if (bold_ == 0) return false;
+        --bold_;
+        return true;
+    }
+    auto close = [](auto& stack) {
+        if (stack.empty()) return false;
+        stack.pop_back();
+        return true;
+    };
+    if (tag == "/color") return close(colors_);
+    if (tag == "/size") return close(sizes_);
     if (tag.starts_with("color=")) {
         auto c = parseRichTextColor(tag.substr(6));
         if (!c) return false;
-        open_.push_back({TagKind::Color, *c, 0});
+        colors_.push_back(*c);
         return true;
     }
     if (tag.starts_with("size=")) {
         auto s = parseSize(tag.substr(5));
         if (!s) return false;
-        open_.push_back({TagKind::Size, {}, *s});
+        sizes_.push_back(*s);
         return true;
     }
     return false;
@@ -89,25 +94,28 @@ bool RichTextParser::apply(std::string_view tag) {
 
 RichTextStyle RichTextParser::currentStyle() const {
     RichTextStyle style;
-    for (const OpenTag& t : open_) {
-        if (t.kind == TagKind::Bold) style.bold = true;
-        if (t.kind == TagKind::Color) style.color = t.color;
-        if (t.kind == TagKind::Size) style.size = t.size;
-    }
+    style.bold = bold_ > 0;
+    if (!colors_.empty()) style.color = colors_.back();
+    if (!sizes_.empty()) style.size = sizes_.back();
     return style;
 }
 
 void RichTextParser::parse(std::string_view text, std::vector<RichTextRun>& runs) {
     runs.clear();
-    open_.clear();
+    bold_ = 0;
+    colors_.clear();
+    sizes_.clear();
     std::size_t runStart = 0;
     std::size_t i = 0;
+    // The first '>' after the '<' at i; looked for again only once i has passed it, so text
+    // full of '<' costs one pass.
+    std::size_t close = 0;
     while (i < text.size()) {
         if (text[i] != '<') {
             ++i;
             continue;
         }
-        const std::size_t close = text.find('>', i + 1);
+        if (close <= i) close = text.find('>', i + 1);
         if (close == std::string_view::npos) break;
         const RichTextStyle before = currentStyle();
         if (!apply(text.substr(i + 1, close - i - 1))) {

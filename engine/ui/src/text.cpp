@@ -10,6 +10,7 @@ namespace engine::ui {
 void Text::setText(std::string text) {
     if (text == text_) return;
     text_ = std::move(text);
+    laidOut_ = false;
     if (owner_ && owner_->engine().tracing())
         owner_->engine().trace("text", owner_->path(), fmt::format("\"{}\"", text_));
     fitHeight();
@@ -25,13 +26,24 @@ TextLayoutSettings Text::layoutSettings(float width) const {
     return s;
 }
 
+const TextLayout& Text::layout(const Fonts& fonts, float width) const {
+    const TextLayoutSettings settings = layoutSettings(width);
+    if (!laidOut_ || laidOutFonts_ != &fonts || !(laidOutSettings_ == settings)) {
+        layout_.layout(fonts, text_, settings);
+        laidOut_ = true;
+        laidOutFonts_ = &fonts;
+        laidOutSettings_ = settings;
+        ++layoutCount_;
+    }
+    return layout_;
+}
+
 namespace {
 
 float measure(const Text& label, bool height) {
     const auto* rt = label.getComponent<RectTransform>();
     const float width = rt ? rt->canvasRect().width : 0;
-    TextLayout layout;
-    layout.layout(label.engine().extension<Fonts>(), label.text(), label.layoutSettings(width));
+    const TextLayout& layout = label.layout(label.engine().extension<Fonts>(), width);
     return height ? layout.height() : layout.width();
 }
 

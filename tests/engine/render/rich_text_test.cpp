@@ -71,6 +71,43 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Markup, RichText, ::testing::ValuesIn(kCases),
                          [](const auto& instance) { return std::string(instance.param.name); });
 
+// About 160 KB of tags nested 4000 deep, every kind mixed, closed in reverse, then a tail of
+// lone '<' with one '>' at the very end.
+TEST(RichText, DeepNestingParsesToTheSameStylesAsShallow) {
+    constexpr int kDepth = 4000;
+    std::string text;
+    for (int i = 0; i < kDepth; ++i) {
+        const char* color = i % 2 ? "#00FF00" : "red";
+        text += "<b><color=" + std::string(color) + "><size=" + std::to_string(i + 1) + ">" + std::to_string(i % 10);
+    }
+    for (int i = kDepth - 1; i >= 0; --i) text += "</size></color></b>" + std::to_string(i % 10);
+    const std::size_t tail = text.size();
+    text += std::string(20000, '<') + ">";
+    ASSERT_GT(text.size(), 150000u);
+    const auto runs = engine::parseRichText(text);
+    ASSERT_EQ(runs.size(), 2u * kDepth);
+    // The digit at depth `depth`: one byte (the last one runs on into the tail), styled by every
+    // open level.
+    auto check = [&](const engine::RichTextRun& run, int digit, int depth) {
+        EXPECT_EQ(text[run.offset], static_cast<char>('0' + digit % 10)) << depth;
+        if (depth == 0) {
+            EXPECT_EQ(run.style, engine::RichTextStyle{});
+            return;
+        }
+        EXPECT_EQ(run.length, 1u) << depth;
+        EXPECT_TRUE(run.style.bold) << depth;
+        EXPECT_EQ(run.style.size, static_cast<float>(depth)) << depth;
+        EXPECT_EQ(run.style.color, (depth - 1) % 2 ? (Color{0, 1, 0, 1}) : (Color{1, 0, 0, 1})) << depth;
+    };
+    for (int i = 0; i < kDepth; ++i) {
+        check(runs[static_cast<size_t>(i)], i, i + 1);
+        check(runs[static_cast<size_t>(2 * kDepth - 1 - i)], i, i);
+    }
+    // The tail has no tag: shown as written, in one piece with the last digit, unstyled.
+    EXPECT_EQ(runs.back().offset + runs.back().length, text.size());
+    EXPECT_EQ(runs.back().offset, tail - 1);
+}
+
 TEST(RichTextColor, NamesAndHex) {
     EXPECT_EQ(engine::parseRichTextColor("white"), (Color{1, 1, 1, 1}));
     EXPECT_EQ(engine::parseRichTextColor("#000000"), (Color{0, 0, 0, 1}));

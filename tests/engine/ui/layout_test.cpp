@@ -118,6 +118,42 @@ TEST(Text, WrapsAtTheRectangleWidth) {
     EXPECT_FLOAT_EQ(label.preferredHeight(), oneLine);
 }
 
+TEST(Text, LaysOutAgainOnlyWhenItsTextOrSettingsChange) {
+    UiScene s;
+    auto& rt = s.child("Label");
+    rt.sizeDelta = {300, 40};
+    auto& label = rt.gameObject().addComponent<engine::ui::Text>();
+    const engine::Fonts& fonts = s.e.extension<engine::Fonts>();
+    label.setText("<color=red>lap</color> 1");
+    const std::size_t first = label.layoutCount();
+    const engine::TextLayout& layout = label.layout(fonts, 300);
+    const float width = layout.width();
+    ASSERT_GT(width, 0);
+    // Drawn and measured frame after frame, the same label is laid out once.
+    for (int frame = 0; frame < 5; ++frame) {
+        EXPECT_FLOAT_EQ(label.layout(fonts, 300).width(), width);
+        EXPECT_FLOAT_EQ(label.preferredWidth(), width);
+    }
+    EXPECT_EQ(label.layoutCount(), first + 1);
+    label.setText("<color=red>lap</color> 1");
+    EXPECT_EQ(label.layout(fonts, 300).width(), width);
+    EXPECT_EQ(label.layoutCount(), first + 1);
+    // Each change is seen: the text, a setting, the width.
+    label.setText("<color=red>lap</color> 2 of 3");
+    EXPECT_GT(label.layout(fonts, 300).width(), width);
+    EXPECT_EQ(label.layoutCount(), first + 2);
+    label.color = engine::Color{0, 1, 0, 1};
+    EXPECT_EQ(label.layout(fonts, 300).runs().back().color, (engine::Color{0, 1, 0, 1}));
+    label.fontSize = 48;
+    const float big = label.layout(fonts, 300).height();
+    label.fontSize = 24;
+    EXPECT_LT(label.layout(fonts, 300).height(), big);
+    EXPECT_EQ(label.layoutCount(), first + 5);
+    label.layout(fonts, 20);
+    EXPECT_EQ(label.layoutCount(), first + 6);
+    EXPECT_GT(label.layout(fonts, 20).lines().size(), 1u);
+}
+
 TEST(ScrollRect, ContentMovesOnlyAsFarAsItReaches) {
     UiScene s;
     auto& view = s.child("View");

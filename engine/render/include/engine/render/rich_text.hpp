@@ -30,22 +30,20 @@ struct RichTextRun {
     RichTextStyle style;
 };
 
-// Keeps its working memory between calls, so parsing the same labels every frame allocates nothing.
+// Keeps its working memory between calls, so parsing the same labels again allocates nothing.
+// Linear in the text's length.
 class RichTextParser {
 public:
     // Replaces `runs` with the styled pieces of `text`, in order; empty pieces are left out.
     void parse(std::string_view text, std::vector<RichTextRun>& runs);
 
 private:
-    enum class TagKind { Bold, Color, Size };
-    struct OpenTag {
-        TagKind kind;
-        Color color;
-        float size;
-    };
     [[nodiscard]] bool apply(std::string_view tag);
     RichTextStyle currentStyle() const;
-    std::vector<OpenTag> open_;
+    // The open tags, one stack per kind: each tag costs O(1), however deep the nesting.
+    std::size_t bold_ = 0;
+    std::vector<Color> colors_;
+    std::vector<float> sizes_;
 };
 
 std::vector<RichTextRun> parseRichText(std::string_view text);

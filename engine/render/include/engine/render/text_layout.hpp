@@ -36,6 +36,7 @@ struct TextLayoutSettings {
     float wrapWidth = 0;
     bool richText = true;
     bool bold = false;
+    friend bool operator==(const TextLayoutSettings&, const TextLayoutSettings&) = default;
 };
 
 // Characters of one style on one line: `length` bytes of the source from `offset`.

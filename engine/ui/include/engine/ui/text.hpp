@@ -2,6 +2,7 @@
 // A text label of the retained user interface. Rich text ("<color=…>", "<size=…>", "<b>") is
 // kept as written and interpreted by the renderer and by the measurements below.
 
+#include <cstddef>
 #include <string>
 
 #include "engine/component.hpp"
@@ -32,10 +33,23 @@ public:
     float preferredWidth() const;
     // Layout settings for a rectangle `width` canvas units wide.
     TextLayoutSettings layoutSettings(float width) const;
+    // The text laid out for a rectangle `width` canvas units wide, measured with `fonts`. Kept
+    // until the text, a field above, the width or the fonts change: a label that stays the same
+    // is parsed and measured once, not each time it is drawn or measured. The reference holds
+    // until the next call.
+    const TextLayout& layout(const Fonts& fonts, float width) const;
+    // How many times the text has been laid out since the label was made.
+    std::size_t layoutCount() const { return layoutCount_; }
 
 private:
     void fitHeight();
     std::string text_;
+    // The last layout and what it was made from (the text: laidOut_ is cleared when it changes).
+    mutable TextLayout layout_;
+    mutable bool laidOut_ = false;
+    mutable const Fonts* laidOutFonts_ = nullptr;
+    mutable TextLayoutSettings laidOutSettings_;
+    mutable std::size_t layoutCount_ = 0;
 };
 
 }  // namespace engine::ui
