@@ -66,7 +66,7 @@ void Prefs::save() {
     unsaved_ = false;
     if (file_.empty()) return;
     nlohmann::json doc = nlohmann::json::object();
-    for (auto& [key, v] : values_) std::visit([&](auto& x) { doc[key] = x; }, v);
+    for (auto& entry : values_) std::visit([&](auto& x) { doc[entry.first] = x; }, entry.second);
     std::string text = doc.dump(2) + "\n";
 
     if (std::string error = writeFileAtomically(file_, text); !error.empty())
