@@ -35,6 +35,6 @@ echo "$name: failed (exit $status); full log: $work/log"
 for input in "$work"/artifacts/*; do
   [ -e "$input" ] || continue
   echo "$name: reproducer: $input"
-  echo "$name: replay with: $binary $input"
+  echo "$name: replay with: $binary $* $input"
 done
 exit 1
