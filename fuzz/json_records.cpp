@@ -1,6 +1,6 @@
 // The ad service's replies as the kit decodes them: JSON text to records. A reply that is not
-// JSON (ParseError) or holds a wrong type (ReadError) is an expected failure; a record that was
-// read must write back and read again to the same text.
+// JSON (ParseError, too deeply nested included) or holds a wrong type (ReadError) is an expected
+// failure; a record that was read must write back and read again to the same text.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const json::ParseError&) {
         return 0;
     }
+    // Outside JSON is refused past a fixed nesting depth, so whatever parses can be written back.
+    static_cast<void>(json::toText(reply));
     decode<VorsaSdkScript::ClientVerificationStatus>(reply);
     decode<VorsaSdkScript::UserAgentApi>(reply);
     decode<VorsaSdkScript::Api::APIResponseJson>(reply);
