@@ -6,8 +6,10 @@ CMAKE_FLAGS ?=
 WERROR ?=
 test asan-test: WERROR = ON
 werror_flag = $(if $(WERROR),-DRACER_WERROR=$(WERROR))
+# How long `make fuzz` runs each fuzz target, in seconds.
+FUZZ_SECONDS ?= 30
 
-.PHONY: setup release debug asan run test asan-test bench format clean
+.PHONY: setup release debug asan run test asan-test fuzz bench format clean
 
 setup:
 	@bash scripts/setup.sh
@@ -18,6 +20,11 @@ build/debug/CMakeCache.txt: | setup
 	cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug $(werror_flag) $(CMAKE_FLAGS)
 build/asan/CMakeCache.txt: | setup
 	cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DRACER_SANITIZE=ON -DRACER_BENCH=OFF $(werror_flag) $(CMAKE_FLAGS)
+# The fuzz targets' own build: clang, asserts kept, optimised as libFuzzer likes it (-O1), no tests
+# or benchmarks; warnings stay warnings there.
+build/fuzz/CMakeCache.txt: | setup
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1 \
+	  -DRACER_FUZZ=ON -DRACER_TESTS=OFF -DRACER_BENCH=OFF $(CMAKE_FLAGS)
 
 release: setup build/release/CMakeCache.txt
 	$(if $(werror_flag),cmake -S . -B build/release $(werror_flag) > /dev/null)
@@ -37,6 +44,12 @@ test: release
 
 asan-test: asan
 	cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS on a copy of its seeds (fuzz/CMakeLists.txt); fails on a crash
+# and names the input that did it.
+fuzz: setup build/fuzz/CMakeCache.txt
+	cmake --build build/fuzz --target fuzz_targets -j $(JOBS)
+	cd build/fuzz && FUZZ_SECONDS=$(FUZZ_SECONDS) UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 bench: release
 	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b"; done

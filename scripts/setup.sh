@@ -15,6 +15,7 @@ packages=(
   xvfb xauth
   bc time
   clang-format
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -98,7 +98,7 @@ void Prefs::save() noexcept {
     if (file_.empty()) return;
     try {
         nlohmann::json doc = nlohmann::json::object();
-        for (auto& [key, v] : values_) std::visit([&](auto& x) { doc[key] = x; }, v);
+        for (auto& entry : values_) std::visit([&](auto& x) { doc[entry.first] = x; }, entry.second);
         std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
         if (std::string error = writeFileAtomically(file_, text); !error.empty())
             logTo(log_, LogType::Error, fmt::format("Preferences not saved: {}", error));

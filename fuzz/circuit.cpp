@@ -1,0 +1,26 @@
+// Circuit files: loaded, sampled into a track and searched for corners, as the race scene does.
+// A file that is not a valid circuit, or a line too short for its spacing, fails with
+// std::runtime_error.
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+
+#include "fuzz_support.hpp"
+#include "scenes/circuit.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static fuzz::ScratchFolder folder;
+    const auto file = folder.write("circuit.json", fuzz::asText(data, size));
+    try {
+        const scenes::CircuitTrack track = scenes::sampleCircuit(scenes::loadCircuit(file));
+        fuzz::check(track.size() >= 8 && track.forward.size() == track.size() && track.left.size() == track.size() &&
+                        track.turn.size() == track.size(),
+                    "a track has at least eight points, each with its directions and turn");
+        for (const scenes::Corner& corner : scenes::findCorners(track, 1.5f, 10))
+            fuzz::check(corner.entry < track.size() && corner.exit < track.size(), "corners lie on the track");
+        fuzz::check(track.atFraction(0.5f) < track.size(), "a fraction of the lap is a point on the track");
+    } catch (const std::runtime_error&) {
+    }
+    return 0;
+}
