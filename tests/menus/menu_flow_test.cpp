@@ -4,6 +4,7 @@
 #include "engine/physics/rigidbody.hpp"
 #include "menus/game_manager_script.hpp"
 #include "race/rules/lap_complete.hpp"
+#include "race/rules/race_modes.hpp"
 #include "racetest/race_scene_driver.hpp"
 
 namespace {
@@ -256,6 +257,17 @@ TEST_F(MenuFlow, ResultsPanelLeadsBackToModeSelectionAfterConfirmation) {
     click("Menus/ConfirmationPanelRestart/YesButton");
     frames(1);
     EXPECT_EQ(e().activeSceneName(), "ModeSelection");
+}
+
+TEST_F(MenuFlow, EveryRaceBeginsWithBothConfirmationsHidden) {
+    for (const race_modes::RaceMode& mode : race_modes::kAll) {
+        SCOPED_TRACE(mode.scene);
+        load(mode.scene);
+        frames(1);
+        EXPECT_FALSE(visible("Menus/PausePanel"));
+        EXPECT_FALSE(visible("Menus/ConfirmationPanel"));
+        EXPECT_FALSE(visible("Menus/ConfirmationPanelRestart"));
+    }
 }
 
 }  // namespace

@@ -276,4 +276,119 @@ TEST(RotateFinish, OneDegreePerFrameWhateverTheFrameTime) {
     EXPECT_LT(angleGap(heading(spin.transform()), 31), 1e-2f);
 }
 
+// ---- which hook each camera runs in
+
+// What a camera object looks like at one moment: where it stands, how it is turned, its view.
+struct Look {
+    Vector3 position;
+    engine::Quaternion rotation;
+    float fieldOfView;
+    bool operator==(const Look&) const = default;
+};
+
+Look lookOf(engine::GameObject& o) {
+    const auto* camera = o.getComponent<engine::Camera>();
+    return {o.transform().position(), o.transform().rotation(), camera ? camera->fieldOfView : 0};
+}
+
+// Created before the camera, so within a frame its update runs after the physics steps and before
+// every other update, its lateUpdate after every update and before every other lateUpdate.
+class PhaseProbe : public engine::BehaviourOf<PhaseProbe> {
+public:
+    engine::GameObject* watched = nullptr;
+    Look afterSteps{}, afterUpdates{};
+    void update() override { afterSteps = lookOf(*watched); }
+    void lateUpdate() override { afterUpdates = lookOf(*watched); }
+};
+
+struct HookCase {
+    const char* name;
+    // Adds the camera component to `camera`, following `car`.
+    void (*attach)(engine::GameObject& camera, engine::GameObject& car);
+    // Where the camera changes within one frame.
+    bool inSteps, inUpdate, inLateUpdate;
+};
+
+const HookCase kHooks[] = {
+    {"ChaseCamera",
+     [](engine::GameObject& cam, engine::GameObject& car) {
+         cam.addComponent<engine::Camera>();
+         cam.addComponent<cameraController>().car = &car.transform();
+     },
+     true, false, true},
+    {"CameraFollow",
+     [](engine::GameObject& cam, engine::GameObject& car) {
+         auto& f = cam.addComponent<CameraFollow>();
+         f.target = &car.transform();
+         f.offset = {0, 20, 0};
+     },
+     true, false, false},
+    {"CameraTarget",
+     [](engine::GameObject& cam, engine::GameObject& car) {
+         cam.addComponent<CameraTarget>().player = &car.transform();
+     },
+     false, true, false},
+    {"FPSCamTracker",
+     [](engine::GameObject& cam, engine::GameObject& car) { cam.addComponent<FPSCamTracker>().theCar = &car; }, false,
+     false, true},
+    {"Minimap",
+     [](engine::GameObject& cam, engine::GameObject& car) { cam.addComponent<Minimap>().player = &car.transform(); },
+     false, false, true},
+    {"RotateFinish", [](engine::GameObject& cam, engine::GameObject&) { cam.addComponent<RotateFinish>(); }, false,
+     true, false},
+};
+
+class CameraHooks : public ::testing::TestWithParam<HookCase> {};
+
+TEST_P(CameraHooks, ChangeTheViewOnlyInTheirOwnPartOfTheFrame) {
+    engine::Engine e;
+    auto& probe = e.createObject("probe").addComponent<PhaseProbe>();
+    auto& car = e.createObject("car");
+    auto& body = car.addComponent<engine::Rigidbody>();
+    body.setKinematic(false);
+    auto& cam = e.createObject("camera");
+    probe.watched = &cam;
+    GetParam().attach(cam, car);
+    e.step(kFrame);  // start
+
+    // The car jumps, turns and speeds up between frames, so every camera has something to follow.
+    car.transform().setPosition({5, 3, 7});
+    car.transform().setEulerAngles({0, 40, 0});
+    body.setVelocity({0, 0, 12});
+    const Look before = lookOf(cam);
+    e.step(kFrame);  // one physics step
+    EXPECT_EQ(probe.afterSteps != before, GetParam().inSteps);
+    EXPECT_EQ(probe.afterUpdates != probe.afterSteps, GetParam().inUpdate);
+    EXPECT_EQ(lookOf(cam) != probe.afterUpdates, GetParam().inLateUpdate);
+
+    // A frame too short for a physics step.
+    car.transform().setPosition({-4, 6, 2});
+    car.transform().setEulerAngles({0, 100, 0});
+    body.setVelocity({0, 0, 30});
+    const Look still = lookOf(cam);
+    e.step(kFrame / 4);
+    EXPECT_EQ(probe.afterSteps, still);
+    EXPECT_EQ(lookOf(cam) != still, GetParam().inUpdate || GetParam().inLateUpdate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, CameraHooks, ::testing::ValuesIn(kHooks),
+                         [](const auto& instance) { return std::string(instance.param.name); });
+
+TEST(RotateFinish, TurnsAboutTheWorldsVerticalEvenWhenTilted) {
+    engine::Engine e;
+    auto& spin = e.createObject("finish").addComponent<RotateFinish>();
+    spin.transform().setEulerAngles({30, 0, 20});  // the finish camera looks down on the car
+    const engine::Quaternion start = spin.transform().rotation();
+    for (int i = 0; i < 90; ++i) e.step(kFrame);
+    const engine::Quaternion expected = engine::Quaternion::angleAxis(90, Vector3::up()) * start;
+    const Vector3 axes[] = {Vector3::forward(), Vector3::up(), Vector3::right()};
+    for (Vector3 axis : axes) {
+        const Vector3 got = spin.transform().rotation() * axis;
+        const Vector3 want = expected * axis;
+        EXPECT_NEAR(got.x, want.x, 1e-3f);
+        EXPECT_NEAR(got.y, want.y, 1e-3f);
+        EXPECT_NEAR(got.z, want.z, 1e-3f);
+    }
+}
+
 }  // namespace

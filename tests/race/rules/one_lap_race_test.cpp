@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <functional>
 #include <set>
 
 #include "race/rules/one_lap_race.hpp"
@@ -103,6 +104,7 @@ TEST_F(OneLapRace, AiCarsThatFinishedShowRealTimesTheOthersMadeUpOnes) {
         EXPECT_FALSE(player().getComponent<MovementControls>()->enabled());
         EXPECT_TRUE(object("FinishCam").activeSelf());
         EXPECT_FALSE(object("HUD/LapTimer").activeSelf());
+        EXPECT_TRUE(human.FinishMusic->isPlaying());
         for (const char* name : kAiCars) EXPECT_FALSE(object(name).activeSelf()) << name;
         EXPECT_FALSE(object("Lines/HalfWayLine").activeSelf());
         EXPECT_TRUE(object("Lines/FinishLine").activeSelf());  // stays armed
@@ -210,6 +212,70 @@ TEST_F(OneLapRace, SecondRaceInTheSameRunEndsAtItsFinishLine) {
     // The first car finished in the first race only: this time its time is made up.
     EXPECT_GT(aiLine(0).timeExhausted, 0.0f);
     EXPECT_EQ(lapText(kAiLines[0].row), madeUpForm(aiLine(0).timeExhausted));
+}
+
+TEST_F(OneLapRace, RealTimesShowTheTenthsToSevenSignificantDigits) {
+    struct Case {
+        float tenths;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {3.14159274f, "3.141593"}, {2.71828175f, "2.718282"}, {4.53f, "4.53"}, {0.5f, "0.5"}, {0, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        resetClassWideState();
+        startOneLapRace(1);
+        armWithPlayer();
+        object("HUD/LapTimer").setActive(false);  // the clock holds the reading over both crossings
+        LapTimeManager::MinuteCount = 1;
+        LapTimeManager::SecondCount = 2;
+        LapTimeManager::MilliCount = c.tenths;
+        carryAcross(object("AI_1"), 0);
+        carryAcross(player(), 0);
+        const std::string expected = std::string("01\" 02. ") + c.shown;
+        EXPECT_EQ(lapText("Menus/RaceEndedPanel/AI_1"), expected);
+        EXPECT_EQ(lapText("Menus/RaceEndedPanel/Lap1"), expected);
+    }
+}
+
+// A seed under which the first AI car's first made-up time, drawn from its interval, has a
+// whole-millisecond span that `wanted` accepts.
+uint64_t seedDrawing(const std::function<bool(long long)>& wanted) {
+    for (uint64_t seed = 1; seed < 2'000'000; ++seed) {
+        const float t = engine::Random(seed).range(kAiLines[0].low, kAiLines[0].high);
+        if (wanted(static_cast<long long>(static_cast<double>(t) * 1000.0 + 0.5))) return seed;
+    }
+    ADD_FAILURE() << "no seed found";
+    return 0;
+}
+
+TEST_F(OneLapRace, MadeUpTimesShowWholeMillisecondsWithAtLeastTwoDigits) {
+    struct Case {
+        const char* name;
+        std::function<bool(long long)> span;  // milliseconds
+        const char* minutes;
+        const char* seconds;  // empty: any
+        const char* millis;
+    };
+    const Case cases[] = {
+        {"LowestEnd", [](long long ms) { return ms == 84260; }, "01\"", "24.", "260"},
+        {"FiveMilliseconds", [](long long ms) { return ms % 1000 == 5; }, "01\"", "", "05"},
+        {"FortyMilliseconds", [](long long ms) { return ms % 1000 == 40; }, "01\"", "", "40"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetClassWideState();
+        startOneLapRace(seedDrawing(c.span));
+        armWithPlayer();
+        carryAcross(player(), 0);
+        const std::string row = kAiLines[0].row;
+        EXPECT_EQ(text(row + "/Minutes"), c.minutes);
+        if (*c.seconds) {
+            EXPECT_EQ(text(row + "/Seconds"), c.seconds);
+        }
+        EXPECT_EQ(text(row + "/Millis"), c.millis);
+    }
 }
 
 }  // namespace

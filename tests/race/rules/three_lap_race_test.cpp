@@ -129,6 +129,7 @@ TEST_F(ThreeLapRace, TheThirdCountedCrossingRunsTheFinishSequence) {
     EXPECT_EQ(lapText("Menus/RaceEndedPanel/Lap3"), shown(*last));
     EXPECT_EQ(text("HUD/LapPanel/LapCounter"), "3");  // finalLapInt, not 4
     EXPECT_TRUE(object("FinishCam").activeSelf());
+    EXPECT_TRUE(finishLine().FinishMusic->isPlaying());
     EXPECT_FALSE(controls->enabled());
     EXPECT_FALSE(player().getComponent<engine::AudioSource>()->enabled());
     EXPECT_TRUE(player().activeSelf());
@@ -231,6 +232,20 @@ TEST_F(ThreeLapRace, StoredLapIsShownAtTheNextStart) {
     EXPECT_EQ(prefs().getFloat("RawTime"), lap->raw);
     load("timeChallenge");
     frames(1);
+    EXPECT_EQ(lapText(bestLap), shown(*lap));
+}
+
+TEST_F(ThreeLapRace, LapOverAMinuteStoresItsWholeMinutes) {
+    load("timeChallenge");
+    startRace();
+    auto lap = driveLap(63.0);
+    ASSERT_TRUE(lap);
+    ASSERT_EQ(lap->lap.minutes, 1);
+    EXPECT_EQ(prefs().getInt("MinSave"), 1);
+    startEngine();  // the next run shows it as the best lap
+    load("timeChallenge");
+    frames(1);
+    EXPECT_EQ(text(bestLap + "/Minutes"), "01\"");
     EXPECT_EQ(lapText(bestLap), shown(*lap));
 }
 

@@ -165,4 +165,26 @@ TEST(CarEngine, StartsDisabledUntilTheManagerEnablesIt) {
     EXPECT_EQ(readout.ai1_speed, 42);
 }
 
+TEST(CarEngine, ReachesANodeOnlyWithinOneMetre) {
+    struct Case {
+        float distance;  // straight behind node 0
+        bool reached;
+    };
+    const Case cases[] = {{0.5f, true}, {0.999f, true}, {1.0f, false}, {1.5f, false}, {2.5f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distance);
+        Driven d({{3, 0, 10}, {-3, 0, 20}});
+        d.begin();
+        d.moveTo({3, 0, 10 - c.distance});
+        d.physicsStep();
+        d.physicsStep();
+        // Node 0 lies straight ahead, node 1 ahead to the left.
+        if (c.reached) {
+            EXPECT_LT(d.steer(), -1);
+        } else {
+            EXPECT_EQ(d.steer(), 0);
+        }
+    }
+}
+
 }  // namespace
