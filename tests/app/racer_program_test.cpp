@@ -492,6 +492,27 @@ TEST(RacerPreferences, PathThatIsNotARegularFileFailsNamingIt) {
     std::filesystem::remove(fifo);
 }
 
+// Every file named on the command line is read the same way: a FIFO is refused unopened.
+TEST(RacerProgram, FilesGivenOnTheCommandLineMustBeRegularFiles) {
+    const auto fifo = tempFile("option-fifo");
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string option, what;
+    };
+    for (const Case& c : {Case{"--input", "input script"}, Case{"--adkit-settings", "the ad kit settings"}}) {
+        Result r = runShell("timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(RACER_BINARY) +
+                            " --headless --scene timeChallenge --seconds 1 --prefs " +
+                            tempFile("fifo-prefs.json").string() + " " + c.option + " " + fifo.string() + " 2>&1");
+        EXPECT_EQ(r.status, 2) << c.option << ": " << r.out;
+        EXPECT_TRUE(
+            contains(r.out, "racer: cannot read " + c.what + ": " + fifo.string() + " is a FIFO, not a regular file"))
+            << r.out;
+    }
+    std::filesystem::remove(fifo);
+    std::filesystem::remove(tempFile("fifo-prefs.json"));
+}
+
 TEST(RacerPreferences, DamagedFileIsSetAsideWithTheWarningShown) {
     const auto prefs = tempFile("damaged-prefs.json");
     const auto aside = std::filesystem::path(prefs) += ".damaged";

@@ -51,10 +51,9 @@ void PersistantData::VerifyAndValidate() {
 }
 
 PersistantData PersistantData::load(const std::filesystem::path& file) {
-    const std::optional<std::string> text = engine::readFile(file);
-    if (!text) throw std::runtime_error(fmt::format("cannot read the ad kit settings {}", file.string()));
+    const std::string text = engine::readRequiredFile(file, "the ad kit settings");
     try {
-        const json::Value document = json::parse(*text);
+        const json::Value document = json::parse(text);
         PersistantData settings = json::fromJson<PersistantData>(document);
         settings.loaded_ = document;
         return settings;

@@ -8,9 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <random>
-#include <sstream>
+#include <stdexcept>
 
 #include <fmt/format.h>
 
@@ -107,14 +106,6 @@ int renameWithoutReplacing(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-std::optional<std::string> readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return std::move(text).str();
-}
-
 RegularFileRead readRegularFile(const std::filesystem::path& file) {
     struct stat status {};
     if (::stat(file.c_str(), &status) != 0) {
@@ -138,6 +129,17 @@ RegularFileRead readRegularFile(const std::filesystem::path& file) {
         read.contents.append(buffer.data(), static_cast<size_t>(n));
     }
     return read;
+}
+
+std::string readRequiredFile(const std::filesystem::path& file, std::string_view what) {
+    RegularFileRead read = readRegularFile(file);
+    switch (read.status) {
+        case RegularFileRead::Status::Read: return std::move(read.contents);
+        case RegularFileRead::Status::Missing:
+            throw std::runtime_error(fmt::format("cannot read {} {}: no such file", what, file.string()));
+        case RegularFileRead::Status::Failed: break;
+    }
+    throw std::runtime_error(fmt::format("cannot read {}: {}", what, read.error));  // the error names the path
 }
 
 std::string writeFileAtomically(const std::filesystem::path& file, std::string_view contents) {

@@ -97,9 +97,7 @@ InputScript InputScript::parse(const std::string& text) {
 }
 
 InputScript InputScript::load(const std::filesystem::path& file) {
-    const std::optional<std::string> text = readFile(file);
-    if (!text) throw std::runtime_error(fmt::format("cannot read input script {}", file.string()));
-    return parse(*text);
+    return parse(readRequiredFile(file, "input script"));
 }
 
 void InputScript::applyDue(Engine& engine, double realTime) {

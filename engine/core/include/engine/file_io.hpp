@@ -2,14 +2,10 @@
 // Whole-file reads and writes.
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace engine {
-
-// The file's bytes; nullopt when it cannot be opened.
-[[nodiscard]] std::optional<std::string> readFile(const std::filesystem::path& file);
 
 // What reading a file that has to be a regular one found.
 struct [[nodiscard]] RegularFileRead {
@@ -27,6 +23,11 @@ struct [[nodiscard]] RegularFileRead {
 // before it is opened, and a folder, device, FIFO or socket is refused unopened (a FIFO would
 // hang the read, a device could be anything).
 RegularFileRead readRegularFile(const std::filesystem::path& file);
+
+// The bytes of a file the caller cannot do without (readRegularFile's rules); throws
+// std::runtime_error "cannot read <what> ...", naming the path and the reason, when it is missing,
+// unreadable or no regular file.
+[[nodiscard]] std::string readRequiredFile(const std::filesystem::path& file, std::string_view what);
 
 // Replaces a file's contents all at once: written to a temporary file of its own beside it (so
 // writers of the same file never share one), flushed to the disk, renamed over it, then the
