@@ -212,7 +212,7 @@ TEST(RacerProgram, AdkitVerifyPreparesTheSettingsAsset) {
     EXPECT_TRUE(contains(ok.out, "log Log Verification Complete")) << ok.out;
     std::ifstream in(settings);
     auto saved = nlohmann::json::parse(in);
-    EXPECT_EQ(saved["ORTBEndPoint"], "http://127.0.0.1:8765/openrtb2/auction");
+    EXPECT_EQ(saved["ORTBEndPoint"], server.baseUrl() + "/openrtb2/auction");
     EXPECT_EQ(saved["ClientVerified"], true);
     EXPECT_FALSE(saved["OS"].get<std::string>().empty());
     EXPECT_EQ(saved["deviceUniqueIdentifier"].get<std::string>().size(), 32u);

@@ -165,9 +165,8 @@ void Bidder::mount(Routes& routes) {
     address_ = &routes.address();
     routes.post(kAuctionPath,
                 [this](const httplib::Request& request, httplib::Response& response) { auction(request, response); });
-    routes.get(kWinNoticePath, [](const httplib::Request&, httplib::Response& response) {
-        response.set_content("", "text/plain");
-    });
+    routes.get(kWinNoticePath,
+               [](const httplib::Request&, httplib::Response& response) { response.set_content("", "text/plain"); });
     routes.get(kPixelPath, [this](const httplib::Request&, httplib::Response& response) {
         response.set_content(pixel_, "image/png");
     });
@@ -199,7 +198,8 @@ void Bidder::auction(const httplib::Request& request, httplib::Response& respons
             for (std::size_t index = 0; index < reply->seatbid[seat].bid.size(); ++index) {
                 const BidConfig& bid = reply->seatbid[seat].bid[index];
                 const std::string ids = fmt::format("bid={}&imp={}", urlEncode(bid.id), urlEncode(imp.id));
-                const std::string creativeUrl = fmt::format("{}{}/{}.png", base, kCreativePath, creativeKey(size, seat, index));
+                const std::string creativeUrl =
+                    fmt::format("{}{}/{}.png", base, kCreativePath, creativeKey(size, seat, index));
                 const std::string pixelUrl = fmt::format("{}{}?{}&price={}", base, kPixelPath, ids, kPixelPriceMacro);
                 const std::string adm = fmt::format(
                     R"(<a href="https://example.invalid/"><img src="{}" width="{}" height="{}" alt="{}"></a>)"
@@ -232,8 +232,8 @@ void Bidder::auction(const httplib::Request& request, httplib::Response& respons
 }
 
 void Bidder::creative(const httplib::Request& request, httplib::Response& response) const {
-    const auto found = creatives_.find(fmt::format("{}/{}/{}", request.matches[1].str(), request.matches[2].str(),
-                                                   request.matches[3].str()));
+    const auto found = creatives_.find(
+        fmt::format("{}/{}/{}", request.matches[1].str(), request.matches[2].str(), request.matches[3].str()));
     if (found == creatives_.end()) {
         sendJson(response, 404, errorBody(fmt::format("no creative at {}", request.path)));
         return;

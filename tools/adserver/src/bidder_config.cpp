@@ -44,7 +44,8 @@ void readColour(const ConfigReader& in, std::array<std::uint8_t, 3>& colour) {
     static const std::regex hexColour("#[0-9A-Fa-f]{6}");
     const std::string text = expectText(*value, in.pathOf("background"));
     if (!std::regex_match(text, hexColour)) {
-        throw ConfigError(fmt::format("config: {} must be a colour \"#RRGGBB\", not \"{}\"", in.pathOf("background"), text));
+        throw ConfigError(
+            fmt::format("config: {} must be a colour \"#RRGGBB\", not \"{}\"", in.pathOf("background"), text));
     }
     for (std::size_t i = 0; i < colour.size(); ++i) {
         const char* first = text.data() + 1 + 2 * i;
@@ -86,8 +87,9 @@ SizeConfig readSize(const std::string& size, const ordered_json& value, const st
     std::smatch parts;
     if (!std::regex_match(size, parts, widthByHeight) || std::stoi(parts[1]) > kMaxSide ||
         std::stoi(parts[2]) > kMaxSide) {
-        throw ConfigError(fmt::format(
-            "config: {} is not a banner size WIDTHxHEIGHT with sides from 1 to {} (for example 728x90)", where, kMaxSide));
+        throw ConfigError(
+            fmt::format("config: {} is not a banner size WIDTHxHEIGHT with sides from 1 to {} (for example 728x90)",
+                        where, kMaxSide));
     }
     const ConfigReader in(value, where, {"status", "bidid", "cur", "seatbid"});
     SizeConfig reply;

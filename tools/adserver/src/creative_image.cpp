@@ -2,8 +2,8 @@
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
 #include <stb_easy_font.h>
+#include <stb_image_write.h>
 
 #include <fmt/format.h>
 
@@ -21,7 +21,9 @@ namespace {
 class Canvas {
 public:
     Canvas(int width, int height, Rgb fill)
-        : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {
+        : width_(width),
+          height_(height),
+          pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {
         fillRect(0, 0, width, height, fill);
     }
 
@@ -29,8 +31,8 @@ public:
     void fillRect(int x0, int y0, int x1, int y1, Rgb colour) {
         for (int y = std::max(y0, 0); y < std::min(y1, height_); ++y) {
             for (int x = std::max(x0, 0); x < std::min(x1, width_); ++x) {
-                const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                                        static_cast<std::size_t>(x)) * 3;
+                const std::size_t at =
+                    (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 3;
                 pixels_[at] = colour.r;
                 pixels_[at + 1] = colour.g;
                 pixels_[at + 2] = colour.b;
@@ -43,8 +45,8 @@ public:
         // stb's easy font writes 4 vertices of 16 bytes per quad, at most about 1000 bytes a character.
         std::vector<char> vertices(text.size() * 1024 + 64);
         std::string zeroEnded(text);
-        const int quads = stb_easy_font_print(0, 0, zeroEnded.data(), nullptr, vertices.data(),
-                                              static_cast<int>(vertices.size()));
+        const int quads =
+            stb_easy_font_print(0, 0, zeroEnded.data(), nullptr, vertices.data(), static_cast<int>(vertices.size()));
         struct Quad {
             float x0, y0, x1, y1;
         };
@@ -62,8 +64,8 @@ public:
         if (boxes.empty()) {
             return;
         }
-        const int scale = static_cast<int>(std::min(static_cast<float>(boxWidth) / inkWidth,
-                                                    static_cast<float>(boxHeight) / inkHeight));
+        const int scale = static_cast<int>(
+            std::min(static_cast<float>(boxWidth) / inkWidth, static_cast<float>(boxHeight) / inkHeight));
         if (scale < 1) {
             return;
         }
