@@ -36,6 +36,8 @@ asan: setup build/asan/CMakeCache.txt
 	$(if $(werror_flag),cmake -S . -B build/asan $(werror_flag) > /dev/null)
 	cmake --build build/asan -j $(JOBS)
 
+# The game against the local ad service (tools/adserver, on a free port of 127.0.0.1, stopped when the
+# game ends), or against $VORSA_ADKIT_BASE_URL's service when set; ARGS go to the game.
 run: release
 	@bash scripts/run.sh build/release $(ARGS)
 

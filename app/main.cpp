@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
             run.fps = options.fps;
             run.seconds = options.seconds.value_or(-1);
             run.input = script ? &*script : nullptr;
+            run.realtime = options.realtime;
             runHeadless(engine, run);
         }
     } catch (const std::exception& e) {

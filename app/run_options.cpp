@@ -72,6 +72,9 @@ std::optional<int> parseRunOptions(int argc, char** argv, RunOptions& out) {
     app.add_option("--seconds", out.seconds, "Stop after T seconds of real (unscaled) frame time")
         ->check(finiteNumber(0, kMaxSeconds));
     app.add_option("--fps", out.fps, "Fixed frame time 1/N for headless runs")->check(CLI::Range(1, 10000));
+    app.add_flag("--realtime", out.realtime,
+                 "Headless: pace the frames at real time, so network replies arrive at the game time they would "
+                 "in a window");
     app.add_option("--prefs", out.prefsFile, "The preference store's file");
     app.add_option("--assets", out.assetsFolder,
                    "The game's assets folder (default: ../share/racer/assets from the program's folder)");

@@ -9,6 +9,7 @@ struct RunOptions {
     std::string scene;              // empty: the build's scene 0
     std::optional<double> seconds;  // stop after this much real frame time
     int fps = 60;                   // headless: fixed frame time 1/fps
+    bool realtime = false;          // headless: pace the frames at real time
     std::string prefsFile;
     std::string assetsFolder;  // empty: <program's folder>/../share/racer/assets
     std::optional<unsigned long long> seed;

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -182,11 +183,27 @@ TEST(RacerProgram, BadNumbersAndUnwritableFilesAreRefusedUpFront) {
     std::filesystem::remove(tempFile("numbers-p.json"));
 }
 
+TEST(RacerProgram, ARealtimeRunIsPacedAndPlaysTheSameFrames) {
+    auto prefs = tempFile("realtime-prefs.json");
+    const std::string args =
+        "--headless --scene timeChallenge --seconds 0.5 --trace --seed 3 --prefs " + prefs.string();
+    Result unpaced = runRacer(args);
+    ASSERT_EQ(unpaced.status, 0) << unpaced.out;
+    const auto start = std::chrono::steady_clock::now();
+    Result paced = runRacer(args + " --realtime");
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(paced.status, 0) << paced.out;
+    EXPECT_EQ(paced.out, unpaced.out);
+    // A lower bound only: the 30 frames are due at real time, the last one 0.5 s after the start.
+    EXPECT_GE(took, std::chrono::milliseconds(500));
+    std::filesystem::remove(prefs);
+}
+
 TEST(RacerProgram, HelpListsTheOptions) {
     Result r = runRacer("--help");
     EXPECT_EQ(r.status, 0);
-    for (const char* opt :
-         {"--headless", "--scene", "--seconds", "--fps", "--prefs", "--seed", "--input", "--trace", "--dump-scene"})
+    for (const char* opt : {"--headless", "--scene", "--seconds", "--fps", "--realtime", "--prefs", "--seed", "--input",
+                            "--trace", "--dump-scene"})
         EXPECT_TRUE(contains(r.out, opt)) << opt;
 }
 
@@ -212,7 +229,7 @@ TEST(RacerProgram, AdkitVerifyPreparesTheSettingsAsset) {
     EXPECT_TRUE(contains(ok.out, "log Log Verification Complete")) << ok.out;
     std::ifstream in(settings);
     auto saved = nlohmann::json::parse(in);
-    EXPECT_EQ(saved["ORTBEndPoint"], "http://127.0.0.1:8765/openrtb2/auction");
+    EXPECT_EQ(saved["ORTBEndPoint"], server.baseUrl() + "/openrtb2/auction");
     EXPECT_EQ(saved["ClientVerified"], true);
     EXPECT_FALSE(saved["OS"].get<std::string>().empty());
     EXPECT_EQ(saved["deviceUniqueIdentifier"].get<std::string>().size(), 32u);

@@ -1,5 +1,6 @@
 // Runs the adkit-devserver program itself and checks what it prints and serves.
 #include "devserver/ad_service.hpp"
+#include "devserver/bidder.hpp"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -111,6 +112,28 @@ TEST(DevServerProgram, ServesUntilSigterm) {
     EXPECT_EQ(reply->status, 200);
     EXPECT_EQ(process.readLine(), std::string("GET ") + devserver::kAgentInfoPath + " ");
 
+    EXPECT_EQ(process.stopWith(SIGTERM), 0);
+}
+
+TEST(DevServerProgram, ServesTheBidderAtTheVerifiedEndpoint) {
+    DevServerProcess process({"--config", DEVSERVER_EXAMPLE_CONFIG, "--port", "0"});
+    const std::string listening = process.readLine();
+    const int port = portOf(listening);
+    ASSERT_GT(port, 0) << listening;
+
+    httplib::Client client("127.0.0.1", port);
+    const auto verified = client.Post(devserver::kVerifyClientPath,
+                                      R"({"client_id": "demo-client", "game_id": "demo-game"})", "application/json");
+    ASSERT_TRUE(verified);
+    EXPECT_NE(
+        verified->body.find("\"DSPEndpoints\":[\"http://127.0.0.1:" + std::to_string(port) + "/openrtb2/auction\"]"),
+        std::string::npos)
+        << verified->body;
+    const auto bid =
+        client.Post(devserver::kAuctionPath, R"({"id": "d", "imp": [{"id": "s", "banner": {"w": 728, "h": 90}}]})",
+                    "application/json");
+    ASSERT_TRUE(bid);
+    EXPECT_EQ(bid->status, 200) << bid->body;
     EXPECT_EQ(process.stopWith(SIGTERM), 0);
 }
 

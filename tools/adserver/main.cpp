@@ -1,5 +1,6 @@
-// adkit-devserver: the ad kit's local ad service on 127.0.0.1, for development and tests.
+// adkit-devserver: the ad kit's local ad service and bidder on 127.0.0.1, for development and tests.
 #include "devserver/ad_service.hpp"
+#include "devserver/bidder.hpp"
 #include "devserver/config_reader.hpp"
 #include "devserver/dev_server.hpp"
 
@@ -38,7 +39,7 @@ void printRequest(const devserver::RecordedRequest& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"The ad kit's local ad service, on 127.0.0.1 only."};
+    CLI::App app{"The ad kit's local ad service and bidder, on 127.0.0.1 only."};
     std::string configPath;
     int port = kDefaultPort;
     bool logRequests = false;
@@ -51,12 +52,14 @@ int main(int argc, char** argv) {
 
     try {
         const devserver::ordered_json file = devserver::loadConfigFile(configPath);
-        const devserver::ConfigReader sections(file, "config", {"adService"});
+        const devserver::ConfigReader sections(file, "config", {"adService", "bidder"});
         devserver::AdServiceConfig adService = devserver::AdServiceConfig::fromJson(sections.object("adService"));
+        devserver::BidderConfig bidder = devserver::BidderConfig::fromJson(sections.object("bidder"));
 
         const sigset_t stopSignals = blockStopSignals();
         devserver::DevServer server;
         server.mount(std::make_unique<devserver::AdService>(std::move(adService)));
+        server.mount(std::make_unique<devserver::Bidder>(std::move(bidder)));
         if (logRequests) {
             server.setRequestObserver(printRequest);
         }

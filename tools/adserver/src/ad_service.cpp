@@ -22,6 +22,7 @@ const AdUnitReply* findAdUnit(const AdServiceConfig& config, const std::string& 
 }  // namespace
 
 void AdService::mount(Routes& routes) {
+    address_ = &routes.address();
     routes.post(kVerifyClientPath, [this](const httplib::Request& request, httplib::Response& response) {
         verifyClient(request, response);
     });
@@ -42,7 +43,11 @@ void AdService::verifyClient(const httplib::Request& request, httplib::Response&
         return;
     }
     const VerificationReply& reply = config_.games.at(gameId).verification;
-    sendJson(response, reply.status, {{"success", reply.success}, {"payload", reply.payload}});
+    ordered_json payload = reply.payload;
+    for (ordered_json& endpoint : payload["DSPEndpoints"]) {
+        endpoint = address_->expand(endpoint.get<std::string>());
+    }
+    sendJson(response, reply.status, {{"success", reply.success}, {"payload", payload}});
 }
 
 void AdService::adUnitIds(const httplib::Request& request, httplib::Response& response) const {

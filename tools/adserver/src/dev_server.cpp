@@ -80,7 +80,7 @@ void DevServer::requireNotStarted(const char* operation) const {
 
 RouteModule& DevServer::mount(std::unique_ptr<RouteModule> module) {
     requireNotStarted("mount");
-    Routes routes(server_, log_, limits_.maxBodyBytes);
+    Routes routes(server_, log_, address_, limits_.maxBodyBytes);
     module->mount(routes);
     modules_.push_back(std::move(module));
     return *modules_.back();
@@ -93,7 +93,7 @@ void DevServer::setRequestObserver(RequestLog::Observer observer) {
 
 // Registered last, so they only see what no module matched.
 void DevServer::mountFallbacks() {
-    Routes routes(server_, log_, limits_.maxBodyBytes);
+    Routes routes(server_, log_, address_, limits_.maxBodyBytes);
     routes.any(".*", [](const httplib::Request& request, httplib::Response& response) {
         sendJson(response, 404, errorBody(fmt::format("no route for {} {}", request.method, request.path)));
     });
@@ -107,7 +107,7 @@ void DevServer::start(int port) {
     if (bound <= 0) {
         throw std::runtime_error(fmt::format("cannot listen on {}:{}", kHost, port));
     }
-    port_ = bound;
+    address_.setPort(bound);
     thread_ = std::thread([this] {
         server_.listen_after_bind();
         servingDone_ = true;
@@ -125,7 +125,5 @@ void DevServer::stop() {
         thread_.join();
     }
 }
-
-std::string DevServer::baseUrl() const { return fmt::format("http://{}:{}", kHost, port_); }
 
 }  // namespace devserver

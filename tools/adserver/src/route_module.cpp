@@ -9,6 +9,18 @@
 
 namespace devserver {
 
+std::string ServerAddress::baseUrl() const { return fmt::format("http://{}:{}", kLoopbackHost, port()); }
+
+std::string ServerAddress::expand(std::string_view text) const {
+    const std::string base = baseUrl();
+    std::string expanded;
+    for (std::size_t at = text.find(kBaseUrlMacro); at != std::string_view::npos; at = text.find(kBaseUrlMacro)) {
+        expanded.append(text.substr(0, at)).append(base);
+        text.remove_prefix(at + kBaseUrlMacro.size());
+    }
+    return expanded.append(text);
+}
+
 RecordedRequest recordOf(const httplib::Request& request) {
     return {request.method, request.path, request.target, request.get_header_value("Content-Type"), request.body, 0};
 }

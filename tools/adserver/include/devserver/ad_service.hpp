@@ -14,7 +14,9 @@ inline constexpr const char* kAdUnitIdsPath = "/vorsa-dashboard/public/api/v1/ge
 inline constexpr const char* kAgentInfoPath = "/vorsa-dashboard/public/api/v1/get-agent-all-info";
 
 // The kit's ad service: publisher verification, ad-unit lookup by size and agent lookup,
-// answered from an AdServiceConfig. Read-only once constructed, so handlers need no lock.
+// answered from an AdServiceConfig. Read-only once constructed, so handlers need no lock. In the
+// verification's DSPEndpoints, "{BASE_URL}" stands for the server's own address, so a bidder
+// on the same server can be named without knowing its port.
 class AdService : public RouteModule {
 public:
     explicit AdService(AdServiceConfig config) : config_(std::move(config)) {}
@@ -27,6 +29,7 @@ private:
     void agentInfo(httplib::Response& response) const;
 
     AdServiceConfig config_;
+    const ServerAddress* address_ = nullptr;  // set by mount()
 };
 
 }  // namespace devserver

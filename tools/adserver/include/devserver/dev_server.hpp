@@ -39,7 +39,7 @@ struct ServerLimits {
 // Unmatched requests get a 404, requests it refuses (411, 413, unreadable) an error body too.
 class DevServer {
 public:
-    static constexpr const char* kHost = "127.0.0.1";
+    static constexpr const char* kHost = kLoopbackHost;
 
     explicit DevServer(ServerLimits limits = {});
     ~DevServer();  // stops the server
@@ -58,8 +58,8 @@ public:
     // Stops serving and joins the server thread; safe to call more than once.
     void stop();
 
-    int port() const { return port_; }
-    std::string baseUrl() const;  // "http://127.0.0.1:PORT"
+    int port() const { return address_.port(); }
+    std::string baseUrl() const { return address_.baseUrl(); }  // "http://127.0.0.1:PORT"
 
     std::vector<RecordedRequest> requests() const { return log_.all(); }
     std::size_t count(std::string_view path) const { return log_.count(path); }
@@ -73,11 +73,11 @@ private:
     const ServerLimits limits_;
     httplib::Server server_;
     RequestLog log_;
+    ServerAddress address_;  // before the modules, which keep a reference to it
     std::vector<std::unique_ptr<RouteModule>> modules_;
     std::thread thread_;
     std::atomic<bool> servingDone_{false};
     bool started_ = false;
-    int port_ = 0;
 };
 
 }  // namespace devserver

@@ -4,14 +4,37 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace devserver {
 
 // The largest request body the server reads (1 MiB); a longer one gets 413.
 inline constexpr std::size_t kMaxBodyBytes = std::size_t{1} << 20;
+
+// The only host the server listens on.
+inline constexpr const char* kLoopbackHost = "127.0.0.1";
+
+// Stands for the server's own base address in configured texts that link back to it.
+inline constexpr std::string_view kBaseUrlMacro = "{BASE_URL}";
+
+// The server's own address, for replies that link back to it (the verification's bidding
+// endpoint, the bidder's markup). Set once the server listens; read from any thread.
+class ServerAddress {
+public:
+    int port() const { return port_.load(std::memory_order_acquire); }
+    void setPort(int port) { port_.store(port, std::memory_order_release); }
+    // "http://127.0.0.1:PORT"; port 0 before the server listens.
+    std::string baseUrl() const;
+    // text with every kBaseUrlMacro replaced by baseUrl().
+    std::string expand(std::string_view text) const;
+
+private:
+    std::atomic<int> port_{0};
+};
 
 // What a route module sees of the server. Every request is recorded in the log before its
 // handler runs; a handler that throws BadRequest answers 400, any other exception 500, both
@@ -21,8 +44,12 @@ class Routes {
 public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-    Routes(httplib::Server& server, RequestLog& log, std::size_t maxBodyBytes = kMaxBodyBytes)
-        : server_(server), log_(log), maxBodyBytes_(maxBodyBytes) {}
+    Routes(httplib::Server& server, RequestLog& log, const ServerAddress& address,
+           std::size_t maxBodyBytes = kMaxBodyBytes)
+        : server_(server), log_(log), address_(address), maxBodyBytes_(maxBodyBytes) {}
+
+    // The server's address; it outlives the modules, and its port is set before any handler runs.
+    const ServerAddress& address() const { return address_; }
 
     // pattern is a regular expression matched against the whole path.
     void get(const std::string& pattern, Handler handler);
@@ -36,6 +63,7 @@ private:
 
     httplib::Server& server_;
     RequestLog& log_;
+    const ServerAddress& address_;
     std::size_t maxBodyBytes_;
 };
 

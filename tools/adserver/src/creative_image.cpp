@@ -1,0 +1,129 @@
+#include "creative_image.hpp"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_easy_font.h>
+#include <stb_image_write.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace devserver {
+
+namespace {
+
+// An RGB canvas, rows from the top.
+class Canvas {
+public:
+    Canvas(int width, int height, Rgb fill)
+        : width_(width),
+          height_(height),
+          pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {
+        fillRect(0, 0, width, height, fill);
+    }
+
+    // Fills [x0, x1) × [y0, y1), clipped to the canvas.
+    void fillRect(int x0, int y0, int x1, int y1, Rgb colour) {
+        for (int y = std::max(y0, 0); y < std::min(y1, height_); ++y) {
+            for (int x = std::max(x0, 0); x < std::min(x1, width_); ++x) {
+                const std::size_t at =
+                    (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 3;
+                pixels_[at] = colour.r;
+                pixels_[at + 1] = colour.g;
+                pixels_[at + 2] = colour.b;
+            }
+        }
+    }
+
+    // Draws text at the largest whole scale whose ink fits the box, centred in it.
+    void drawText(std::string_view text, int boxX, int boxY, int boxWidth, int boxHeight, Rgb colour) {
+        // stb's easy font writes 4 vertices of 16 bytes per quad, at most about 1000 bytes a character.
+        std::vector<char> vertices(text.size() * 1024 + 64);
+        std::string zeroEnded(text);
+        const int quads =
+            stb_easy_font_print(0, 0, zeroEnded.data(), nullptr, vertices.data(), static_cast<int>(vertices.size()));
+        struct Quad {
+            float x0, y0, x1, y1;
+        };
+        std::vector<Quad> boxes;
+        float inkWidth = 0;
+        float inkHeight = 0;
+        for (int q = 0; q < quads; ++q) {
+            float corner[4][4];  // x, y, z, colour bytes: the first two of each of the 4 vertices
+            std::memcpy(corner, vertices.data() + static_cast<std::ptrdiff_t>(q) * 64, sizeof corner);
+            const Quad box{corner[0][0], corner[0][1], corner[2][0], corner[2][1]};
+            inkWidth = std::max(inkWidth, box.x1);
+            inkHeight = std::max(inkHeight, box.y1);
+            boxes.push_back(box);
+        }
+        if (boxes.empty()) {
+            return;
+        }
+        const int scale = static_cast<int>(
+            std::min(static_cast<float>(boxWidth) / inkWidth, static_cast<float>(boxHeight) / inkHeight));
+        if (scale < 1) {
+            return;
+        }
+        const int left = boxX + (boxWidth - static_cast<int>(inkWidth) * scale) / 2;
+        const int top = boxY + (boxHeight - static_cast<int>(inkHeight) * scale) / 2;
+        for (const Quad& box : boxes) {
+            fillRect(left + static_cast<int>(box.x0) * scale, top + static_cast<int>(box.y0) * scale,
+                     left + static_cast<int>(box.x1) * scale, top + static_cast<int>(box.y1) * scale, colour);
+        }
+    }
+
+    std::string png() const {
+        std::string bytes;
+        const auto append = [](void* context, void* data, int size) {
+            static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+        };
+        if (!stbi_write_png_to_func(append, &bytes, width_, height_, 3, pixels_.data(), width_ * 3)) {
+            throw std::runtime_error(fmt::format("cannot encode a {}x{} PNG", width_, height_));
+        }
+        return bytes;
+    }
+
+private:
+    int width_;
+    int height_;
+    std::vector<std::uint8_t> pixels_;
+};
+
+}  // namespace
+
+std::string drawCreativePng(int width, int height, std::string_view label, Rgb background) {
+    constexpr Rgb kInk{255, 255, 255};
+    Canvas canvas(width, height, background);
+    const int frame = std::max(1, std::min(width, height) / 30);
+    canvas.fillRect(0, 0, width, frame, kInk);
+    canvas.fillRect(0, height - frame, width, height, kInk);
+    canvas.fillRect(0, 0, frame, height, kInk);
+    canvas.fillRect(width - frame, 0, width, height, kInk);
+
+    const int margin = frame * 3;
+    const int innerWidth = width - 2 * margin;
+    const int lineHeight = (height - 2 * margin) / 2;
+    // The label takes the upper half, the size the lower; a gap of a sixth of a line between.
+    const int gap = lineHeight / 6;
+    canvas.drawText(label, margin, margin, innerWidth, lineHeight - gap, kInk);
+    canvas.drawText(fmt::format("{}x{}", width, height), margin, margin + lineHeight + gap, innerWidth,
+                    lineHeight - gap, kInk);
+    return canvas.png();
+}
+
+std::string transparentPixelPng() {
+    const std::uint8_t clear[4] = {0, 0, 0, 0};
+    std::string bytes;
+    const auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+    };
+    stbi_write_png_to_func(append, &bytes, 1, 1, 4, clear, 4);
+    return bytes;
+}
+
+}  // namespace devserver
