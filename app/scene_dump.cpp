@@ -6,7 +6,30 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/collider.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "engine/render/text_mesh.hpp"
 #include "engine/ui/text.hpp"
+
+namespace {
+
+// Where a renderer's main texture came from: the address it was downloaded from, else its
+// resource name; null for none, or one made in code.
+nlohmann::ordered_json textureOrigin(const engine::MeshRenderer& renderer) {
+    const auto& material = renderer.sharedMaterial();
+    const auto texture = material ? material->mainTexture() : nullptr;
+    if (!texture) return nullptr;
+    if (!texture->sourceUrl.empty()) return texture->sourceUrl;
+    if (!texture->name.empty()) return texture->name;
+    return nullptr;
+}
+
+const char* anchorName(engine::TextAnchor anchor) {
+    static constexpr const char* kNames[] = {"UpperLeft",   "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
+                                             "MiddleRight", "LowerLeft",   "LowerCenter", "LowerRight"};
+    return kNames[static_cast<size_t>(anchor)];
+}
+
+}  // namespace
 
 std::string dumpScene(const engine::Engine& engine) {
     nlohmann::ordered_json objects = nlohmann::ordered_json::array();
@@ -24,6 +47,13 @@ std::string dumpScene(const engine::Engine& engine) {
             if (auto* b = dynamic_cast<const engine::Behaviour*>(c.get())) cj["enabled"] = b->enabled();
             else if (auto* col = dynamic_cast<const engine::Collider*>(c.get())) cj["enabled"] = col->enabled();
             if (auto* t = dynamic_cast<const engine::ui::Text*>(c.get())) cj["text"] = t->text();
+            if (auto* r = dynamic_cast<const engine::MeshRenderer*>(c.get())) cj["texture"] = textureOrigin(*r);
+            if (auto* t = dynamic_cast<const engine::TextMesh*>(c.get())) {
+                cj["text"] = t->text;
+                cj["color"] = {t->color.r, t->color.g, t->color.b, t->color.a};
+                cj["characterSize"] = t->characterSize;
+                cj["anchor"] = anchorName(t->anchor);
+            }
             comps.push_back(std::move(cj));
         }
         o["components"] = std::move(comps);

@@ -1,6 +1,8 @@
 #pragma once
 // The scene hierarchy as JSON: per object its path, tag, own active flag, world position and its
-// components by type with `enabled` and, for text labels, the text.
+// components by type with `enabled`; for text labels the text; for mesh renderers `texture`, where
+// the main texture came from (the address it was downloaded from, else its resource name, else
+// null); for text meshes `text`, `color` ([r, g, b, a]), `characterSize` and `anchor` (by name).
 
 #include <filesystem>
 #include <string>

@@ -13,7 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static fuzz::ScratchFolder folder;
     const auto file = folder.write("circuit.json", fuzz::asText(data, size));
     try {
-        const scenes::CircuitTrack track = scenes::sampleCircuit(scenes::loadCircuit(file));
+        const scenes::CircuitData circuit = scenes::loadCircuit(file);
+        for (const scenes::BillboardData& b : circuit.billboards)
+            fuzz::check(b.at >= 0 && b.at <= 1 && b.bidfloor >= 0 &&
+                            static_cast<int>(b.size) < VorsaSdkScript::kImageRatioCount,
+                        "a billboard stands on the lap with a size of the kit's and a floor of at least 0");
+        const scenes::CircuitTrack track = scenes::sampleCircuit(circuit);
         fuzz::check(track.size() >= 8 && track.forward.size() == track.size() && track.left.size() == track.size() &&
                         track.turn.size() == track.size(),
                     "a track has at least eight points, each with its directions and turn");

@@ -43,6 +43,29 @@ Vector2 densePoint(const std::vector<Vector2>& cp, size_t j) {
 // Harbour Oval 0.79 km with 393.
 constexpr float kMaxLengthMetres = 20000;
 constexpr size_t kMaxPoints = 20000;
+constexpr size_t kMaxBillboards = 100;
+constexpr float kMaxBidfloor = 1000;  // US dollars
+
+BillboardData readBillboard(const engine::json::Value& j, size_t index) {
+    BillboardData b;
+    b.at = j.at("at").get<float>();
+    if (!(b.at >= 0 && b.at <= 1))
+        throw std::runtime_error(fmt::format("billboard {}: \"at\" must be a fraction of the lap, 0 to 1", index));
+    const auto sizeName = j.at("size").get<std::string>();
+    const auto size = VorsaSdkScript::imageRatioNamed(sizeName);
+    if (!size) throw std::runtime_error(fmt::format("billboard {}: no ad size is named \"{}\"", index, sizeName));
+    b.size = *size;
+    b.bidfloor = j.value("bidfloor", 0.0f);
+    if (!(b.bidfloor >= 0 && b.bidfloor <= kMaxBidfloor))
+        throw std::runtime_error(fmt::format("billboard {}: \"bidfloor\" must be 0 to {}", index, kMaxBidfloor));
+    const auto side = j.value("side", std::string("outside"));
+    if (side == "left") b.side = RoadSide::Left;
+    else if (side == "right") b.side = RoadSide::Right;
+    else if (side != "outside")
+        throw std::runtime_error(
+            fmt::format("billboard {}: \"side\" must be \"left\", \"right\" or \"outside\"", index));
+    return b;
+}
 
 // Counts the control points and measures the closed centre line without keeping it, so a huge
 // one is refused before anything of its size is allocated.
@@ -88,6 +111,13 @@ CircuitData loadCircuit(const std::filesystem::path& file) {
             if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > 5000 || std::fabs(p.y) > 5000)
                 throw std::runtime_error("control points must lie within 5000 metres of the origin");
         checkSize(data);
+        if (doc.contains("billboards")) {
+            const auto& list = doc.at("billboards");
+            if (!list.is_array()) throw std::runtime_error("\"billboards\" must be a list");
+            if (list.size() > kMaxBillboards)
+                throw std::runtime_error(fmt::format("{} billboards are more than {}", list.size(), kMaxBillboards));
+            for (size_t i = 0; i < list.size(); ++i) data.billboards.push_back(readBillboard(list[i], i));
+        }
         return data;
     } catch (const std::exception& e) {
         throw std::runtime_error(fmt::format("circuit {} is not valid: {}", file.string(), e.what()));

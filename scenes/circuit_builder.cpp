@@ -14,6 +14,7 @@
 #include "engine/render/primitives.hpp"
 #include "engine/render/texture.hpp"
 #include "race/vehicles/path.hpp"
+#include "scenes/billboard_builder.hpp"
 #include "scenes/look.hpp"
 
 namespace scenes {
@@ -30,7 +31,8 @@ constexpr float kBarrierThickness = 1.0f;
 constexpr int kBarrierSamples = 4;         // track points per barrier box
 constexpr float kPathNodeSpacing = 14.0f;  // metres between AI path nodes
 constexpr float kPathNodeHeight = 0.6f;    // car origins ride about this high
-constexpr float kBillboardSpacing = 90.0f;
+constexpr float kBillboardMargin = 3.0f;   // from the barrier to the nearest a billboard may come
+constexpr float kBillboardLead = 20.0f;    // a billboard faces the road this far before it
 
 // Asphalt with white edge lines and a dashed centre line; u runs across the road, v along it.
 std::shared_ptr<engine::Texture> asphalt() {
@@ -120,32 +122,23 @@ void buildPath(engine::Engine& e, CircuitObjects& out, const CircuitTrack& track
     out.path = &path;
 }
 
-void buildBillboardStands(engine::Engine& e, CircuitObjects& out, const CircuitTrack& track) {
+// Each on its side of the road, beyond the barrier by a margin and half its width (so no end of
+// a turned board reaches the barrier), facing the cars coming up to it.
+void buildBillboards(engine::Engine& e, CircuitObjects& out, const CircuitTrack& track,
+                     const std::vector<BillboardData>& billboards) {
     auto& stands = e.createObject("Billboards", out.root);
-    auto postMat = makeMaterial("billboard post", {0.3f, 0.3f, 0.32f, 1});
-    auto boardMat = makeMaterial("billboard board", {0.12f, 0.12f, 0.14f, 1});
-    const size_t n = track.size();
-    const size_t every = track.pointsFor(kBillboardSpacing);
-    int number = 0;
-    for (size_t i = every / 2; i < n; i += every) {
-        // Outside of the bend, so the board faces the cars coming up to it.
+    for (const BillboardData& b : billboards) {
+        const size_t i = track.atFraction(b.at);
+        // Outside of a bend: left of a right-hand turn.
         float side = track.turn[i] > 0 ? 1.0f : -1.0f;
-        Vector3 spot = track.centre[i] + track.left[i] * (side * (track.roadWidth * 0.5f + kBarrierGap + 4.0f));
-        Vector3 facing = (track.centre[track.ahead(i, -10)] - spot).normalized();
-        Pose pose{spot + Vector3{0, 4.5f, 0}, engine::Quaternion::lookRotation(Vector3{-facing.x, 0, -facing.z})};
-        out.billboardSpots.push_back(pose);
-        auto& stand = e.createObject(fmt::format("Stand {}", number++), &stands);
-        stand.transform().setPosition(spot);
-        stand.transform().setRotation(pose.rotation);
-        for (float x : {-3.0f, 3.0f}) {
-            auto& post = e.createObject("Post", &stand);
-            post.transform().setLocalPosition({x, 1.75f, 0.2f});
-            show(post, engine::primitives::cube({0.3f, 3.5f, 0.3f}), postMat);
-            post.addComponent<engine::BoxCollider>().setSize({0.3f, 3.5f, 0.3f});
-        }
-        auto& board = e.createObject("Board", &stand);
-        board.transform().setLocalPosition({0, 4.5f, 0.3f});
-        show(board, engine::primitives::cube({7.4f, 3.4f, 0.2f}), boardMat);
+        if (b.side == RoadSide::Left) side = 1;
+        else if (b.side == RoadSide::Right) side = -1;
+        const float offset = track.roadWidth * 0.5f + kBarrierGap + kBarrierThickness + kBillboardMargin +
+                             billboardSize(b.size).x * 0.5f;
+        const Vector3 foot = track.centre[i] + track.left[i] * (side * offset);
+        Vector3 facing = track.centre[track.ahead(i, -static_cast<long>(track.pointsFor(kBillboardLead)))] - foot;
+        facing.y = 0;
+        out.billboards.push_back(&placeBillboard(e, stands, b.size, foot, facing.normalized(), b.bidfloor));
     }
 }
 
@@ -163,7 +156,8 @@ engine::GameObject& triggerAcross(engine::Engine& e, engine::GameObject* parent,
     return obj;
 }
 
-CircuitObjects buildCircuit(engine::Engine& e, const CircuitTrack& track) {
+CircuitObjects buildCircuit(engine::Engine& e, const CircuitTrack& track,
+                            const std::vector<BillboardData>& billboards) {
     CircuitObjects out;
     out.root = &e.createObject("Circuit");
     out.corners = findCorners(track, 0.8f, 10);
@@ -215,7 +209,7 @@ CircuitObjects buildCircuit(engine::Engine& e, const CircuitTrack& track) {
 
     buildBarriers(e, *out.root, track);
     buildPath(e, out, track);
-    buildBillboardStands(e, out, track);
+    buildBillboards(e, out, track, billboards);
 
     // Two columns, 8 m apart in rows, behind the line.
     for (int slot = 0; slot < 4; ++slot) {

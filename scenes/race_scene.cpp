@@ -99,8 +99,9 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     placeAdManager(e);
 
     RaceScene race;
-    race.track = sampleCircuit(loadCircuit(assetPath(e, setup.circuitFile)));
-    race.circuit = buildCircuit(e, race.track);
+    const CircuitData circuit = loadCircuit(assetPath(e, setup.circuitFile));
+    race.track = sampleCircuit(circuit);
+    race.circuit = buildCircuit(e, race.track, circuit.billboards);
     race.lines = &e.createObject("Lines");
     // Where the AI drivers ease off and pick up again.
     auto& turns = e.createObject("TurningPoints", race.lines);

@@ -49,6 +49,8 @@ TEST(Screenshots, EveryScreenShowsAPicture) {
         {"name-entry", "--scene NameEntry --seconds 1"},
         {"mode-selection", "--scene ModeSelection --seconds 1"},
         {"race", "--scene timeChallenge --seconds 6"},
+        // From the grid of the long circuit: the 728x90 banner on the right, the 300x250 further on.
+        {"race-billboards", "--scene bestTimeAttackNew --seconds 2"},
         {"results", "--autopilot --mode bestTimeAttack --fps 15 --seconds 46"},
     };
     for (const Shot& s : shots) {

@@ -28,6 +28,20 @@ TEST(Circuit, BadFilesAreRefusedWithTheirReason) {
         {"far-away", R"({"controlPoints": [[0,0],[9e9,0],[45,70]]})", "5000"},
         {"not-numbers", R"({"controlPoints": [["a",0],[90,0],[45,70]]})", "not valid"},
         {"not-json", "controlPoints", "not valid"},
+        {"billboard-size",
+         R"({"controlPoints": [[0,0],[90,0],[45,70]], "billboards": [{"at": 0.5, "size": "Ratio1x1"}]})",
+         "no ad size is named \"Ratio1x1\""},
+        {"billboard-at",
+         R"({"controlPoints": [[0,0],[90,0],[45,70]], "billboards": [{"at": 1.5, "size": "Ratio320x50"}]})",
+         "billboard 0: \"at\""},
+        {"billboard-side",
+         R"({"controlPoints": [[0,0],[90,0],[45,70]], "billboards": [{"at": 0, "size": "Ratio320x50", "side": "up"}]})",
+         "\"side\""},
+        {"billboard-floor",
+         R"({"controlPoints": [[0,0],[90,0],[45,70]], "billboards": [{"at": 0, "size": "Ratio320x50", "bidfloor": -1}]})",
+         "\"bidfloor\""},
+        {"billboard-no-size", R"({"controlPoints": [[0,0],[90,0],[45,70]], "billboards": [{"at": 0}]})", "size"},
+        {"billboards-not-a-list", R"({"controlPoints": [[0,0],[90,0],[45,70]], "billboards": 3})", "must be a list"},
     };
     for (const Case& c : cases) {
         auto file = writeCircuit(c.name, c.json);
@@ -43,6 +57,30 @@ TEST(Circuit, BadFilesAreRefusedWithTheirReason) {
     auto same = writeCircuit("coinciding", R"({"controlPoints": [[5,5],[5,5],[5,5]]})");
     EXPECT_THROW(scenes::sampleCircuit(scenes::loadCircuit(same)), std::runtime_error);
     std::filesystem::remove(same);
+}
+
+TEST(Circuit, BillboardsAreReadInOrderWithTheirDefaults) {
+    auto file = writeCircuit("billboards", R"({"controlPoints": [[0,0],[90,0],[45,70]], "billboards": [
+        {"at": 0.25, "size": "Ratio728x90", "bidfloor": 0.75, "side": "left"},
+        {"at": 1, "size": "Ratio320x50", "side": "right"},
+        {"at": 0, "size": "Ratio300x250", "side": "outside"},
+        {"at": 0.5, "size": "Ratio160x600"}]})");
+    const auto billboards = scenes::loadCircuit(file).billboards;
+    std::filesystem::remove(file);
+    ASSERT_EQ(billboards.size(), 4u);
+    EXPECT_EQ(billboards[0].at, 0.25f);
+    EXPECT_EQ(billboards[0].size, VorsaSdkScript::ImageRatio::Ratio728x90);
+    EXPECT_EQ(billboards[0].bidfloor, 0.75f);
+    EXPECT_EQ(billboards[0].side, scenes::RoadSide::Left);
+    EXPECT_EQ(billboards[1].side, scenes::RoadSide::Right);
+    EXPECT_EQ(billboards[1].bidfloor, 0.0f);
+    EXPECT_EQ(billboards[2].side, scenes::RoadSide::Outside);
+    EXPECT_EQ(billboards[3].side, scenes::RoadSide::Outside);
+    EXPECT_EQ(billboards[3].size, VorsaSdkScript::ImageRatio::Ratio160x600);
+
+    auto none = writeCircuit("no-billboards", R"({"controlPoints": [[0,0],[90,0],[45,70]]})");
+    EXPECT_TRUE(scenes::loadCircuit(none).billboards.empty());
+    std::filesystem::remove(none);
 }
 
 TEST(Circuit, DeeplyNestedFileIsRefusedWithTheLimit) {

@@ -8,13 +8,17 @@ namespace engine {
 
 Vector3 Transform::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
 
-void Transform::setPosition(Vector3 world) { localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world; }
+void Transform::setPosition(Vector3 world) {
+    localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world;
+    markChanged();
+}
 
 Quaternion Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
 
 void Transform::setRotation(Quaternion world) {
     Quaternion q = parent_ ? parent_->rotation().inverse() * world : world;
     localRotation_ = q.normalized();
+    markChanged();
 }
 
 Vector3 Transform::lossyScale() const {
@@ -42,6 +46,7 @@ void Transform::rotate(Vector3 axis, float degrees, Space space) {
 void Transform::rotateBy(Quaternion turn, Space space) {
     if (space == Space::Self) {
         localRotation_ = (localRotation_ * turn).normalized();
+        markChanged();
     } else {
         setRotation(turn * rotation());
     }
@@ -91,6 +96,11 @@ Transform* Transform::find(std::string_view path) const {
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     }
     return const_cast<Transform*>(at);
+}
+
+void Transform::markChanged() {
+    hasChanged_ = true;
+    for (Transform* c : children_) c->markChanged();
 }
 
 void Transform::detachFromParent() {

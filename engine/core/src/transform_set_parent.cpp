@@ -25,6 +25,7 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
         setPosition(pos);
         setRotation(rot);
     }
+    markChanged();
     bool shouldBeActive = owner_->activeSelf_ && (!parent || parent->gameObject().activeInHierarchy_);
     if (shouldBeActive && !owner_->activeInHierarchy_) e.activate(*owner_);
     else if (!shouldBeActive && owner_->activeInHierarchy_) e.deactivate(*owner_);

@@ -1,26 +1,46 @@
 #pragma once
-// A circuit as data: a closed centre line through control points (x, z in metres) and a road
-// width, kept in a small JSON file under assets/circuits/. Sampling smooths the line through
-// every control point (a closed Catmull-Rom spline) into evenly spaced points.
+// A circuit as data: a closed centre line through control points (x, z in metres), a road width
+// and the billboards beside the road, kept in a small JSON file under assets/circuits/. Sampling
+// smooths the line through every control point (a closed Catmull-Rom spline) into evenly spaced
+// points.
+//
+//   {"name": "...", "roadWidth": 14, "spacing": 2, "controlPoints": [[0, 0], [60, 0], ...],
+//    "billboards": [{"at": 0.05, "size": "Ratio300x250", "bidfloor": 0.5, "side": "right"}, ...]}
+//
+// A billboard's "side" (of the direction of travel) is optional: without it the board stands on
+// the outside of the bend there.
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "adkit/services/ad_types.hpp"
 #include "engine/engine.hpp"
 #include "engine/math.hpp"
 
 namespace scenes {
+
+enum class RoadSide { Outside, Left, Right };
+
+// A billboard stand beside the road and the ad slot it carries.
+struct BillboardData {
+    float at = 0;  // where along the lap, as a fraction of its length from the start line (0 to 1)
+    RoadSide side = RoadSide::Outside;
+    VorsaSdkScript::ImageRatio size = VorsaSdkScript::ImageRatio::Ratio300x250;
+    float bidfloor = 0;  // the slot's minimum bid, US dollars
+};
 
 struct CircuitData {
     std::string name;
     float roadWidth = 12;
     float spacing = 2;  // metres between sampled points
     std::vector<engine::Vector2> controlPoints;
+    std::vector<BillboardData> billboards;
 };
 
 // Throws std::runtime_error naming the file and the fault (fewer than three points, a road width
-// or point spacing out of range, bad numbers).
+// or point spacing out of range, bad numbers, a billboard of an unknown size or side, or out of
+// range).
 CircuitData loadCircuit(const std::filesystem::path& file);
 
 struct CircuitTrack {

@@ -81,6 +81,83 @@ TEST(TransformTest, LookAtAndRotate) {
     expectNear(wheel.transform().forward(), {0, -1, 0});
 }
 
+// The changed flag: raised by every kind of write, on the transform and below it, and only
+// lowered by whoever watches it.
+TEST(TransformTest, ChangedFlagIsRaisedByEveryWriteAndLoweredByTheWatcher) {
+    engine::Engine e;
+    auto& parent = e.createObject("parent");
+    auto& child = e.createObject("child", &parent);
+    auto& other = e.createObject("other");
+    EXPECT_TRUE(parent.transform().hasChanged()) << "a new transform counts as changed";
+    EXPECT_TRUE(child.transform().hasChanged());
+
+    auto lowerAll = [&] {
+        for (auto* t : {&parent.transform(), &child.transform(), &other.transform()}) t->setHasChanged(false);
+    };
+    lowerAll();
+    e.step(1.0f / 60);
+    EXPECT_FALSE(parent.transform().hasChanged()) << "a frame alone does not raise it";
+
+    using Write = void (*)(engine::Transform&);
+    const std::pair<const char*, Write> writes[] = {
+        {"setLocalPosition",
+         [](engine::Transform& t) {
+             t.setLocalPosition({1, 0, 0});
+         }},
+        {"setPosition",
+         [](engine::Transform& t) {
+             t.setPosition({1, 2, 0});
+         }},
+        {"setLocalRotation", [](engine::Transform& t) { t.setLocalRotation(Quaternion::euler(0, 10, 0)); }},
+        {"setRotation", [](engine::Transform& t) { t.setRotation(Quaternion::euler(0, 20, 0)); }},
+        {"setLocalEulerAngles",
+         [](engine::Transform& t) {
+             t.setLocalEulerAngles({0, 30, 0});
+         }},
+        {"setEulerAngles",
+         [](engine::Transform& t) {
+             t.setEulerAngles({0, 40, 0});
+         }},
+        {"setLocalScale",
+         [](engine::Transform& t) {
+             t.setLocalScale({2, 2, 2});
+         }},
+        {"setLocalScale (same value)", [](engine::Transform& t) { t.setLocalScale(t.localScale()); }},
+        {"rotate (self)",
+         [](engine::Transform& t) {
+             t.rotate({0, 5, 0});
+         }},
+        {"rotate (world)", [](engine::Transform& t) { t.rotate(Vector3::up(), 5, engine::Space::World); }},
+        {"translate",
+         [](engine::Transform& t) {
+             t.translate({0, 0, 1});
+         }},
+        {"lookAt",
+         [](engine::Transform& t) {
+             t.lookAt({50, 0, 50});
+         }},
+    };
+    for (const auto& [name, write] : writes) {
+        lowerAll();
+        write(parent.transform());
+        EXPECT_TRUE(parent.transform().hasChanged()) << name;
+        EXPECT_TRUE(child.transform().hasChanged()) << name << ": the child moved with its parent";
+        EXPECT_FALSE(other.transform().hasChanged()) << name;
+        lowerAll();
+        write(child.transform());
+        EXPECT_TRUE(child.transform().hasChanged()) << name;
+        EXPECT_FALSE(parent.transform().hasChanged()) << name << ": a child's move leaves its parent";
+    }
+
+    lowerAll();
+    child.transform().setParent(&other.transform(), false);
+    EXPECT_TRUE(child.transform().hasChanged()) << "re-parenting";
+    EXPECT_FALSE(other.transform().hasChanged());
+    lowerAll();
+    child.transform().setParent(nullptr);
+    EXPECT_TRUE(child.transform().hasChanged()) << "re-parenting, keeping the world pose";
+}
+
 TEST(NodeList, DepthFirstActiveOnlyWithoutTheParent) {
     engine::Engine e;
     auto& path = e.createObject("path");

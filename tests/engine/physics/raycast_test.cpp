@@ -113,6 +113,27 @@ TEST_F(RaycastTest, HitsTriangleMeshesAndConvexHulls) {
     EXPECT_EQ(hitBelow({20.5f, 1.5f, 0}), "Plane");  // starts inside the hull
 }
 
+// A billboard's quad carries a convex collider that is never given a mesh: it has no shape, so
+// rays and bodies pass; given a mesh later, it takes that shape at the next step.
+TEST_F(RaycastTest, AConvexColliderWithoutAMeshHasNoShapeUntilItGetsOne) {
+    ground();
+    auto& slot = engine.createObject("Slot");
+    slot.transform().setPosition({0, 1, 0});
+    auto& convex = slot.addComponent<engine::MeshCollider>();
+    convex.setConvex(true);
+    auto& falling = body("Crate", {0, 4, 0}, {0.5f, 0.5f, 0.5f});
+    run(1.5f);
+    EXPECT_EQ(hitBelow({0, 3, 0}), "Crate") << "the crate fell through the slot's collider";
+    EXPECT_NEAR(falling.transform().position().y, 0.25f, 0.05f);
+    falling.gameObject().setActive(false);
+    engine.step(physicstest::kFrame);
+    EXPECT_EQ(hitBelow({0, 3, 0}), "Ground");
+
+    convex.setMesh(cubeMesh());
+    engine.step(physicstest::kFrame);
+    EXPECT_EQ(hitBelow({0, 3, 0}), "Slot");
+}
+
 TEST_F(RaycastTest, MovedStaticColliderIsHitWhereItIsNow) {
     auto& crate = box("Crate", {0, 1, 0}, {1, 1, 1});
     engine.step(physicstest::kFrame);

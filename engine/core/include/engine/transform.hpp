@@ -22,13 +22,22 @@ public:
     GameObject& gameObject() const { return *owner_; }
 
     Vector3 localPosition() const { return localPosition_; }
-    void setLocalPosition(Vector3 p) { localPosition_ = p; }
+    void setLocalPosition(Vector3 p) {
+        localPosition_ = p;
+        markChanged();
+    }
     Quaternion localRotation() const { return localRotation_; }
-    void setLocalRotation(Quaternion q) { localRotation_ = q.normalized(); }
+    void setLocalRotation(Quaternion q) {
+        localRotation_ = q.normalized();
+        markChanged();
+    }
     Vector3 localScale() const { return localScale_; }
-    void setLocalScale(Vector3 s) { localScale_ = s; }
+    void setLocalScale(Vector3 s) {
+        localScale_ = s;
+        markChanged();
+    }
     Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-    void setLocalEulerAngles(Vector3 degrees) { localRotation_ = Quaternion::euler(degrees); }
+    void setLocalEulerAngles(Vector3 degrees) { setLocalRotation(Quaternion::euler(degrees)); }
 
     Vector3 position() const;
     void setPosition(Vector3 world);
@@ -69,12 +78,20 @@ public:
     // Descendant by a '/'-separated path of names, e.g. "Body/Wheel FL"; nullptr when absent.
     Transform* find(std::string_view path) const;
 
+    // Raised on this transform and all its descendants by every write of a position, rotation or
+    // scale (even of the value it had) and by re-parenting; never lowered by the engine. Raised on
+    // a new transform. Whoever watches for changes lowers it after looking.
+    bool hasChanged() const { return hasChanged_; }
+    void setHasChanged(bool on) { hasChanged_ = on; }
+
 private:
     friend class GameObject;
     friend class Engine;
     void detachFromParent();
     // Both rotate overloads: applies `turn` after the local rotation (Self) or the world one.
     void rotateBy(Quaternion turn, Space space);
+    // Raises hasChanged here and below.
+    void markChanged();
 
     GameObject* owner_;
     Transform* parent_ = nullptr;
@@ -82,6 +99,7 @@ private:
     Vector3 localPosition_{};
     Quaternion localRotation_{};
     Vector3 localScale_ = Vector3::one();
+    bool hasChanged_ = true;
 };
 
 }  // namespace engine

@@ -38,7 +38,10 @@ public:
     void apply() { ++revision_; }
     std::uint64_t revision() const { return revision_; }
 
+    // The resource's name for a texture read from the game's resources; empty for one made in code.
     std::string name;
+    // The address it was downloaded from, set by whoever downloads it; empty for any other texture.
+    std::string sourceUrl;
     FilterMode filterMode = FilterMode::Bilinear;
     WrapMode wrapMode = WrapMode::Repeat;
 
