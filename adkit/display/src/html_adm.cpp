@@ -23,11 +23,17 @@ std::vector<const GumboNode*> imgElements(const GumboNode* root) {
     while (!pending.empty()) {
         const GumboNode* node = pending.back();
         pending.pop_back();
-        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) continue;
-        const GumboElement& element = node->v.element;
-        if (element.tag == GUMBO_TAG_IMG) found.push_back(node);
-        for (unsigned i = element.children.length; i > 0; --i) {
-            pending.push_back(static_cast<const GumboNode*>(element.children.data[i - 1]));
+        const GumboVector* children = nullptr;
+        if (node->type == GUMBO_NODE_DOCUMENT) {
+            children = &node->v.document.children;
+        } else if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
+            if (node->v.element.tag == GUMBO_TAG_IMG) found.push_back(node);
+            children = &node->v.element.children;
+        } else {
+            continue;
+        }
+        for (unsigned i = children->length; i > 0; --i) {
+            pending.push_back(static_cast<const GumboNode*>(children->data[i - 1]));
         }
     }
     return found;
