@@ -32,6 +32,7 @@ Billboard makeBillboard(engine::Engine& e, const std::string& name, int width, i
     Billboard b;
     b.object = &e.createObject(name);
     b.surface = &addQuad(*b.object, 3, 2.5f);
+    b.sharedMaterial = b.surface->sharedMaterial();
     b.icon = &addQuad(e.createObject("logo", b.object), 0.5f, 0.5f);
     b.badge = &addQuad(e.createObject("AdChoices", b.object), 0.2f, 0.2f);
     e.createObject("text", b.object).addComponent<engine::TextMesh>();

@@ -23,6 +23,7 @@ struct Billboard {
     engine::MeshRenderer* surface = nullptr;
     engine::MeshRenderer* icon = nullptr;
     engine::MeshRenderer* badge = nullptr;
+    std::shared_ptr<engine::Material> sharedMaterial;  // the surface's material as the scene gave it
 
     // Surface, icon and badge all drawn.
     bool shown() const;

@@ -35,7 +35,7 @@ protected:
         auto main = b.surface->material().mainTexture();
         return b.slot->showsProgrammaticCreative() && b.shown() && main && main->width() == 8 && main->height() == 4 &&
                b.surface->material().getTexture(engine::Material::kEmissionMap) == main &&
-               !b.surface->sharedMaterial()->mainTexture();
+               !b.sharedMaterial->mainTexture() && b.sharedMaterial.get() != &b.surface->material();
     }
     // Runs until `count` requests reached `path`, then a little longer for anything that follows.
     bool runUntilSeen(const std::string& path, std::size_t count = 1) {
@@ -414,9 +414,8 @@ TEST_F(VorsaAdRequestTest, ABillboardDestroyedMidExchangeLeavesNothingDangling) 
 TEST_F(VorsaAdRequestTest, ABillboardDestroyedDuringTheCreativeDownload) {
     const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250);
     ASSERT_TRUE(run.stepUntil([&] { return !exchange.seen("/pixel").empty(); }));
-    while (exchange.seen("/creative.png").empty() && !b.slot->showsProgrammaticCreative()) {
-        run.engine().step(1 / 60.f);
-    }
+    for (int frame = 0; frame < 20'000 && exchange.seen("/creative.png").empty(); ++frame) run.engine().step(1 / 60.f);
+    ASSERT_FALSE(b.slot->showsProgrammaticCreative());  // the image is still on its way
     run.engine().destroy(*b.object);
     run.stepFrames(30);
     EXPECT_TRUE(run.lines().empty());
