@@ -73,7 +73,7 @@ void VorsaAdRequest::awake() {
 
 void VorsaAdRequest::GAM_Awake() {
     // The native-ads client is initialised here once the kit has one; its handler does nothing.
-    ImageTx.push_back(&gameObject());
+    ImageTx.assign(1, &gameObject());  // a clone keeps none of its original's objects
     Icon = &transform().child(0).gameObject();
     adChoices = &transform().child(1).gameObject();
     textMesh = &transform().child(2).gameObject();
