@@ -1,6 +1,9 @@
 #include "adkit/display/vorsa_ad_request.hpp"
 
 #include <cmath>
+#include <typeinfo>
+
+#include <fmt/format.h>
 #include <stdexcept>
 #include <string_view>
 
@@ -43,6 +46,18 @@ std::string replaceAll(std::string text, std::string_view what, std::string_view
     return text;
 }
 
+// Text from outside as it may reach the log: control characters dropped.
+std::string printable(std::string text) {
+    std::erase_if(text, [](char c) { return (c >= 0 && c < 0x20) || c == 0x7f; });
+    return text;
+}
+
+// A failure's text form in the log: its type and its message.
+void logFailure(engine::Log& log, const std::exception& failure) {
+    engine::logMessage(
+        log, fmt::format("{}: {}", engine::detail::unqualifiedTypeName(typeid(failure)), printable(failure.what())));
+}
+
 PersistantData& settingsAsset() {
     if (!VorsaAdManager::instance) throw std::runtime_error("no ad manager instance");
     if (!VorsaAdManager::instance->persiData) throw std::runtime_error("the ad manager has no settings asset");
@@ -73,13 +88,15 @@ void VorsaAdRequest::awake() {
 
 void VorsaAdRequest::GAM_Awake() {
     // The native-ads client is initialised here once the kit has one; its handler does nothing.
+    auto* surface = getComponent<engine::MeshRenderer>();
+    if (!surface) throw std::runtime_error("a billboard needs a mesh renderer for its ad surface");
     ImageTx.assign(1, &gameObject());  // a clone keeps none of its original's objects
     Icon = &transform().child(0).gameObject();
     adChoices = &transform().child(1).gameObject();
     textMesh = &transform().child(2).gameObject();
     logo_AdMesh = Icon->getComponent<engine::MeshRenderer>();
     adChoices_mesh = adChoices->getComponent<engine::MeshRenderer>();
-    m_ADCreative = &getComponent<engine::MeshRenderer>()->material();
+    m_ADCreative = &surface->material();
 }
 
 void VorsaAdRequest::start() { adUnitRequest(); }
@@ -93,7 +110,7 @@ void VorsaAdRequest::adUnitRequest() {
         engine().startRoutine(*this, RestClient::HttpPost(baseUrl, json::toText(body),
                                                           [this](const Response& reply) { OnRequestComplete(reply); }));
     } catch (const std::exception& failure) {
-        engine::logMessage(engine().log(), failure.what());
+        logFailure(engine().log(), failure);
     }
 }
 
@@ -105,13 +122,13 @@ void VorsaAdRequest::OnRequestComplete(const Response& reply) {
         const std::string entry = apiRes.payload.front();
         if (reply.StatusCode == 200) {
             RequestNativeAd(entry);
-            engine::logMessage(engine().log(), entry);
+            engine::logMessage(engine().log(), printable(entry));
             adunitId = entry;
         } else {
             ORTB_Start();
         }
     } catch (const std::exception& failure) {
-        engine::logMessage(engine().log(), failure.what());
+        logFailure(engine().log(), failure);
     }
 }
 

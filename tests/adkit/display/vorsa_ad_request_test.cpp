@@ -89,14 +89,14 @@ TEST_F(RouteDecisionTest, OtherStatusWithAnEntryTakesTheProgrammaticRoute) {
 
 TEST_F(RouteDecisionTest, AnEmptyPayloadIsLoggedAndStartsNeitherRoute) {
     startWith(R"({"status":404,"payload":[]})");
-    EXPECT_EQ(run.countStartingWith("the ad-unit reply has no payload entry"), 1);
+    EXPECT_EQ(run.countStartingWith("runtime_error: the ad-unit reply has no payload entry"), 1);
     EXPECT_EQ(service->count(kAgent), 0u);
     EXPECT_TRUE(exchange.seen("/bid").empty());
 }
 
 TEST_F(RouteDecisionTest, Status200WithoutEntryStartsNeitherRoute) {
     startWith(R"({"status":200,"payload":[]})");
-    EXPECT_EQ(run.countStartingWith("the ad-unit reply has no payload entry"), 1);
+    EXPECT_EQ(run.countStartingWith("runtime_error: the ad-unit reply has no payload entry"), 1);
     EXPECT_EQ(board.slot->receivedAdUnitId(), "");
     EXPECT_EQ(service->count(kAgent), 0u);
 }
@@ -127,7 +127,7 @@ TEST_F(VorsaAdRequestTest, NoAdManagerIsLoggedAndNothingIsSent) {
     VorsaSdkScript::VorsaAdManager::resetClassState();
     display_test::makeBillboard(run.engine(), "Board", 300, 250);
     run.stepFrames(10);
-    EXPECT_EQ(run.countStartingWith("no ad manager instance"), 1);
+    EXPECT_EQ(run.countStartingWith("runtime_error: no ad manager instance"), 1);
     EXPECT_TRUE(exchange.server().requests().empty());
 }
 
