@@ -208,6 +208,17 @@ TEST_F(VorsaAdRequestTest, TwoBillboardsRunIndependentFlows) {
     EXPECT_NE(&a.surface->material(), &b.surface->material());
 }
 
+TEST_F(VorsaAdRequestTest, TheTimelineStopsWithItsObject) {
+    const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250);
+    ASSERT_TRUE(run.stepUntil([&] { return !exchange.seen(kAdUnits).empty(); }));
+    run.stepFrames(20);  // the reply is in: the first pause runs
+    run.engine().destroy(*b.object);
+    run.stepFrames(400);
+    EXPECT_TRUE(exchange.seen(kAgent).empty());
+    EXPECT_TRUE(exchange.seen("/bid").empty());
+    EXPECT_TRUE(run.lines().empty());
+}
+
 // --- Bid request ----------------------------------------------------------------------------
 
 TEST(BidFloorTest, RoundedToTwoPlacesHalvesToEven) {
