@@ -1,4 +1,4 @@
-// The ad service's replies as the kit decodes them: JSON text to records. A reply that is not
+// The ad service's and the bidder's replies as the kit decodes them: JSON text to records. A reply that is not
 // JSON (ParseError, too deeply nested included) or holds a wrong type (ReadError) is an expected
 // failure; a record that was read must write back and read again to the same text.
 
@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "adkit/display/bid_records.hpp"
 #include "adkit/services/records.hpp"
 #include "engine/json/json.hpp"
 #include "fuzz_support.hpp"
@@ -40,5 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decode<VorsaSdkScript::ClientVerificationStatus>(reply);
     decode<VorsaSdkScript::UserAgentApi>(reply);
     decode<VorsaSdkScript::Api::APIResponseJson>(reply);
+    decode<VorsaSdkScript::Display::RTBResponse>(reply);
     return 0;
 }

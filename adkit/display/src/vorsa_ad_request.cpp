@@ -1,0 +1,267 @@
+#include "adkit/display/vorsa_ad_request.hpp"
+
+#include <cmath>
+#include <typeinfo>
+
+#include <fmt/format.h>
+#include <stdexcept>
+#include <string_view>
+
+#include "adkit/display/html_adm.hpp"
+#include "adkit/services/ad_service.hpp"
+#include "adkit/services/vorsa_ad_manager.hpp"
+#include "engine/device_info.hpp"
+#include "engine/engine.hpp"
+#include "engine/http/engine_client.hpp"
+#include "engine/http/image_download.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "engine/text_encoding.hpp"
+
+namespace VorsaSdkScript::Display {
+
+namespace {
+
+// The price put into the pixel's "{AUCTION_PRICE}": the text form of the single-precision 0.1.
+constexpr std::string_view kAuctionPrice = "0.1";
+constexpr std::string_view kAuctionPriceMacro = "{AUCTION_PRICE}";
+
+// Only http and https addresses are followed from a bid reply or its markup; anything else (file:,
+// data:, javascript:, a relative path) fails that step like any other failure of the route.
+bool isWebAddress(std::string_view url) {
+    auto startsWith = [url](std::string_view scheme) {
+        if (url.size() < scheme.size()) return false;
+        for (std::size_t i = 0; i < scheme.size(); ++i) {
+            const char c = url[i];
+            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != scheme[i]) return false;
+        }
+        return true;
+    };
+    return startsWith("http://") || startsWith("https://");
+}
+
+std::string replaceAll(std::string text, std::string_view what, std::string_view with) {
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+        text.replace(at, what.size(), with);
+    }
+    return text;
+}
+
+// Text from outside as it may reach the log: control characters dropped.
+std::string printable(std::string text) {
+    std::erase_if(text, [](char c) { return (c >= 0 && c < 0x20) || c == 0x7f; });
+    return text;
+}
+
+// A failure's text form in the log: its type and its message.
+void logFailure(engine::Log& log, const std::exception& failure) {
+    engine::logMessage(
+        log, fmt::format("{}: {}", engine::detail::unqualifiedTypeName(typeid(failure)), printable(failure.what())));
+}
+
+PersistantData& settingsAsset() {
+    if (!VorsaAdManager::instance) throw std::runtime_error("no ad manager instance");
+    if (!VorsaAdManager::instance->persiData) throw std::runtime_error("the ad manager has no settings asset");
+    return *VorsaAdManager::instance->persiData;
+}
+
+// A frame-driven GET; the reply is not used, only whether it is ok.
+engine::http::Request getOf(std::string url) {
+    engine::http::Request request;
+    request.url = std::move(url);
+    return request;
+}
+
+}  // namespace
+
+double roundedBidFloor(float bidfloor) {
+    // The default rounding mode rounds exact halves to the even neighbour.
+    return std::nearbyint(static_cast<double>(bidfloor) * 100.0) / 100.0;
+}
+
+void VorsaAdRequest::awake() {
+    baseUrl = engine().extension<AdServiceAddress>().url(kAdUnitIdsPath);
+    GAM_Awake();
+    auto* renderer = getComponent<engine::MeshRenderer>();
+    m_ADCreative = &renderer->material();
+    Img_AdMesh = renderer;
+}
+
+void VorsaAdRequest::GAM_Awake() {
+    // The native-ads client is initialised here once the kit has one; its handler does nothing.
+    auto* surface = getComponent<engine::MeshRenderer>();
+    if (!surface) throw std::runtime_error("a billboard needs a mesh renderer for its ad surface");
+    ImageTx.assign(1, &gameObject());  // a clone keeps none of its original's objects
+    Icon = &transform().child(0).gameObject();
+    adChoices = &transform().child(1).gameObject();
+    textMesh = &transform().child(2).gameObject();
+    logo_AdMesh = Icon->getComponent<engine::MeshRenderer>();
+    adChoices_mesh = adChoices->getComponent<engine::MeshRenderer>();
+    m_ADCreative = &surface->material();
+}
+
+void VorsaAdRequest::start() { adUnitRequest(); }
+
+void VorsaAdRequest::adUnitRequest() {
+    try {
+        Api::adunitJsonClass body;
+        body.height = height;
+        body.width = width;
+        body.game_id = settingsAsset().GameID;
+        engine().startRoutine(*this, RestClient::HttpPost(baseUrl, json::toText(body),
+                                                          [this](const Response& reply) { OnRequestComplete(reply); }));
+    } catch (const std::exception& failure) {
+        logFailure(engine().log(), failure);
+    }
+}
+
+void VorsaAdRequest::OnRequestComplete(const Response& reply) {
+    try {
+        apiRes = json::fromText<Api::APIResponseJson>(reply.Data.value_or(std::string{}));
+        // The entry is taken before the status is looked at: without one, neither route starts.
+        if (apiRes.payload.empty()) throw std::runtime_error("the ad-unit reply has no payload entry");
+        const std::string entry = apiRes.payload.front();
+        if (reply.StatusCode == 200) {
+            RequestNativeAd(entry);
+            engine::logMessage(engine().log(), printable(entry));
+            adunitId = entry;
+        } else {
+            ORTB_Start();
+        }
+    } catch (const std::exception& failure) {
+        logFailure(engine().log(), failure);
+    }
+}
+
+void VorsaAdRequest::ORTB_Start() {
+    if (AdSlotId.empty()) AdSlotId = std::to_string(engine().random().range(0, 100000));
+    engine().startRoutine(*this, RequestMob());
+}
+
+engine::Routine VorsaAdRequest::RequestMob() {
+    co_await engine::waitSeconds(1);
+    UserAgent();
+    co_await engine::waitSeconds(3);
+    waitResponse();
+}
+
+void VorsaAdRequest::UserAgent() { engine().startRoutine(*this, userAgentLookup()); }
+
+// Failures other than the lookup's own (an error reply, a reply without locationInfo) are not
+// caught: the engine logs them as the routine's.
+engine::Routine VorsaAdRequest::userAgentLookup() {
+    engine::Engine& e = co_await engine::runningEngine();
+    auto transfer = engine::http::frameClient(e).start(getOf(e.extension<AdServiceAddress>().url(kAgentInfoPath)));
+    co_await engine::waitFor(*transfer);
+    const engine::http::Result result = transfer->result();
+    transfer.reset();
+    if (!result.ok()) co_return;
+    userAgentApi = json::fromText<UserAgentApi>(engine::decodeText(result.body));
+    if (!userAgentApi.locationInfo) co_return;
+    GetRequestData(userAgentApi.agent.value_or(std::string{}), userAgentApi.locationInfo->ip.value_or(std::string{}));
+}
+
+void VorsaAdRequest::GetRequestData(const std::string& userAgent, const std::string& ip) {
+    engine::Application& application = engine().application();
+    request.id = engine::deviceUniqueIdentifier(application.identifier);
+    Imp imp;
+    imp.id = AdSlotId;
+    imp.bidfloor = roundedBidFloor(bidfloor);
+    imp.banner = Banner{width, height};
+    imp.bidfloorcur = "USD";
+    request.imp.push_back(std::move(imp));
+    request.app.bundle = application.identifier;
+    request.device.ua = userAgent;
+    request.device.ip = ip;
+    request.device.os = engine::operatingSystemDescription();
+    jsonrequest = json::toText(request);
+}
+
+// The body is what jsonrequest holds now; a lookup that has not finished leaves it empty, and the
+// request goes out all the same.
+void VorsaAdRequest::waitResponse() {
+    try {
+        engine().startRoutine(*this, postBidRequest(settingsAsset().ORTBEndPoint, jsonrequest));
+    } catch (const std::exception&) {
+        // The bid exchange drops every failure silently.
+    }
+}
+
+engine::Routine VorsaAdRequest::postBidRequest(std::string endpoint, std::string body) {
+    try {
+        engine::http::Request post;
+        post.method = engine::http::Method::Post;
+        post.url = std::move(endpoint);
+        post.headers.push_back({"Content-Type", "application/json"});
+        post.body = std::move(body);
+        engine::Engine& e = co_await engine::runningEngine();
+        auto transfer = engine::http::frameClient(e).start(std::move(post));
+        co_await engine::waitFor(*transfer);
+        const engine::http::Result result = transfer->result();
+        transfer.reset();
+        if (!result.ok()) co_return;
+        response = RTBResponse{};
+        response = json::fromText<RTBResponse>(engine::decodeText(result.body));
+        admTagTexture();
+    } catch (const std::exception&) {
+        // Swallowed: the billboard stays as it is.
+    }
+}
+
+// The first seat's first bid, whatever the others offer; no price, impression or currency check.
+void VorsaAdRequest::admTagTexture() {
+    const Bid& bid = response.seatbid.at(0).bid.at(0);
+    HtmlAdm markup;
+    markup.ParseAdmSrc(bid.adm);
+    std::string creative = markup.srcList.at(0);
+    if (markup.srcList.size() < 2) throw std::runtime_error("ad markup: no pixel image");
+    std::string pixel = replaceAll(markup.srcList[1], kAuctionPriceMacro, kAuctionPrice);
+    engine().startRoutine(*this, sendNotices(bid.nurl, std::move(pixel), std::move(creative)));
+}
+
+// The win notice (as received, macros and all), then the pixel, then the creative: each only
+// after the one before it succeeded.
+engine::Routine VorsaAdRequest::sendNotices(std::string winNotice, std::string pixel, std::string creative) {
+    engine::Engine& e = co_await engine::runningEngine();
+    if (!isWebAddress(winNotice)) co_return;
+    auto notice = engine::http::frameClient(e).start(getOf(std::move(winNotice)));
+    co_await engine::waitFor(*notice);
+    if (!notice->result().ok()) co_return;
+    notice.reset();
+    if (!isWebAddress(pixel)) co_return;
+    auto impression = engine::http::frameClient(e).start(getOf(std::move(pixel)));
+    co_await engine::waitFor(*impression);
+    if (!impression->result().ok()) co_return;
+    impression.reset();
+    GettinCreativeTexture(creative);
+}
+
+void VorsaAdRequest::GettinCreativeTexture(const std::string& url) {
+    if (!isWebAddress(url)) return;
+    engine().startRoutine(*this, downloadCreative(url));
+}
+
+engine::Routine VorsaAdRequest::downloadCreative(std::string url) {
+    engine::Engine& e = co_await engine::runningEngine();
+    auto download = engine::http::frameClient(e).downloadImage(getOf(url));
+    co_await engine::waitFor(*download);
+    const engine::http::ImageResult& decoded = download->image();
+    if (!decoded.ok()) co_return;
+    auto texture = engine::Texture::fromImageRows(decoded.image.width, decoded.image.height, decoded.image.rgba);
+    // The texture's source address is set here once Texture records one.
+    ORTBAd = true;
+    m_ADCreative->setMainTexture(texture);
+    m_ADCreative->setTexture(engine::Material::kEmissionMap, texture);
+    Img_AdMesh->setEnabled(true);
+}
+
+// The native route loads its ad here.
+void VorsaAdRequest::RequestNativeAd(const std::string&) {}
+
+void VorsaAdRequest::update() {
+    const bool shown = AdLoaded || ORTBAd;
+    for (engine::MeshRenderer* renderer : {Img_AdMesh, logo_AdMesh, adChoices_mesh}) {
+        if (renderer) renderer->setEnabled(shown);
+    }
+}
+
+}  // namespace VorsaSdkScript::Display

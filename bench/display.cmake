@@ -1,0 +1,11 @@
+# The billboard's programmatic path against a loopback bidder, and the markup reader.
+pkg_check_modules(STB REQUIRED stb)
+racer_bench(bench_display adkit_display adkit_services adkit_devserver engine_core engine_http engine_json
+  engine_render_data fmt::fmt)
+target_sources(bench_display PRIVATE
+  ${CMAKE_SOURCE_DIR}/tests/adkit/display/display_test_support.cpp
+  ${CMAKE_SOURCE_DIR}/tests/adkit/services/kit_test_support.cpp
+  ${CMAKE_SOURCE_DIR}/tests/engine/http/test_images.cpp)
+target_include_directories(bench_display PRIVATE ${CMAKE_SOURCE_DIR}/tests/adkit/display
+  ${CMAKE_SOURCE_DIR}/tests/adkit/services ${CMAKE_SOURCE_DIR}/tests/engine/http)
+target_include_directories(bench_display SYSTEM PRIVATE ${STB_INCLUDE_DIRS})

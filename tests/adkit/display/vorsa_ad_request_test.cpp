@@ -1,0 +1,435 @@
+#include "adkit/display/vorsa_ad_request.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+#include "adkit/services/ad_service.hpp"
+#include "adkit/services/vorsa_ad_manager.hpp"
+#include "display_test_support.hpp"
+#include "engine/device_info.hpp"
+#include "engine/render/material.hpp"
+
+namespace {
+
+using display_test::Billboard;
+using display_test::Exchange;
+using display_test::ExchangeScript;
+using display_test::KitRun;
+using VorsaSdkScript::kAdUnitIdsPath;
+using VorsaSdkScript::kAgentInfoPath;
+using VorsaSdkScript::Display::roundedBidFloor;
+
+const std::string kAdUnits(kAdUnitIdsPath);
+const std::string kAgent(kAgentInfoPath);
+
+class VorsaAdRequestTest : public ::testing::Test {
+protected:
+    // The billboard shows its creative: all three renderers on, the creative on both properties
+    // of its own material copy (the shared material untouched).
+    static bool showsCreative(const Billboard& b) {
+        auto main = b.surface->material().mainTexture();
+        return b.slot->showsProgrammaticCreative() && b.shown() && main && main->width() == 8 && main->height() == 4 &&
+               b.surface->material().getTexture(engine::Material::kEmissionMap) == main &&
+               !b.sharedMaterial->mainTexture() && b.sharedMaterial.get() != &b.surface->material();
+    }
+    // Runs until `count` requests reached `path`, then a little longer for anything that follows.
+    bool runUntilSeen(const std::string& path, std::size_t count = 1) {
+        const bool reached = run.stepUntil([&] { return exchange.seen(path).size() >= count; });
+        settle();
+        return reached;
+    }
+    void settle(int frames = 30) { run.stepFrames(frames); }
+    double now() { return run.engine().time().time; }
+
+    Exchange exchange;
+    KitRun run{exchange};
+};
+
+// --- Route decision, with the real ad service ---------------------------------------------------
+
+class RouteDecisionTest : public ::testing::Test {
+protected:
+    void startWith(const std::string& adUnitReply) {
+        service = kit_test::startAdService(fmt::format(
+            R"({{"clients":[],"agentLookup":{{}},"games":{{"game-1":{{"verification":{{}},"adUnits":{{"300x250":{}}}}}}}}})",
+            adUnitReply));
+        run.engine().extension<VorsaSdkScript::AdServiceAddress>().setBaseUrl(service->baseUrl());
+        board = display_test::makeBillboard(run.engine(), "Board", 300, 250);
+        ASSERT_TRUE(run.stepUntil([&] { return service->count(kAdUnits) == 1; }));
+        run.stepFrames(400);  // past the whole programmatic timeline
+    }
+
+    Exchange exchange;  // the bidder
+    KitRun run{exchange};
+    std::unique_ptr<devserver::DevServer> service;
+    Billboard board;
+};
+
+TEST_F(RouteDecisionTest, Status200WithAnEntryTakesTheNativeRoute) {
+    startWith(R"({"status":200,"payload":["ca-app-unit/1","ca-app-unit/2"]})");
+    EXPECT_EQ(board.slot->receivedAdUnitId(), "ca-app-unit/1");
+    EXPECT_EQ(run.countStartingWith("ca-app-unit/1"), 1);
+    EXPECT_EQ(service->count(kAgent), 0u);
+    EXPECT_TRUE(exchange.seen("/bid").empty());
+    EXPECT_TRUE(board.hidden());  // until the native ad arrives
+}
+
+TEST_F(RouteDecisionTest, OtherStatusWithAnEntryTakesTheProgrammaticRoute) {
+    startWith(R"({"status":404,"payload":["ignored-unit"]})");
+    EXPECT_EQ(board.slot->receivedAdUnitId(), "");
+    EXPECT_EQ(run.countStartingWith("ignored-unit"), 0);
+    EXPECT_EQ(service->count(kAgent), 1u);
+    EXPECT_EQ(exchange.seen("/bid").size(), 1u);
+}
+
+TEST_F(RouteDecisionTest, AnEmptyPayloadIsLoggedAndStartsNeitherRoute) {
+    startWith(R"({"status":404,"payload":[]})");
+    EXPECT_EQ(run.countStartingWith("runtime_error: the ad-unit reply has no payload entry"), 1);
+    EXPECT_EQ(service->count(kAgent), 0u);
+    EXPECT_TRUE(exchange.seen("/bid").empty());
+}
+
+TEST_F(RouteDecisionTest, Status200WithoutEntryStartsNeitherRoute) {
+    startWith(R"({"status":200,"payload":[]})");
+    EXPECT_EQ(run.countStartingWith("runtime_error: the ad-unit reply has no payload entry"), 1);
+    EXPECT_EQ(board.slot->receivedAdUnitId(), "");
+    EXPECT_EQ(service->count(kAgent), 0u);
+}
+
+TEST_F(VorsaAdRequestTest, AReplyThatIsNotJsonIsLoggedAndStartsNeitherRoute) {
+    ExchangeScript s;
+    s.adUnitStatus = 404;
+    s.adUnitBody = "<html>not json</html>";
+    exchange.setScript(s);
+    const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250);
+    ASSERT_TRUE(runUntilSeen(kAdUnits));
+    run.stepFrames(300);
+    EXPECT_EQ(run.lines().size(), 1u);
+    EXPECT_TRUE(exchange.seen(kAgent).empty());
+    EXPECT_TRUE(b.hidden());
+}
+
+TEST_F(VorsaAdRequestTest, AnUnreachableServiceRunsTheDecisionForBothResults) {
+    run.engine().extension<VorsaSdkScript::AdServiceAddress>().setBaseUrl(kit_test::unreachableBaseUrl());
+    display_test::makeBillboard(run.engine(), "Board", 300, 250);
+    ASSERT_TRUE(run.stepUntil([&] { return run.lines().size() >= 2; }));
+    run.stepFrames(300);
+    EXPECT_EQ(run.lines().size(), 2u);  // the error report without data, then the empty body
+    EXPECT_TRUE(exchange.seen("/bid").empty());
+}
+
+TEST_F(VorsaAdRequestTest, NoAdManagerIsLoggedAndNothingIsSent) {
+    VorsaSdkScript::VorsaAdManager::resetClassState();
+    display_test::makeBillboard(run.engine(), "Board", 300, 250);
+    run.stepFrames(10);
+    EXPECT_EQ(run.countStartingWith("runtime_error: no ad manager instance"), 1);
+    EXPECT_TRUE(exchange.server().requests().empty());
+}
+
+TEST_F(VorsaAdRequestTest, TheLookupSendsSizeAndGame) {
+    display_test::makeBillboard(run.engine(), "Board", 300, 250);
+    ASSERT_TRUE(runUntilSeen(kAdUnits));
+    EXPECT_EQ(exchange.seen(kAdUnits)[0].body, R"({"height":250,"width":300,"game_id":"game-1"})");
+}
+
+// --- Timeline -------------------------------------------------------------------------------
+
+TEST_F(VorsaAdRequestTest, TheBidGoesOutFourSecondsAfterTheRouteStartsAndAPauseDelaysIt) {
+    display_test::makeBillboard(run.engine(), "Board", 300, 250);
+    ASSERT_TRUE(run.stepUntil([&] { return !exchange.seen(kAdUnits).empty(); }));
+    const double asked = now();
+    ASSERT_TRUE(run.stepUntil([&] { return !exchange.seen(kAgent).empty(); }));
+    const double lookup = now();
+    EXPECT_GE(lookup - asked, 1.0);
+    EXPECT_LT(lookup - asked, 1.5);
+
+    run.stepFrames(60);  // 1 s on
+    run.engine().setTimeScale(0);
+    run.stepFrames(300);  // paused: the timeline holds
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(exchange.seen("/bid").empty());
+    run.engine().setTimeScale(1);
+    run.stepFrames(100);  // 2.67 s on: 3.67 s of game time since the lookup
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(exchange.seen("/bid").empty());
+    ASSERT_TRUE(run.stepUntil([&] { return !exchange.seen("/bid").empty(); }));
+    EXPECT_GE(now() - lookup, 3.0);
+    EXPECT_LT(now() - lookup, 3.5);
+}
+
+TEST_F(VorsaAdRequestTest, ALookupSlowerThanThreeSecondsGivesAnEmptyBody) {
+    ExchangeScript s;
+    s.holdAgent = true;
+    exchange.setScript(s);
+    const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250);
+    ASSERT_TRUE(runUntilSeen("/bid"));
+    EXPECT_EQ(exchange.seen("/bid")[0].body, "");
+    EXPECT_EQ(exchange.seen("/bid")[0].contentType, "application/json");
+    exchange.agentHeld->release();
+    ASSERT_TRUE(run.stepUntil([&] { return !b.slot->bidRequestText().empty(); }));  // filled late
+    run.stepFrames(300);
+    EXPECT_EQ(exchange.seen("/bid").size(), 1u);  // and never sent
+}
+
+TEST_F(VorsaAdRequestTest, AFailedLookupSendsAnEmptyBody) {
+    ExchangeScript s;
+    s.agentStatus = 500;
+    exchange.setScript(s);
+    display_test::makeBillboard(run.engine(), "Board", 300, 250);
+    ASSERT_TRUE(runUntilSeen("/bid"));
+    EXPECT_EQ(exchange.seen("/bid")[0].body, "");
+    EXPECT_TRUE(run.lines().empty());
+}
+
+TEST_F(VorsaAdRequestTest, TwoBillboardsRunIndependentFlows) {
+    const Billboard a = display_test::makeBillboard(run.engine(), "A", 300, 250, 0.5f, "");
+    const Billboard b = display_test::makeBillboard(run.engine(), "B", 728, 90, 0.5f, "");
+    ASSERT_TRUE(runUntilSeen("/creative.png", 2));
+    ASSERT_TRUE(run.stepUntil([&] { return showsCreative(a) && showsCreative(b); }));
+    EXPECT_EQ(exchange.seen(kAdUnits).size(), 2u);
+    EXPECT_EQ(exchange.seen(kAgent).size(), 2u);
+    const auto bids = exchange.seen("/bid");
+    ASSERT_EQ(bids.size(), 2u);
+    std::set<std::string> bodies{bids[0].body, bids[1].body};
+    EXPECT_EQ(bodies.size(), 2u);
+    for (const Billboard* board : {&a, &b}) {
+        ASSERT_FALSE(board->slot->AdSlotId.empty());
+        const int drawn = std::stoi(board->slot->AdSlotId);
+        EXPECT_GE(drawn, 0);
+        EXPECT_LT(drawn, 100000);
+        EXPECT_EQ(std::to_string(drawn), board->slot->AdSlotId);
+        EXPECT_EQ(board->slot->request.imp.size(), 1u);
+    }
+    EXPECT_NE(&a.surface->material(), &b.surface->material());
+}
+
+TEST_F(VorsaAdRequestTest, TheTimelineStopsWithItsObject) {
+    const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250);
+    ASSERT_TRUE(run.stepUntil([&] { return !exchange.seen(kAdUnits).empty(); }));
+    run.stepFrames(20);  // the reply is in: the first pause runs
+    run.engine().destroy(*b.object);
+    run.stepFrames(400);
+    EXPECT_TRUE(exchange.seen(kAgent).empty());
+    EXPECT_TRUE(exchange.seen("/bid").empty());
+    EXPECT_TRUE(run.lines().empty());
+}
+
+// --- Bid request ----------------------------------------------------------------------------
+
+TEST(BidFloorTest, RoundedToTwoPlacesHalvesToEven) {
+    EXPECT_EQ(roundedBidFloor(0.125f), 0.12);
+    EXPECT_EQ(roundedBidFloor(0.375f), 0.38);
+    EXPECT_EQ(roundedBidFloor(0), 0);
+    EXPECT_EQ(roundedBidFloor(1.5f), 1.5);
+    EXPECT_EQ(roundedBidFloor(0.1f), 0.1);  // widened 0.100000001 rounds back to 0.1
+}
+
+TEST_F(VorsaAdRequestTest, TheBidRequestOfA300x250SlotIsExact) {
+    display_test::makeBillboard(run.engine(), "Board", 300, 250, 0.125f, "slot-9");
+    ASSERT_TRUE(runUntilSeen("/bid"));
+    const std::string expected = fmt::format(
+        R"({{"id":"{}","imp":[{{"id":"slot-9","banner":{{"w":300,"h":250}},"bidfloor":0.12,"bidfloorcur":"USD"}}],)"
+        R"("app":{{"bundle":"com.example.racer"}},"device":{{"ua":"TestAgent/1.0","ip":"203.0.113.7","os":{}}}}})",
+        engine::deviceUniqueIdentifier("com.example.racer"),
+        nlohmann::ordered_json(engine::operatingSystemDescription()).dump());
+    EXPECT_EQ(exchange.seen("/bid")[0].body, expected);
+    EXPECT_EQ(exchange.seen("/bid")[0].contentType, "application/json");
+}
+
+// --- Bid handling ---------------------------------------------------------------------------
+
+TEST_F(VorsaAdRequestTest, TheWholePathShowsTheCreativeAfterNoticeAndPixel) {
+    const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250);
+    run.stepFrames(2);
+    EXPECT_TRUE(b.hidden());
+    ASSERT_TRUE(run.stepUntil([&] { return showsCreative(b); }));
+    EXPECT_EQ(exchange.bidderTargets(),
+              (std::vector<std::string>{"/bid", "/win?price=${AUCTION_PRICE}", "/pixel?price=$0.1", "/creative.png"}));
+    EXPECT_TRUE(run.lines().empty());
+}
+
+TEST_F(VorsaAdRequestTest, TheFirstSeatsFirstBidIsUsedWhateverTheOthersOffer) {
+    const std::string first = exchange.bidReply(
+        fmt::format(R"(<img src="{}"><img src="{}">)", exchange.url("/creative.png"), exchange.url("/pixel?seat=1")),
+        exchange.url("/win?seat=1"));
+    auto reply = nlohmann::ordered_json::parse(first);
+    auto richer = reply["seatbid"][0];
+    richer["seat"] = "s2";
+    richer["bid"][0]["price"] = 99.0;
+    richer["bid"][0]["nurl"] = exchange.url("/win?seat=2");
+    richer["bid"][0]["adm"] =
+        fmt::format(R"(<img src="{}"><img src="{}">)", exchange.url("/other.png"), exchange.url("/pixel?seat=2"));
+    reply["seatbid"].push_back(richer);
+    ExchangeScript s;
+    s.bidBody = reply.dump();
+    exchange.setScript(s);
+    const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250);
+    ASSERT_TRUE(run.stepUntil([&] { return showsCreative(b); }));
+    EXPECT_EQ(exchange.bidderTargets(),
+              (std::vector<std::string>{"/bid", "/win?seat=1", "/pixel?seat=1", "/creative.png"}));
+}
+
+struct MarkupCase {
+    const char* name;
+    std::string markup;  // "@" stands for the exchange's base address
+    std::vector<std::string> afterBid;
+};
+
+class MarkupCaseTest : public VorsaAdRequestTest, public ::testing::WithParamInterface<MarkupCase> {};
+
+TEST_P(MarkupCaseTest, OnlyTwoImagesOfTheWebReachNoticePixelAndCreative) {
+    std::string markup = GetParam().markup;
+    for (std::size_t at = markup.find('@'); at != std::string::npos; at = markup.find('@')) {
+        markup.replace(at, 1, exchange.server().baseUrl());
+    }
+    ExchangeScript s;
+    s.bidBody = exchange.bidReply(markup, exchange.url("/win"));
+    exchange.setScript(s);
+    const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250);
+    ASSERT_TRUE(runUntilSeen("/bid"));
+    run.stepFrames(120);
+    std::vector<std::string> expected{"/bid"};
+    expected.insert(expected.end(), GetParam().afterBid.begin(), GetParam().afterBid.end());
+    EXPECT_EQ(exchange.bidderTargets(), expected);
+    EXPECT_EQ(b.slot->showsProgrammaticCreative(), expected.size() == 4);
+    EXPECT_TRUE(run.lines().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markups, MarkupCaseTest,
+    ::testing::Values(
+        MarkupCase{"MacroEverywhere",
+                   R"(<img src="@/creative.png"><img src="@/pixel?a={AUCTION_PRICE}&b={AUCTION_PRICE}">)",
+                   {"/win", "/pixel?a=0.1&b=0.1", "/creative.png"}},
+        MarkupCase{"OneImage", R"(<img src="@/creative.png">)", {}}, MarkupCase{"NoImage", R"(<p>text only</p>)", {}},
+        MarkupCase{"EscapedTwice",
+                   R"(<img src=\"@/creative.png\"><img src=\"@/pixel\">)",
+                   {"/win", "/pixel", "/creative.png"}},
+        MarkupCase{"FileCreative", R"(<img src="file:///etc/passwd"><img src="@/pixel">)", {"/win", "/pixel"}},
+        MarkupCase{"DataPixel", R"(<img src="@/creative.png"><img src="data:image/gif;base64,R0lG">)", {"/win"}},
+        MarkupCase{"RelativeCreative", R"(<img src="/creative.png"><img src="@/pixel">)", {"/win", "/pixel"}},
+        MarkupCase{"JavascriptPixel", R"(<img src="@/creative.png"><img src="javascript:void0">)", {"/win"}}),
+    [](const auto& markupCase) { return std::string(markupCase.param.name); });
+
+TEST_F(VorsaAdRequestTest, ANonWebWinNoticeStopsTheRoute) {
+    ExchangeScript s;
+    s.bidBody = exchange.bidReply(exchange.standardMarkup(), "file:///tmp/win");
+    exchange.setScript(s);
+    display_test::makeBillboard(run.engine(), "Board", 300, 250);
+    ASSERT_TRUE(runUntilSeen("/bid"));
+    run.stepFrames(120);
+    EXPECT_EQ(exchange.bidderTargets(), (std::vector<std::string>{"/bid"}));
+}
+
+TEST_F(VorsaAdRequestTest, AFailedWinNoticeMeansNoPixelAndNoCreative) {
+    ExchangeScript s;
+    s.winStatus = 404;
+    exchange.setScript(s);
+    const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250);
+    ASSERT_TRUE(runUntilSeen("/win"));
+    run.stepFrames(120);
+    EXPECT_EQ(exchange.bidderTargets(), (std::vector<std::string>{"/bid", "/win?price=${AUCTION_PRICE}"}));
+    EXPECT_TRUE(b.hidden());
+    EXPECT_TRUE(run.lines().empty());
+}
+
+TEST_F(VorsaAdRequestTest, AFailedPixelMeansNoCreative) {
+    ExchangeScript s;
+    s.pixelStatus = 500;
+    exchange.setScript(s);
+    const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250);
+    ASSERT_TRUE(runUntilSeen("/pixel"));
+    run.stepFrames(120);
+    EXPECT_TRUE(exchange.seen("/creative.png").empty());
+    EXPECT_TRUE(b.hidden());
+}
+
+TEST_F(VorsaAdRequestTest, AFailedCreativeDownloadLeavesTheBillboardHidden) {
+    ExchangeScript s;
+    s.creativeStatus = 404;
+    exchange.setScript(s);
+    const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250);
+    ASSERT_TRUE(runUntilSeen("/creative.png"));
+    run.stepFrames(120);
+    EXPECT_TRUE(b.hidden());
+    EXPECT_FALSE(b.slot->showsProgrammaticCreative());
+    EXPECT_FALSE(b.surface->material().mainTexture());
+    EXPECT_TRUE(run.lines().empty());
+}
+
+TEST_F(VorsaAdRequestTest, ABidErrorOrUnreadableReplyIsSwallowed) {
+    for (const auto& [status, body] : std::vector<std::pair<int, std::string>>{{500, R"({"seatbid":[]})"},
+                                                                               {200, "not json"},
+                                                                               {200, R"({"seatbid":[]})"},
+                                                                               {200, R"({"seatbid":[{"bid":[]}]})"},
+                                                                               {200, R"({"seatbid":"wrong type"})"},
+                                                                               {204, ""}}) {
+        SCOPED_TRACE(body);
+        exchange.server().clearRequests();
+        ExchangeScript s;
+        s.bidStatus = status;
+        s.bidBody = body.empty() ? " " : body;
+        exchange.setScript(s);
+        const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250);
+        ASSERT_TRUE(runUntilSeen("/bid"));
+        run.stepFrames(60);
+        EXPECT_EQ(exchange.bidderTargets(), (std::vector<std::string>{"/bid"}));
+        EXPECT_TRUE(b.hidden());
+        run.engine().destroy(*b.object);
+        run.stepFrames(1);
+    }
+    EXPECT_TRUE(run.lines().empty());
+}
+
+// --- No frame waits on the bidder -----------------------------------------------------------
+
+TEST_F(VorsaAdRequestTest, AHangingBidderNeverStallsAFrame) {
+    ExchangeScript s;
+    s.holdBid = true;
+    exchange.setScript(s);
+    const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250);
+    ASSERT_TRUE(run.stepUntil([&] { return exchange.bidHeld->seen() == 1; }));
+    auto slowest = std::chrono::steady_clock::duration::zero();
+    for (int frame = 0; frame < 600; ++frame) {
+        const auto before = std::chrono::steady_clock::now();
+        run.engine().step(1 / 60.f);
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - before);
+    }
+    EXPECT_LT(slowest, std::chrono::milliseconds(200));
+    EXPECT_TRUE(b.hidden());
+    exchange.bidHeld->release();  // the race went on; the late reply still ends the route
+    ASSERT_TRUE(run.stepUntil([&] { return showsCreative(b); }));
+}
+
+TEST_F(VorsaAdRequestTest, ABillboardDestroyedMidExchangeLeavesNothingDangling) {
+    ExchangeScript s;
+    s.holdBid = true;
+    exchange.setScript(s);
+    const Billboard gone = display_test::makeBillboard(run.engine(), "Gone", 300, 250);
+    const Billboard kept = display_test::makeBillboard(run.engine(), "Kept", 300, 250);
+    ASSERT_TRUE(run.stepUntil([&] { return exchange.bidHeld->seen() == 2; }));
+    run.engine().destroy(*gone.object);
+    run.stepFrames(2);
+    exchange.bidHeld->release();
+    ASSERT_TRUE(run.stepUntil([&] { return showsCreative(kept); }));
+    run.stepFrames(60);
+    EXPECT_EQ(exchange.seen("/win").size(), 1u);
+    EXPECT_EQ(exchange.seen("/creative.png").size(), 1u);
+}
+
+TEST_F(VorsaAdRequestTest, ABillboardDestroyedDuringTheCreativeDownload) {
+    const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250);
+    ASSERT_TRUE(run.stepUntil([&] { return !exchange.seen("/pixel").empty(); }));
+    for (int frame = 0; frame < 20'000 && exchange.seen("/creative.png").empty(); ++frame) run.engine().step(1 / 60.f);
+    ASSERT_FALSE(b.slot->showsProgrammaticCreative());  // the image is still on its way
+    run.engine().destroy(*b.object);
+    run.stepFrames(30);
+    EXPECT_TRUE(run.lines().empty());
+}
+
+}  // namespace
