@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "adkit/display/ad_slot_size_driver.hpp"
+#include "adkit/display/vorsa_ad_request.hpp"
 #include "engine/engine.hpp"
 #include "engine/physics/box_collider.hpp"
 #include "engine/render/mesh_renderer.hpp"
@@ -38,7 +39,7 @@ Vector2 billboardSize(VorsaSdkScript::ImageRatio size) {
 }
 
 engine::GameObject& placeBillboard(engine::Engine& e, engine::GameObject& parent, VorsaSdkScript::ImageRatio size,
-                                   Vector3 foot, Vector3 facing, [[maybe_unused]] float bidfloor) {
+                                   Vector3 foot, Vector3 facing, float bidfloor) {
     const Vector2 ad = billboardSize(size);
     auto& stand = e.createObject(fmt::format("Stand {}", parent.transform().childCount()), &parent);
     stand.transform().setPosition(foot);
@@ -67,8 +68,10 @@ engine::GameObject& placeBillboard(engine::Engine& e, engine::GameObject& parent
     driver.CreateQuadAdSlot(ad.x, ad.y);
     driver.createLogo();
     slot.getComponent<engine::MeshRenderer>()->material();
-    // The ad request joins here: VorsaAdRequest with width = pixels.width, height = pixels.height and
-    // bidfloor = bidfloor.
+    auto& request = slot.addComponent<VorsaSdkScript::Display::VorsaAdRequest>();
+    request.width = pixels.width;
+    request.height = pixels.height;
+    request.bidfloor = bidfloor;
     slot.transform().setParent(&stand.transform(), false);
     slot.transform().setLocalPosition({-ad.x * 0.5f, kGroundGap, kSlotZ});
     return slot;

@@ -247,7 +247,7 @@ engine::Routine VorsaAdRequest::downloadCreative(std::string url) {
     const engine::http::ImageResult& decoded = download->image();
     if (!decoded.ok()) co_return;
     auto texture = engine::Texture::fromImageRows(decoded.image.width, decoded.image.height, decoded.image.rgba);
-    // The texture's source address is set here once Texture records one.
+    texture->sourceUrl = url;
     ORTBAd = true;
     m_ADCreative->setMainTexture(texture);
     m_ADCreative->setTexture(engine::Material::kEmissionMap, texture);
