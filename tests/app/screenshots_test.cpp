@@ -6,11 +6,19 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
+
+#include <nlohmann/json.hpp>
+
+#include "devserver/ad_service.hpp"
+#include "devserver/bidder.hpp"
+#include "devserver/config_reader.hpp"
+#include "devserver/dev_server.hpp"
 
 namespace {
 
@@ -62,6 +70,53 @@ TEST(Screenshots, EveryScreenShowsAPicture) {
         ASSERT_TRUE(std::filesystem::exists(file)) << s.name;
         EXPECT_GT(distinctColours(file), 8u) << s.name << ": the picture is (nearly) one colour";
     }
+}
+
+// The grid of the long circuit with the local ad service and bidder of the example configuration
+// behind the kit: the 728x90 banner shows the bidder's creative. The screenshot is taken late
+// enough for the ad timeline (4 s of game time) and the exchanges to be done.
+TEST(Screenshots, RaceWithCreativesOnTheBillboards) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+    const std::filesystem::path dir = RACER_SCREENSHOT_DIR;
+    std::filesystem::create_directories(dir);
+    const auto config =
+        devserver::loadConfigFile(std::string(RACER_SOURCE_DIR) + "/tools/adserver/example-config.json");
+    const devserver::ConfigReader sections(config, "config", {"adService", "bidder"});
+    devserver::DevServer server;
+    server.mount(
+        std::make_unique<devserver::AdService>(devserver::AdServiceConfig::fromJson(sections.object("adService"))));
+    server.mount(std::make_unique<devserver::Bidder>(devserver::BidderConfig::fromJson(sections.object("bidder"))));
+    server.start();
+
+    const auto settings = dir / "creatives-settings.json";
+    std::filesystem::copy_file(std::string(RACER_SOURCE_DIR) + "/assets/adkit/PersistantData.json", settings,
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string kit = " --adkit-settings " + settings.string() + " --adkit-base-url " + server.baseUrl();
+    ASSERT_EQ(run(std::string(RACER_BINARY) + " adkit verify --settings " + settings.string() + " --adkit-base-url " +
+                  server.baseUrl() + " > " + (dir / "creatives-verify.log").string() + " 2>&1"),
+              0);
+
+    const auto file = dir / "race-creatives.png";
+    const auto dump = dir / "race-creatives.json";
+    std::filesystem::remove(file);
+    const std::string command = std::string(RACER_BINARY) + " --scene bestTimeAttackNew --seconds 5" + kit +
+                                " --prefs " + (dir / "creatives-prefs.json").string() + " --screenshot " +
+                                file.string() + " --dump-scene " + dump.string() + " > " +
+                                (dir / "race-creatives.log").string() + " 2>&1";
+    ASSERT_EQ(run(command), 0) << command;
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_GT(distinctColours(file), 8u);
+    // The dump says which billboard shows what.
+    std::ifstream in(dump);
+    const auto doc = nlohmann::json::parse(in);
+    bool shown = false;
+    for (const auto& o : doc["objects"])
+        if (o["path"].get<std::string>().ends_with("/Billboard 728x90"))
+            for (const auto& c : o["components"])
+                if (c["type"] == "MeshRenderer" && c["enabled"] == true &&
+                    c["texture"] == server.baseUrl() + "/bidder/creative/728x90/0/0.png")
+                    shown = true;
+    EXPECT_TRUE(shown) << "no 728x90 billboard shows the bidder's creative";
 }
 
 }  // namespace
