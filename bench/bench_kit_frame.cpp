@@ -32,7 +32,7 @@ using VorsaSdkScript::Display::VorsaAdRequest;
 
 constexpr float kFrame = 1.0f / 60;
 constexpr double kWarmUpSeconds = 5;  // the countdown, the lookups and every bid posted
-constexpr int kTimedFrames = 600;
+constexpr int kTimedFrames = 1800;
 constexpr int kBillboards = 7;  // on the harbour oval
 
 // The ad service and a bidder that holds every bid until the round that sent it is over.
