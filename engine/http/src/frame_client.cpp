@@ -5,15 +5,25 @@
 #include "exchange.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 #include <stdexcept>
 #include <vector>
 
 namespace engine::http {
 
+namespace {
+// curl's own work (a poll() of every open connection) runs at most once per this much real time,
+// unless a request was started since: the network moves in real time, and headless runs step
+// frames far faster than a game's. A request waits at most this much longer for its reply.
+constexpr auto kPerformInterval = std::chrono::milliseconds(1);
+}  // namespace
+
 struct FrameClient::Impl {
     CURLM* multi = nullptr;
     std::vector<Transfer*> inFlight;
+    std::chrono::steady_clock::time_point lastPerform{};
+    bool started = false;                   // a request was added since the last perform
     std::vector<ImageDownload*> downloads;  // not yet done
     Settings defaults;
     // Last, so its thread is joined before anything else goes.
@@ -76,6 +86,7 @@ std::shared_ptr<Transfer> FrameClient::start(Request request) {
     CURL* handle = transfer->exchange_->handle();
     curl_easy_setopt(handle, CURLOPT_PRIVATE, transfer.get());
     impl_->inFlight.push_back(transfer.get());
+    impl_->started = true;
     if (const CURLMcode code = curl_multi_add_handle(impl_->multi, handle); code != CURLM_OK) {
         impl_->inFlight.pop_back();
         transfer->complete(detail::transportFailure(curl_multi_strerror(code)));
@@ -110,6 +121,10 @@ void FrameClient::moveTransfersOn() {
     if (impl_->inFlight.empty()) {
         return;
     }
+    const auto now = std::chrono::steady_clock::now();
+    if (!impl_->started && now - impl_->lastPerform < kPerformInterval) return;
+    impl_->lastPerform = now;
+    impl_->started = false;
     int running = 0;
     if (const CURLMcode code = curl_multi_perform(impl_->multi, &running); code != CURLM_OK) {
         failAll(curl_multi_strerror(code));
