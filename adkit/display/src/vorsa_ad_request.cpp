@@ -188,11 +188,7 @@ void VorsaAdRequest::waitResponse() {
 
 engine::Routine VorsaAdRequest::postBidRequest(std::string endpoint, std::string body) {
     try {
-        engine::http::Request post;
-        post.method = engine::http::Method::Post;
-        post.url = std::move(endpoint);
-        post.headers.push_back({"Content-Type", "application/json"});
-        post.body = std::move(body);
+        engine::http::Request post = engine::http::jsonPost(std::move(endpoint), std::move(body));
         engine::Engine& e = co_await engine::runningEngine();
         auto transfer = engine::http::frameClient(e).start(std::move(post));
         co_await engine::waitFor(*transfer);

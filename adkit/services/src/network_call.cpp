@@ -6,11 +6,7 @@
 namespace VorsaSdkScript {
 
 void NetworkCall::POSTCall(const std::string& url, const std::optional<std::string>& data) {
-    engine::http::Request request;
-    request.method = engine::http::Method::Post;
-    request.url = url;
-    request.headers.push_back({"Content-Type", "application/json"});
-    request.body = data.value_or(std::string{});
+    engine::http::Request request = engine::http::jsonPost(url, data.value_or(std::string{}));
     request.settings = settings;
     auto result = engine::http::throwIfFailed(engine::http::send(request));
     POSTResponse = engine::decodeText(result.body);

@@ -30,11 +30,7 @@ Response fullRecord(const engine::http::Result& r) {
 }  // namespace
 
 engine::Routine RestClient::HttpPost(std::string url, std::string body, Callback callback) {
-    engine::http::Request request;
-    request.method = engine::http::Method::Post;
-    request.url = std::move(url);
-    request.headers.push_back({"Content-Type", "application/json"});
-    request.body = std::move(body);
+    engine::http::Request request = engine::http::jsonPost(std::move(url), std::move(body));
     engine::Engine& e = co_await engine::runningEngine();
     auto transfer = engine::http::frameClient(e).start(std::move(request));
     co_await engine::waitFor(*transfer);

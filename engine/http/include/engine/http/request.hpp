@@ -60,6 +60,9 @@ private:
     std::int64_t status_;
 };
 
+// A POST of `body` with the content type "application/json".
+[[nodiscard]] Request jsonPost(std::string url, std::string body);
+
 // Returns the result when it is ok(), throws RequestError otherwise.
 Result throwIfFailed(Result result);
 
