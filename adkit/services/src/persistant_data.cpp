@@ -11,7 +11,7 @@
 engine::json::Value engine::json::Codec<std::map<VorsaSdkScript::ImageRatio, std::string>>::write(
     const std::map<VorsaSdkScript::ImageRatio, std::string>& units) {
     Value object = Value::object();
-    for (const auto& [ratio, unit] : units) object[std::string(VorsaSdkScript::imageRatioName(ratio))] = unit;
+    for (const auto& [ratio, unit] : units) object[VorsaSdkScript::imageRatioName(ratio)] = unit;
     return object;
 }
 

@@ -26,15 +26,6 @@ enum class ImageRatio : int32_t {
 };
 inline constexpr int kImageRatioCount = 13;
 
-// The enumerators' names, in the enumeration's order ("Ratio160x600", ...): the keys of the
-// settings asset's adUnitID map.
-inline constexpr std::array<std::string_view, kImageRatioCount> kImageRatioNames{
-    "Ratio160x600", "Ratio250x250", "Ratio300x50", "Ratio300x250",  "Ratio300x600",  "Ratio320x50", "Ratio320x100",
-    "Ratio320x480", "Ratio480x320", "Ratio728x90", "Ratio768x1024", "Ratio1024x768", "Ratio240x400"};
-constexpr std::string_view imageRatioName(ImageRatio r) { return kImageRatioNames[static_cast<size_t>(r)]; }
-// The size with that enumerator name; none for any other text.
-std::optional<ImageRatio> imageRatioNamed(std::string_view name);
-
 enum class VideoRatio : int32_t {
     Ratio6x5 = 0,
     Ratio4x15 = 1,
@@ -70,6 +61,12 @@ inline constexpr std::array<AdSize, kImageRatioCount> kAdSizes{{{160, 600},
                                                                 {1024, 768},
                                                                 {240, 400}}};
 constexpr AdSize adSize(ImageRatio r) { return kAdSizes[static_cast<size_t>(r)]; }
+
+// The enumerator's name, made from its size ("Ratio160x600", ...): the keys of the settings
+// asset's adUnitID map.
+std::string imageRatioName(ImageRatio r);
+// The size with that enumerator name; none for any other text.
+std::optional<ImageRatio> imageRatioNamed(std::string_view name);
 
 class AdTagLayerClass {
 public:
