@@ -8,13 +8,16 @@
 #include <string_view>
 
 #include "adkit/display/html_adm.hpp"
+#include "native_steps.hpp"
 #include "adkit/services/ad_service.hpp"
 #include "adkit/services/vorsa_ad_manager.hpp"
 #include "engine/device_info.hpp"
 #include "engine/engine.hpp"
 #include "engine/http/engine_client.hpp"
 #include "engine/http/image_download.hpp"
+#include "engine/physics/box_collider.hpp"
 #include "engine/render/mesh_renderer.hpp"
+#include "engine/render/text_mesh.hpp"
 #include "engine/text_encoding.hpp"
 
 namespace VorsaSdkScript::Display {
@@ -43,12 +46,6 @@ std::string replaceAll(std::string text, std::string_view what, std::string_view
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
         text.replace(at, what.size(), with);
     }
-    return text;
-}
-
-// Text from outside as it may reach the log: control characters dropped.
-std::string printable(std::string text) {
-    std::erase_if(text, [](char c) { return (c >= 0 && c < 0x20) || c == 0x7f; });
     return text;
 }
 
@@ -87,7 +84,7 @@ void VorsaAdRequest::awake() {
 }
 
 void VorsaAdRequest::GAM_Awake() {
-    // The native-ads client is initialised here once the kit has one; its handler does nothing.
+    initializeNativeAds(engine());
     auto* surface = getComponent<engine::MeshRenderer>();
     if (!surface) throw std::runtime_error("a billboard needs a mesh renderer for its ad surface");
     ImageTx.assign(1, &gameObject());  // a clone keeps none of its original's objects
@@ -245,15 +242,73 @@ engine::Routine VorsaAdRequest::downloadCreative(std::string url) {
     auto texture = engine::Texture::fromImageRows(decoded.image.width, decoded.image.height, decoded.image.rgba);
     texture->sourceUrl = url;
     ORTBAd = true;
-    m_ADCreative->setMainTexture(texture);
-    m_ADCreative->setTexture(engine::Material::kEmissionMap, texture);
+    showTexture(*m_ADCreative, texture);
     Img_AdMesh->setEnabled(true);
 }
 
-// The native route loads its ad here.
-void VorsaAdRequest::RequestNativeAd(const std::string&) {}
+void VorsaAdRequest::RequestNativeAd(const std::string& AdUnitId) {
+    adLoader = loadNativeAd(
+        engine(), AdUnitId, [this](const auto& sender, const auto& args) { HandleNativeAdLoaded(sender, args); },
+        [this](const auto& sender, const auto& args) { HandleNativeAdFailedToLoad(sender, args); });
+}
+
+// On the client's worker thread: only the ad, the flags and the log.
+void VorsaAdRequest::HandleNativeAdLoaded(const engine::nativeads::AdLoader&,
+                                          const engine::nativeads::NativeAdEventArgs& args) {
+    nativeAd = args.nativeAd;
+    AdLoaded = true;
+    NativeAdLoaded = true;
+    engine::logMessage(engine().log(), " loaded " + printable(args.toString()));
+}
+
+void VorsaAdRequest::HandleNativeAdFailedToLoad(const engine::nativeads::AdLoader&,
+                                                const engine::nativeads::AdFailedToLoadEventArgs& args) {
+    engine::logMessage(engine().log(), " not loaded " + printable(args.toString()));
+    AdLoaded = false;
+}
+
+void VorsaAdRequest::HandleAdPaidEvent(const engine::nativeads::NativeAd&,
+                                       const engine::nativeads::AdValueEventArgs& args) {
+    const engine::nativeads::AdValue& value = args.adValue;
+    engine::Log& log = engine().log();
+    engine::logMessage(
+        log, fmt::format(" HandleAdPaidEvent received impression-level ad revenue (in micros): {} ", value.valueMicros));
+    engine::logMessage(log, fmt::format("precision: {} ", engine::nativeads::precisionTypeName(value.precision)));
+    engine::logMessage(log, "currency: " + printable(value.currencyCode) + " ");
+}
 
 void VorsaAdRequest::update() {
+    if (NativeAdLoaded) applyNativeAd();
+    showWhenAdArrived();
+}
+
+// Once per loaded ad: the flag goes down first, so a failure part-way is not tried again.
+void VorsaAdRequest::applyNativeAd() {
+    NativeAdLoaded = false;
+    const engine::nativeads::NativeAd& ad = *nativeAd;
+    showTexture(materialCopyOf(*Icon), ad.getIconTexture());
+    engine::TextMesh& caption = textMeshOf(*textMesh);
+    caption.characterSize = 0.4f;
+    caption.anchor = engine::TextAnchor::MiddleCenter;
+    caption.color = {0, 0, 0, 1};
+    caption.text = ad.getHeadlineText();
+    textMesh->addComponent<engine::BoxCollider>().setTrigger(false);
+    engine::Log& log = engine().log();
+    engine::logMessage(log, printable(ad.getHeadlineText()));
+    showTexture(materialCopyOf(*adChoices), ad.getAdChoicesLogoTexture());
+    if (!ad.getImageTextures().empty()) {
+        showTexture(materialCopyOf(*ImageTx.at(0)), ad.getImageTextures().front());
+        (void)nativeAd->registerImageGameObjects(ImageTx);
+    }
+    if (!nativeAd->registerIconImageGameObject(Icon)) engine::logMessage(log, "RegisterIconImageGameObjec Unsuccessfull");
+    if (!nativeAd->registerHeadlineTextGameObject(textMesh))
+        engine::logMessage(log, "RegisterHeadlineTextGameObject Unsuccessfull");
+    if (!nativeAd->registerAdChoicesLogoGameObject(adChoices))
+        engine::logMessage(log, "RegisterAdChoicesLogoGameObject Unsuccessfull");
+    nativeAd->onPaidEvent.subscribe([this](const auto& sender, const auto& args) { HandleAdPaidEvent(sender, args); });
+}
+
+void VorsaAdRequest::showWhenAdArrived() {
     const bool shown = AdLoaded || ORTBAd;
     for (engine::MeshRenderer* renderer : {Img_AdMesh, logo_AdMesh, adChoices_mesh}) {
         if (renderer) renderer->setEnabled(shown);

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "adkit/display/bid_records.hpp"
+#include "adkit/display/hand_over.hpp"
 #include "adkit/services/records.hpp"
 #include "adkit/services/rest_client.hpp"
 #include "engine/game_object.hpp"
+#include "engine/nativeads/native_ads.hpp"
 #include "engine/routine.hpp"
 
 namespace engine {
@@ -32,16 +34,23 @@ public:
     int width = 0;         // ad pixels
     float bidfloor = 0;    // US dollars
 
+    VorsaAdRequest() = default;
+    VorsaAdRequest(const VorsaAdRequest&) = default;
+    // The loader goes first, so no handler of it runs while the rest is taken down.
+    ~VorsaAdRequest() override { adLoader.reset(); }
+
     // Creation: takes the billboard's own renderer and its material copy, and children 0 (icon
     // quad), 1 (AdChoices badge) and 2 (caption). The scene has set the fields above.
     void awake() override;
     // Before the first frame: the ad-unit lookup.
     void start() override;
-    // Every frame: the surface, icon and badge are drawn only once an ad is on the billboard.
+    // Every frame: a native ad that arrived is put on the billboard (once), and the surface, icon
+    // and badge are drawn only once an ad is on the billboard.
     void update() override;
 
     // What the flow has reached, for tests and tools.
     bool showsProgrammaticCreative() const { return ORTBAd; }
+    bool holdsNativeAd() const { return AdLoaded; }
     const std::string& receivedAdUnitId() const { return adunitId; }
     const std::string& bidRequestText() const { return jsonrequest; }
 
@@ -61,6 +70,13 @@ private:
     void GettinCreativeTexture(const std::string& url);
     engine::Routine downloadCreative(std::string url);
     void RequestNativeAd(const std::string& AdUnitId);
+    void HandleNativeAdLoaded(const engine::nativeads::AdLoader& sender,
+                              const engine::nativeads::NativeAdEventArgs& args);
+    void HandleNativeAdFailedToLoad(const engine::nativeads::AdLoader& sender,
+                                    const engine::nativeads::AdFailedToLoadEventArgs& args);
+    void HandleAdPaidEvent(const engine::nativeads::NativeAd& sender, const engine::nativeads::AdValueEventArgs& args);
+    void applyNativeAd();
+    void showWhenAdArrived();
 
     UserAgentApi userAgentApi;
     bool ORTBAd = false;
@@ -72,13 +88,16 @@ private:
     RestClient rest;
     std::string baseUrl;
     std::string adunitId;
-    bool NativeAdLoaded = false;
-    bool AdLoaded = false;
+    // Set on the client's worker thread, read on the main thread.
+    HandOverFlag NativeAdLoaded;
+    HandOverFlag AdLoaded;
+    std::shared_ptr<engine::nativeads::NativeAd> nativeAd;  // stored before NativeAdLoaded is raised
     engine::MeshRenderer* adChoices_mesh = nullptr;
     engine::GameObject* Icon = nullptr;
     engine::GameObject* textMesh = nullptr;
     engine::GameObject* adChoices = nullptr;
     std::vector<engine::GameObject*> ImageTx;
+    OwnLoader<engine::nativeads::AdLoader> adLoader;
 };
 
 // A bid's bid floor as sent: widened to 64 bits and rounded to 2 places, halves to even

@@ -36,7 +36,14 @@ struct ClientSettings {
     // Worker threads that load ads, download their images and send trackers.
     int workerThreads = 4;
     // Timeouts and limits of every exchange with the ad network.
-    http::Settings http{std::chrono::milliseconds{5'000}, std::chrono::milliseconds{10'000}};
+    http::Settings http = networkHttpSettings();
+
+    static http::Settings networkHttpSettings() {
+        http::Settings settings;
+        settings.connectTimeout = std::chrono::milliseconds{5'000};
+        settings.totalTimeout = std::chrono::milliseconds{10'000};
+        return settings;
+    }
 };
 
 // An event of `Sender` with arguments `Args`. Subscribing and raising may happen on any thread;
