@@ -1,8 +1,11 @@
 #include "adkit_setup.hpp"
 
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 #include "adkit/services/ad_service.hpp"
+#include "engine/nativeads/native_ads.hpp"
 #include "product.hpp"
 
 std::filesystem::path adkitSettingsFile(const std::string& chosen, const std::filesystem::path& assetsRoot) {
@@ -16,6 +19,15 @@ VorsaSdkScript::PersistantData loadAdkitSettings(engine::Engine& engine, const s
     settings.engine = &engine;
     engine.extension<VorsaSdkScript::AdServiceAddress>().configure(baseUrlOption, settings.adServiceBaseUrl);
     return settings;
+}
+
+void configureNativeAds(engine::Engine& engine, const std::string& urlOption, bool windowed) {
+    engine::nativeads::ClientSettings settings;
+    const char* fromEnvironment = std::getenv(product::kNativeAdsUrlVariable);
+    if (!urlOption.empty()) settings.networkUrl = urlOption;
+    else if (fromEnvironment && *fromEnvironment) settings.networkUrl = fromEnvironment;
+    settings.openLinks = windowed;
+    engine::nativeads::client(engine).configure(std::move(settings));
 }
 
 int runAdkitVerify(const std::filesystem::path& file, const std::string& baseUrlOption) {

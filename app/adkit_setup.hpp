@@ -14,6 +14,9 @@ std::filesystem::path adkitSettingsFile(const std::string& chosen, const std::fi
 // line, environment and asset.
 VorsaSdkScript::PersistantData loadAdkitSettings(engine::Engine& engine, const std::filesystem::path& file,
                                                  const std::string& baseUrlOption);
+// Points the engine's native-ads client at its ad network: `urlOption`, else the environment's
+// variable, else the client's default. Clicked ads open in the browser only when `windowed`.
+void configureNativeAds(engine::Engine& engine, const std::string& urlOption, bool windowed);
 // GETCall, VerifyAndValidate, save; returns the exit status. A failed verification is saved too
 // (ClientVerified false, the endpoint, identifiers and unknown keys as they were); the address is
 // printed with its credentials masked.

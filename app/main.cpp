@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
             "--screenshot needs a window: a display and no --headless (without one: xvfb-run -a -s "
             "'-screen 0 1280x720x24' racer ...)");
     if (!options.headless && !windowed) std::printf("racer: no display found, running headless\n");
+    configureNativeAds(engine, options.nativeAdsUrl, windowed);
 
     Autopilot* autopilot = nullptr;
     if (options.autopilot) {

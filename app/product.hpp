@@ -15,6 +15,8 @@ inline constexpr const char* kVersion = RACER_VERSION;  // the CMake project's v
 inline constexpr const char* kFolder = "racer";
 // Environment variable that names the preference store's file.
 inline constexpr const char* kPrefsVariable = "RACER_PREFS";
+// Environment variable that names the native ad network's bid endpoint (--native-ads-url wins).
+inline constexpr const char* kNativeAdsUrlVariable = "RACER_NATIVE_ADS_URL";
 
 inline void describe(engine::Application& app) {
     app.productName = kName;

@@ -81,7 +81,8 @@ std::optional<int> parseRunOptions(int argc, char** argv, RunOptions& out) {
     app.add_option("--seed", out.seed, "Seed of the engine's random source")->check(seedNumber());
     app.add_option("--input", out.inputFile,
                    "Scripted input: '<time> axis <name> <value>', '<time> key <key> down|up', "
-                   "'<time> click <object path>', '<time> type <object path> <text>'")
+                   "'<time> click <object path>', '<time> type <object path> <text>', '<time> tap <x> <y>' "
+                   "(screen pixels from the top-left)")
         ->check(CLI::ExistingFile);
     app.add_flag("--trace", out.trace,
                  "Print one line per observable change: <time> <frame> <kind> <object path> <value>");
@@ -97,6 +98,9 @@ std::optional<int> parseRunOptions(int argc, char** argv, RunOptions& out) {
     app.add_option("--adkit-base-url", out.adkitBaseUrl,
                    "Address of the ad kit's ad service (also $VORSA_ADKIT_BASE_URL)");
     app.add_option("--adkit-settings", out.adkitSettingsFile, "The ad kit's settings asset (JSON)");
+    app.add_option("--native-ads-url", out.nativeAdsUrl,
+                   "Bid endpoint of the native ad network (also $RACER_NATIVE_ADS_URL; default: the local "
+                   "ad network, http://127.0.0.1:8765/native/openrtb2/auction)");
 
     CLI::App* adkit = app.add_subcommand("adkit", "Ad kit tooling");
     CLI::App* verify = adkit->add_subcommand(

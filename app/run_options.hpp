@@ -20,6 +20,7 @@ struct RunOptions {
     std::string adkitBaseUrl;        // overrides the ad service address of the settings and environment
     std::string adkitSettingsFile;   // the ad kit's settings asset (default: in the game's assets)
     bool adkitVerify = false;        // `racer adkit verify`: prepare the settings asset and exit
+    std::string nativeAdsUrl;        // the native ad network's bid endpoint; empty: environment, else default
     bool autopilot = false;          // the demo drives and presses the menus
     std::string mode;                // with --autopilot: race this mode only
     std::string name = "Autopilot";  // with --autopilot: the name typed on the first screen

@@ -1,5 +1,6 @@
 #include "scenes/circuit.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -45,12 +46,39 @@ constexpr float kMaxLengthMetres = 20000;
 constexpr size_t kMaxPoints = 20000;
 constexpr size_t kMaxBillboards = 100;
 constexpr float kMaxBidfloor = 1000;  // US dollars
+constexpr size_t kMaxPlacements = 20;
+constexpr size_t kMaxAdUnitIdLength = 100;
+
+float readAt(const engine::json::Value& j, const char* what, size_t index) {
+    const float at = j.at("at").get<float>();
+    if (!(at >= 0 && at <= 1))
+        throw std::runtime_error(fmt::format("{} {}: \"at\" must be a fraction of the lap, 0 to 1", what, index));
+    return at;
+}
+
+RoadSide readSide(const engine::json::Value& j, const char* what, size_t index) {
+    const auto side = j.value("side", std::string("outside"));
+    if (side == "left") return RoadSide::Left;
+    if (side == "right") return RoadSide::Right;
+    if (side != "outside")
+        throw std::runtime_error(
+            fmt::format("{} {}: \"side\" must be \"left\", \"right\" or \"outside\"", what, index));
+    return RoadSide::Outside;
+}
+
+// The list under `key`, if the file has one, each entry read by `read`, at most `limit` of them.
+template <class Read>
+void readList(const engine::json::Value& doc, const char* key, size_t limit, Read read) {
+    if (!doc.contains(key)) return;
+    const auto& list = doc.at(key);
+    if (!list.is_array()) throw std::runtime_error(fmt::format("\"{}\" must be a list", key));
+    if (list.size() > limit) throw std::runtime_error(fmt::format("{} {} are more than {}", list.size(), key, limit));
+    for (size_t i = 0; i < list.size(); ++i) read(list[i], i);
+}
 
 BillboardData readBillboard(const engine::json::Value& j, size_t index) {
     BillboardData b;
-    b.at = j.at("at").get<float>();
-    if (!(b.at >= 0 && b.at <= 1))
-        throw std::runtime_error(fmt::format("billboard {}: \"at\" must be a fraction of the lap, 0 to 1", index));
+    b.at = readAt(j, "billboard", index);
     const auto sizeName = j.at("size").get<std::string>();
     const auto size = VorsaSdkScript::imageRatioNamed(sizeName);
     if (!size) throw std::runtime_error(fmt::format("billboard {}: no ad size is named \"{}\"", index, sizeName));
@@ -58,13 +86,25 @@ BillboardData readBillboard(const engine::json::Value& j, size_t index) {
     b.bidfloor = j.value("bidfloor", 0.0f);
     if (!(b.bidfloor >= 0 && b.bidfloor <= kMaxBidfloor))
         throw std::runtime_error(fmt::format("billboard {}: \"bidfloor\" must be 0 to {}", index, kMaxBidfloor));
-    const auto side = j.value("side", std::string("outside"));
-    if (side == "left") b.side = RoadSide::Left;
-    else if (side == "right") b.side = RoadSide::Right;
-    else if (side != "outside")
-        throw std::runtime_error(
-            fmt::format("billboard {}: \"side\" must be \"left\", \"right\" or \"outside\"", index));
+    b.side = readSide(j, "billboard", index);
     return b;
+}
+
+PlacementData readPlacement(const engine::json::Value& j, size_t index) {
+    PlacementData p;
+    const auto kind = j.at("kind").get<std::string>();
+    if (kind == "screen") p.kind = PlacementKind::Screen;
+    else if (kind == "sign") p.kind = PlacementKind::Sign;
+    else throw std::runtime_error(fmt::format("placement {}: \"kind\" must be \"screen\" or \"sign\"", index));
+    p.at = readAt(j, "placement", index);
+    p.side = readSide(j, "placement", index);
+    p.adUnitId = j.at("adUnitId").get<std::string>();
+    const bool printable = std::all_of(p.adUnitId.begin(), p.adUnitId.end(), [](char c) { return c > 0x20 && c < 0x7f; });
+    if (p.adUnitId.empty() || p.adUnitId.size() > kMaxAdUnitIdLength || !printable)
+        throw std::runtime_error(fmt::format(
+            "placement {}: \"adUnitId\" must be 1 to {} printable ASCII characters without spaces", index,
+            kMaxAdUnitIdLength));
+    return p;
 }
 
 // Counts the control points and measures the closed centre line without keeping it, so a huge
@@ -111,13 +151,10 @@ CircuitData loadCircuit(const std::filesystem::path& file) {
             if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > 5000 || std::fabs(p.y) > 5000)
                 throw std::runtime_error("control points must lie within 5000 metres of the origin");
         checkSize(data);
-        if (doc.contains("billboards")) {
-            const auto& list = doc.at("billboards");
-            if (!list.is_array()) throw std::runtime_error("\"billboards\" must be a list");
-            if (list.size() > kMaxBillboards)
-                throw std::runtime_error(fmt::format("{} billboards are more than {}", list.size(), kMaxBillboards));
-            for (size_t i = 0; i < list.size(); ++i) data.billboards.push_back(readBillboard(list[i], i));
-        }
+        readList(doc, "billboards", kMaxBillboards,
+                 [&](const auto& j, size_t i) { data.billboards.push_back(readBillboard(j, i)); });
+        readList(doc, "placements", kMaxPlacements,
+                 [&](const auto& j, size_t i) { data.placements.push_back(readPlacement(j, i)); });
         return data;
     } catch (const std::exception& e) {
         throw std::runtime_error(fmt::format("circuit {} is not valid: {}", file.string(), e.what()));

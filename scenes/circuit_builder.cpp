@@ -15,6 +15,7 @@
 #include "engine/render/texture.hpp"
 #include "race/vehicles/path.hpp"
 #include "scenes/billboard_builder.hpp"
+#include "scenes/placement_builder.hpp"
 #include "scenes/look.hpp"
 
 namespace scenes {
@@ -122,23 +123,45 @@ void buildPath(engine::Engine& e, CircuitObjects& out, const CircuitTrack& track
     out.path = &path;
 }
 
-// Each on its side of the road, beyond the barrier by a margin and half its width (so no end of
-// a turned board reaches the barrier), facing the cars coming up to it.
+struct Spot {
+    Vector3 foot;
+    Vector3 facing;  // level, unit, towards the cars coming up to it
+};
+
+// On its side of the road, beyond the barrier by a margin and half its width (so no end of a
+// turned board reaches the barrier), facing the cars coming up to it.
+Spot besideRoad(const CircuitTrack& track, float at, RoadSide roadSide, float width) {
+    const size_t i = track.atFraction(at);
+    // Outside of a bend: left of a right-hand turn.
+    float side = track.turn[i] > 0 ? 1.0f : -1.0f;
+    if (roadSide == RoadSide::Left) side = 1;
+    else if (roadSide == RoadSide::Right) side = -1;
+    const float offset =
+        track.roadWidth * 0.5f + kBarrierGap + kBarrierThickness + kBillboardMargin + width * 0.5f;
+    const Vector3 foot = track.centre[i] + track.left[i] * (side * offset);
+    Vector3 facing = track.centre[track.ahead(i, -static_cast<long>(track.pointsFor(kBillboardLead)))] - foot;
+    facing.y = 0;
+    return {foot, facing.normalized()};
+}
+
 void buildBillboards(engine::Engine& e, CircuitObjects& out, const CircuitTrack& track,
                      const std::vector<BillboardData>& billboards) {
     auto& stands = e.createObject("Billboards", out.root);
     for (const BillboardData& b : billboards) {
-        const size_t i = track.atFraction(b.at);
-        // Outside of a bend: left of a right-hand turn.
-        float side = track.turn[i] > 0 ? 1.0f : -1.0f;
-        if (b.side == RoadSide::Left) side = 1;
-        else if (b.side == RoadSide::Right) side = -1;
-        const float offset = track.roadWidth * 0.5f + kBarrierGap + kBarrierThickness + kBillboardMargin +
-                             billboardSize(b.size).x * 0.5f;
-        const Vector3 foot = track.centre[i] + track.left[i] * (side * offset);
-        Vector3 facing = track.centre[track.ahead(i, -static_cast<long>(track.pointsFor(kBillboardLead)))] - foot;
-        facing.y = 0;
-        out.billboards.push_back(&placeBillboard(e, stands, b.size, foot, facing.normalized(), b.bidfloor));
+        const Spot spot = besideRoad(track, b.at, b.side, billboardSize(b.size).x);
+        out.billboards.push_back(&placeBillboard(e, stands, b.size, spot.foot, spot.facing, b.bidfloor));
+    }
+}
+
+void buildPlacements(engine::Engine& e, CircuitObjects& out, const CircuitTrack& track,
+                     const std::vector<PlacementData>& placements) {
+    if (placements.empty()) return;
+    auto& group = e.createObject("Native Placements", out.root);
+    for (const PlacementData& p : placements) {
+        const bool screen = p.kind == PlacementKind::Screen;
+        const Spot spot = besideRoad(track, p.at, p.side, screen ? 8.4f : 7.6f);
+        out.placements.push_back(screen ? &placeScreen(e, group, spot.foot, spot.facing, p.adUnitId)
+                                        : &placeSign(e, group, spot.foot, spot.facing, p.adUnitId));
     }
 }
 
@@ -156,8 +179,7 @@ engine::GameObject& triggerAcross(engine::Engine& e, engine::GameObject* parent,
     return obj;
 }
 
-CircuitObjects buildCircuit(engine::Engine& e, const CircuitTrack& track,
-                            const std::vector<BillboardData>& billboards) {
+CircuitObjects buildCircuit(engine::Engine& e, const CircuitTrack& track, const CircuitData& data) {
     CircuitObjects out;
     out.root = &e.createObject("Circuit");
     out.corners = findCorners(track, 0.8f, 10);
@@ -209,7 +231,8 @@ CircuitObjects buildCircuit(engine::Engine& e, const CircuitTrack& track,
 
     buildBarriers(e, *out.root, track);
     buildPath(e, out, track);
-    buildBillboards(e, out, track, billboards);
+    buildBillboards(e, out, track, data.billboards);
+    buildPlacements(e, out, track, data.placements);
 
     // Two columns, 8 m apart in rows, behind the line.
     for (int slot = 0; slot < 4; ++slot) {

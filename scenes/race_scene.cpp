@@ -101,7 +101,7 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     RaceScene race;
     const CircuitData circuit = loadCircuit(assetPath(e, setup.circuitFile));
     race.track = sampleCircuit(circuit);
-    race.circuit = buildCircuit(e, race.track, circuit.billboards);
+    race.circuit = buildCircuit(e, race.track, circuit);
     race.lines = &e.createObject("Lines");
     // Where the AI drivers ease off and pick up again.
     auto& turns = e.createObject("TurningPoints", race.lines);

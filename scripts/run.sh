@@ -4,7 +4,9 @@
 # ad kit's settings asset in the build folder is verified there first, as a publisher's would be,
 # so the bidding endpoint comes from the verification. The game runs in a window when there is a
 # display; otherwise the demo runs headless and prints its progress and results (the engine's
-# plain log lines are left out). The dev server stops when the game ends.
+# plain log lines are left out). The dev server's native ad network serves the native ads
+# ($RACER_NATIVE_ADS_URL names another). The dev server stops when the game ends and prints the
+# network's summary to its log.
 set -euo pipefail
 build=${1:-build/release}
 shift || true
@@ -59,6 +61,12 @@ elif start_server; then
   echo "Local ad service: $base_url (the example configuration; requests logged in $server_log)"
 fi
 
+# The local ad network of the dev server serves the native ads, unless the environment names another.
+native_option=()
+if [ -n "$server_pid" ] && [ -z "${RACER_NATIVE_ADS_URL:-}" ]; then
+  native_option=(--native-ads-url "$base_url/native/openrtb2/auction")
+fi
+
 # The settings asset's copy, verified at the service: never the asset in assets/ itself.
 asset="$build/share/racer/assets/adkit/PersistantData.json"
 [ -f "$asset" ] || asset="$root/assets/adkit/PersistantData.json"
@@ -77,7 +85,7 @@ else
     "with its billboards hidden."
 fi
 
-game=("$racer" --adkit-settings "$settings" "${url_option[@]}")
+game=("$racer" --adkit-settings "$settings" "${url_option[@]}" "${native_option[@]}")
 set +e
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   "${game[@]}" "$@"

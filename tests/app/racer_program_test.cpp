@@ -470,10 +470,18 @@ TEST(RacerDeterminism, SeededAutopilotRunsAreByteIdentical) {
         const auto prefs = tempFile("det-prefs.json");  // the same path both times: it may show in the log
         const auto dump = tempFile("det-dump-" + tag + ".json");
         std::filesystem::remove(prefs);
-        Result r = runRacer("--headless --autopilot --seed 11 --trace --adkit-base-url ftp://127.0.0.1:1 --prefs " +
-                            prefs.string() + " --dump-scene " + dump.string());
+        Result r = runRacer(
+            "--headless --autopilot --seed 11 --trace --adkit-base-url ftp://127.0.0.1:1 --native-ads-url "
+            "ftp://127.0.0.1:1 --prefs " +
+            prefs.string() + " --dump-scene " + dump.string());
         EXPECT_EQ(r.status, 0) << r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0);
-        Run result{r.out, fileText(dump)};
+        // The native-ads client reports a failed load from its own thread, so the frame its line
+        // lands in is the thread's timing, not the game's.
+        std::string out;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(" not loaded ") == std::string::npos) out += line + "\n";
+        Run result{out, fileText(dump)};
         std::filesystem::remove(prefs);
         std::filesystem::remove(dump);
         return result;

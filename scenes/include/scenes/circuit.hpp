@@ -5,10 +5,12 @@
 // points.
 //
 //   {"name": "...", "roadWidth": 14, "spacing": 2, "controlPoints": [[0, 0], [60, 0], ...],
-//    "billboards": [{"at": 0.05, "size": "Ratio300x250", "bidfloor": 0.5, "side": "right"}, ...]}
+//    "billboards": [{"at": 0.05, "size": "Ratio300x250", "bidfloor": 0.5, "side": "right"}, ...],
+//    "placements": [{"kind": "screen", "at": 0.97, "side": "left", "adUnitId": "..."}, ...]}
 //
-// A billboard's "side" (of the direction of travel) is optional: without it the board stands on
-// the outside of the bend there.
+// A billboard's or placement's "side" (of the direction of travel) is optional: without it the
+// board stands on the outside of the bend there. A placement shows a native ad of its own ad
+// unit: a "screen" is a big screen on a stand, a "sign" a wide sign on a low wall.
 
 #include <filesystem>
 #include <string>
@@ -30,17 +32,28 @@ struct BillboardData {
     float bidfloor = 0;  // the slot's minimum bid, US dollars
 };
 
+enum class PlacementKind { Screen, Sign };
+
+// A fixed native ad placement beside the road, with the outside ad network's ad unit it shows.
+struct PlacementData {
+    PlacementKind kind = PlacementKind::Screen;
+    float at = 0;  // as for a billboard
+    RoadSide side = RoadSide::Outside;
+    std::string adUnitId;  // 1 to 100 printable ASCII characters
+};
+
 struct CircuitData {
     std::string name;
     float roadWidth = 12;
     float spacing = 2;  // metres between sampled points
     std::vector<engine::Vector2> controlPoints;
     std::vector<BillboardData> billboards;
+    std::vector<PlacementData> placements;
 };
 
 // Throws std::runtime_error naming the file and the fault (fewer than three points, a road width
-// or point spacing out of range, bad numbers, a billboard of an unknown size or side, or out of
-// range).
+// or point spacing out of range, bad numbers, a billboard of an unknown size or side, a placement
+// of an unknown kind or with a bad ad unit id, or out of range).
 CircuitData loadCircuit(const std::filesystem::path& file);
 
 struct CircuitTrack {

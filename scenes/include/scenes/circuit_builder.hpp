@@ -1,6 +1,6 @@
 #pragma once
 // Builds a circuit's objects from its sampled track: road and grass (tagged "ground"), kerbs,
-// barriers, the AI path, the start grid and the billboards of the circuit's file. The race scenes put their lines
+// barriers, the AI path, the start grid, and the billboards and native ad placements of the circuit's file. The race scenes put their lines
 // across the road with triggerAcross and add the race rules to them.
 
 #include <vector>
@@ -20,10 +20,11 @@ struct CircuitObjects {
     engine::GameObject* path = nullptr;           // AI path nodes, in driving order
     std::vector<Pose> grid;                       // start slots behind the line, pole first
     std::vector<engine::GameObject*> billboards;  // the ad slots, in the circuit file's order
+    std::vector<engine::GameObject*> placements;  // the native placements' objects (Pimp, Pmp), in file order
     std::vector<Corner> corners;
 };
 
-CircuitObjects buildCircuit(engine::Engine& e, const CircuitTrack& track, const std::vector<BillboardData>& billboards);
+CircuitObjects buildCircuit(engine::Engine& e, const CircuitTrack& track, const CircuitData& data);
 
 // A trigger volume across the road at track point `index`, `depth` metres long along the road.
 engine::GameObject& triggerAcross(engine::Engine& e, engine::GameObject* parent, const CircuitTrack& track,
