@@ -99,11 +99,12 @@ PlacementData readPlacement(const engine::json::Value& j, size_t index) {
     p.at = readAt(j, "placement", index);
     p.side = readSide(j, "placement", index);
     p.adUnitId = j.at("adUnitId").get<std::string>();
-    const bool printable = std::all_of(p.adUnitId.begin(), p.adUnitId.end(), [](char c) { return c > 0x20 && c < 0x7f; });
+    const bool printable =
+        std::all_of(p.adUnitId.begin(), p.adUnitId.end(), [](char c) { return c > 0x20 && c < 0x7f; });
     if (p.adUnitId.empty() || p.adUnitId.size() > kMaxAdUnitIdLength || !printable)
-        throw std::runtime_error(fmt::format(
-            "placement {}: \"adUnitId\" must be 1 to {} printable ASCII characters without spaces", index,
-            kMaxAdUnitIdLength));
+        throw std::runtime_error(
+            fmt::format("placement {}: \"adUnitId\" must be 1 to {} printable ASCII characters without spaces", index,
+                        kMaxAdUnitIdLength));
     return p;
 }
 

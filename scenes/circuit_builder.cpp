@@ -15,8 +15,8 @@
 #include "engine/render/texture.hpp"
 #include "race/vehicles/path.hpp"
 #include "scenes/billboard_builder.hpp"
-#include "scenes/placement_builder.hpp"
 #include "scenes/look.hpp"
+#include "scenes/placement_builder.hpp"
 
 namespace scenes {
 
@@ -136,8 +136,7 @@ Spot besideRoad(const CircuitTrack& track, float at, RoadSide roadSide, float wi
     float side = track.turn[i] > 0 ? 1.0f : -1.0f;
     if (roadSide == RoadSide::Left) side = 1;
     else if (roadSide == RoadSide::Right) side = -1;
-    const float offset =
-        track.roadWidth * 0.5f + kBarrierGap + kBarrierThickness + kBillboardMargin + width * 0.5f;
+    const float offset = track.roadWidth * 0.5f + kBarrierGap + kBarrierThickness + kBillboardMargin + width * 0.5f;
     const Vector3 foot = track.centre[i] + track.left[i] * (side * offset);
     Vector3 facing = track.centre[track.ahead(i, -static_cast<long>(track.pointsFor(kBillboardLead)))] - foot;
     facing.y = 0;

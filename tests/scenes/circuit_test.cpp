@@ -42,6 +42,24 @@ TEST(Circuit, BadFilesAreRefusedWithTheirReason) {
          "\"bidfloor\""},
         {"billboard-no-size", R"({"controlPoints": [[0,0],[90,0],[45,70]], "billboards": [{"at": 0}]})", "size"},
         {"billboards-not-a-list", R"({"controlPoints": [[0,0],[90,0],[45,70]], "billboards": 3})", "must be a list"},
+        {"placement-kind",
+         R"({"controlPoints": [[0,0],[90,0],[45,70]], "placements": [{"kind": "blimp", "at": 0, "adUnitId": "u"}]})",
+         "placement 0: \"kind\""},
+        {"placement-at",
+         R"({"controlPoints": [[0,0],[90,0],[45,70]], "placements": [{"kind": "sign", "at": -0.1, "adUnitId": "u"}]})",
+         "placement 0: \"at\""},
+        {"placement-side",
+         R"({"controlPoints": [[0,0],[90,0],[45,70]], "placements": [{"kind": "sign", "at": 0, "side": "up", "adUnitId": "u"}]})",
+         "placement 0: \"side\""},
+        {"placement-no-unit", R"({"controlPoints": [[0,0],[90,0],[45,70]], "placements": [{"kind": "sign", "at": 0}]})",
+         "adUnitId"},
+        {"placement-empty-unit",
+         R"({"controlPoints": [[0,0],[90,0],[45,70]], "placements": [{"kind": "sign", "at": 0, "adUnitId": ""}]})",
+         "\"adUnitId\" must be"},
+        {"placement-unit-with-newline",
+         R"({"controlPoints": [[0,0],[90,0],[45,70]], "placements": [{"kind": "sign", "at": 0, "adUnitId": "a\nb"}]})",
+         "\"adUnitId\" must be"},
+        {"placements-not-a-list", R"({"controlPoints": [[0,0],[90,0],[45,70]], "placements": {}})", "must be a list"},
     };
     for (const Case& c : cases) {
         auto file = writeCircuit(c.name, c.json);
@@ -80,7 +98,24 @@ TEST(Circuit, BillboardsAreReadInOrderWithTheirDefaults) {
 
     auto none = writeCircuit("no-billboards", R"({"controlPoints": [[0,0],[90,0],[45,70]]})");
     EXPECT_TRUE(scenes::loadCircuit(none).billboards.empty());
+    EXPECT_TRUE(scenes::loadCircuit(none).placements.empty());
     std::filesystem::remove(none);
+}
+
+TEST(Circuit, PlacementsAreReadInOrder) {
+    auto file = writeCircuit("placements", R"({"controlPoints": [[0,0],[90,0],[45,70]], "placements": [
+        {"kind": "screen", "at": 0.97, "side": "left", "adUnitId": "unit-screen"},
+        {"kind": "sign", "at": 0.5, "adUnitId": "unit-sign"}]})");
+    const auto placements = scenes::loadCircuit(file).placements;
+    std::filesystem::remove(file);
+    ASSERT_EQ(placements.size(), 2u);
+    EXPECT_EQ(placements[0].kind, scenes::PlacementKind::Screen);
+    EXPECT_EQ(placements[0].at, 0.97f);
+    EXPECT_EQ(placements[0].side, scenes::RoadSide::Left);
+    EXPECT_EQ(placements[0].adUnitId, "unit-screen");
+    EXPECT_EQ(placements[1].kind, scenes::PlacementKind::Sign);
+    EXPECT_EQ(placements[1].side, scenes::RoadSide::Outside);
+    EXPECT_EQ(placements[1].adUnitId, "unit-sign");
 }
 
 TEST(Circuit, DeeplyNestedFileIsRefusedWithTheLimit) {

@@ -18,7 +18,8 @@ class Texture;
 
 namespace VorsaSdkScript::Display {
 
-using LoadedHandler = engine::nativeads::Event<engine::nativeads::AdLoader, engine::nativeads::NativeAdEventArgs>::Handler;
+using LoadedHandler =
+    engine::nativeads::Event<engine::nativeads::AdLoader, engine::nativeads::NativeAdEventArgs>::Handler;
 using FailedHandler =
     engine::nativeads::Event<engine::nativeads::AdLoader, engine::nativeads::AdFailedToLoadEventArgs>::Handler;
 

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "adkit/display/html_adm.hpp"
-#include "native_steps.hpp"
 #include "adkit/services/ad_service.hpp"
 #include "adkit/services/vorsa_ad_manager.hpp"
 #include "engine/device_info.hpp"
@@ -19,6 +18,7 @@
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/render/text_mesh.hpp"
 #include "engine/text_encoding.hpp"
+#include "native_steps.hpp"
 
 namespace VorsaSdkScript::Display {
 
@@ -271,8 +271,8 @@ void VorsaAdRequest::HandleAdPaidEvent(const engine::nativeads::NativeAd&,
                                        const engine::nativeads::AdValueEventArgs& args) {
     const engine::nativeads::AdValue& value = args.adValue;
     engine::Log& log = engine().log();
-    engine::logMessage(
-        log, fmt::format(" HandleAdPaidEvent received impression-level ad revenue (in micros): {} ", value.valueMicros));
+    engine::logMessage(log, fmt::format(" HandleAdPaidEvent received impression-level ad revenue (in micros): {} ",
+                                        value.valueMicros));
     engine::logMessage(log, fmt::format("precision: {} ", engine::nativeads::precisionTypeName(value.precision)));
     engine::logMessage(log, "currency: " + printable(value.currencyCode) + " ");
 }
@@ -300,7 +300,8 @@ void VorsaAdRequest::applyNativeAd() {
         showTexture(materialCopyOf(*ImageTx.at(0)), ad.getImageTextures().front());
         (void)nativeAd->registerImageGameObjects(ImageTx);
     }
-    if (!nativeAd->registerIconImageGameObject(Icon)) engine::logMessage(log, "RegisterIconImageGameObjec Unsuccessfull");
+    if (!nativeAd->registerIconImageGameObject(Icon))
+        engine::logMessage(log, "RegisterIconImageGameObjec Unsuccessfull");
     if (!nativeAd->registerHeadlineTextGameObject(textMesh))
         engine::logMessage(log, "RegisterHeadlineTextGameObject Unsuccessfull");
     if (!nativeAd->registerAdChoicesLogoGameObject(adChoices))

@@ -4,8 +4,8 @@
 
 #include "engine/engine.hpp"
 #include "engine/render/material.hpp"
-#include "engine/render/texture.hpp"
 #include "engine/render/text_mesh.hpp"
+#include "engine/render/texture.hpp"
 #include "native_steps.hpp"
 
 namespace VorsaSdkScript::Display {

@@ -26,7 +26,7 @@ public:
     // The loader goes first, so no handler of it runs while the rest is taken down.
     ~NativePlacement() override { adLoader.reset(); }
 
-    std::string AdUnitId;        // the outside ad network's ad unit for this placement
+    std::string AdUnitId;         // the outside ad network's ad unit for this placement
     HandOverFlag NativeAdLoaded;  // an ad waits to be applied (set on the client's worker thread)
 
 private:
