@@ -1,25 +1,34 @@
-// What the ad kit costs a race frame: the time-challenge scene with its seven billboards each
-// waiting on its bid, against the same scene with every billboard's ad request switched off
-// before the first frame. Both run headless at 1/60 s a frame, the player at full throttle.
-// The loopback ad service sends every billboard down the programmatic route and the bidder
-// never answers, so the exchanges stay in flight while the frames are timed.
+// What the ad kit costs a race frame, headless at 1/60 s a frame with the player at full throttle,
+// in the time-challenge scene against the same scene with every ad component switched off before
+// the first frame:
+// - programmatic: the loopback ad service sends every billboard down the programmatic route and
+//   the bidder never answers, so the seven exchanges stay in flight while the frames are timed;
+// - native: every billboard and both fixed placements show a native ad of the local ad network,
+//   whose objects the native-ads client tracks every frame.
 
 #include <benchmark/benchmark.h>
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "adkit/display/native_placements.hpp"
 #include "adkit/display/vorsa_ad_request.hpp"
 #include "adkit/services/ad_service.hpp"
 #include "adkit/services/persistant_data.hpp"
 #include "adkit/services/vorsa_ad_manager.hpp"
+#include "devserver/native_network.hpp"
 #include "engine/engine.hpp"
+#include "engine/nativeads/native_ads.hpp"
 #include "engine/physics/physics_world.hpp"
+#include "engine/render/text_mesh.hpp"
 #include "kit_test_support.hpp"
 #include "race/rules/lap_time_manager.hpp"
 #include "race/rules/race_state.hpp"
@@ -28,12 +37,15 @@
 
 namespace {
 
+using VorsaSdkScript::Display::Pimp;
+using VorsaSdkScript::Display::Pmp;
 using VorsaSdkScript::Display::VorsaAdRequest;
 
 constexpr float kFrame = 1.0f / 60;
 constexpr double kWarmUpSeconds = 5;  // the countdown, the lookups and every bid posted
 constexpr int kTimedFrames = 1800;
 constexpr int kBillboards = 7;  // on the harbour oval
+constexpr int kPlacements = 2;  // a Pimp and a Pmp
 
 // The ad service and a bidder that holds every bid until the round that sent it is over.
 class HoldingExchange {
@@ -93,9 +105,48 @@ void resetClassWideState() {
     VorsaSdkScript::VorsaAdManager::resetClassState();
 }
 
+// The ad service and the native ad network on one loopback server: every billboard gets the
+// native ad unit "bench-native", and the placements' units are served too.
+class NativeExchange {
+public:
+    NativeExchange() {
+        server_ = std::make_unique<devserver::DevServer>();
+        server_->mount(std::make_unique<kit_test::ScriptedRoutes>([](devserver::Routes& routes) {
+            routes.post(std::string(VorsaSdkScript::kAdUnitIdsPath), [](const auto&, auto& response) {
+                response.set_content(R"({"success":true,"message":"ok","payload":["bench-native"],"code":200})",
+                                     "application/json");
+            });
+        }));
+        std::string units;
+        for (const char* unit : {"bench-native", "demo-native-screen", "demo-native-pitwall"})
+            units += fmt::format(
+                R"({}"{}": {{"headline": "Bench Ad", "price": 1.0, "link": "https://example.com/bench",
+                   "images": [{{"width": 300, "height": 250, "color": "#336699", "label": "Bench"}}],
+                   "icon": {{"size": 32, "color": "#993366", "label": "B"}}}})",
+                units.empty() ? "" : ",", unit);
+        server_->mount(std::make_unique<devserver::NativeNetwork>(devserver::NativeNetworkConfig::fromJson(
+            devserver::ordered_json::parse(R"({"adUnits": {)" + units + "}}"))));
+        server_->start(0);
+    }
+    ~NativeExchange() { server_->stop(); }
+    std::string baseUrl() const { return server_->baseUrl(); }
+
+private:
+    std::unique_ptr<devserver::DevServer> server_;
+};
+
+struct RaceRun {
+    std::string adServiceUrl;
+    std::string nativeAdsUrl;
+    bool adsOn = false;
+    // Before the timed frames, with real time to let the network answer: true once the ads are
+    // where the run wants them.
+    std::function<bool(engine::Engine&)> ready;
+};
+
 // One run of the scene; returns the mean wall time of a timed frame in seconds, or a negative
-// value when the bids did not all go out.
-double timedFrames(HoldingExchange& exchange, VorsaSdkScript::PersistantData& settings, bool kitOn) {
+// value when the ads did not get ready.
+double timedFrames(VorsaSdkScript::PersistantData& settings, const RaceRun& run) {
     resetClassWideState();
     double perFrame = 0;
     {
@@ -104,28 +155,41 @@ double timedFrames(HoldingExchange& exchange, VorsaSdkScript::PersistantData& se
         game.application().assetsRoot = RACER_ASSETS_DIR;
         game.application().identifier = "com.example.racer";
         game.extension<scenes::SceneContext>().adkitSettings = &settings;
-        game.extension<VorsaSdkScript::AdServiceAddress>().setBaseUrl(exchange.baseUrl());
+        game.extension<VorsaSdkScript::AdServiceAddress>().setBaseUrl(run.adServiceUrl);
+        engine::nativeads::ClientSettings client;
+        client.networkUrl = run.nativeAdsUrl;
+        client.openLinks = false;
+        engine::nativeads::client(game).configure(client);
         scenes::registerAll(game.scenes());
         game.loadSceneNow("timeChallenge");
 
-        int slots = 0;
+        int slots = 0, placements = 0;
         game.forEachObject([&](engine::GameObject& object) {
+            // Awoken, but never started.
             if (auto* request = object.getComponent<VorsaAdRequest>()) {
                 ++slots;
-                if (!kitOn) request->setEnabled(false);  // awoken, but never starts
+                request->setEnabled(run.adsOn);
+            }
+            if (auto* pimp = object.getComponent<Pimp>()) {
+                ++placements;
+                pimp->setEnabled(run.adsOn);
+            }
+            if (auto* pmp = object.getComponent<Pmp>()) {
+                ++placements;
+                pmp->setEnabled(run.adsOn);
             }
         });
-        if (slots != kBillboards) return -1;
+        if (slots != kBillboards || placements != kPlacements) return -1;
 
         game.input().setAxis(engine::InputSource::Script, "Vertical", 1);
         const double loaded = game.time().time;
         while (game.time().time - loaded < kWarmUpSeconds) game.step(kFrame);
-        if (kitOn) {
-            for (int wait = 0; wait < 200 && exchange.held() < kBillboards; ++wait) {
+        if (run.adsOn) {
+            for (int wait = 0; wait < 400 && !run.ready(game); ++wait) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 game.step(kFrame);
             }
-            if (exchange.held() != kBillboards) return -1;
+            if (!run.ready(game)) return -1;
         }
 
         const auto begin = std::chrono::steady_clock::now();
@@ -133,27 +197,24 @@ double timedFrames(HoldingExchange& exchange, VorsaSdkScript::PersistantData& se
         perFrame = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() / kTimedFrames;
         benchmark::DoNotOptimize(game.time().fixedTime);
     }
-    exchange.releaseRound();  // the engine has dropped its transfers; free the server's workers
     resetClassWideState();
     return perFrame;
 }
 
-// Each iteration is one round: the scene with the kit off, then with it on.
-void BM_RaceFrameKitOnOverOff(benchmark::State& state) {
-    HoldingExchange exchange;
-    VorsaSdkScript::PersistantData settings;
-    settings.GameID = "game-1";
-    settings.ClientId = "client-1";
-    settings.ClientVerified = true;
-    settings.ORTBEndPoint = exchange.url("/bid");
-
+// Each iteration is one round: the scene with the ads off, then with them on; the counters give
+// both frame times and their ratio.
+void timeRounds(benchmark::State& state, VorsaSdkScript::PersistantData& settings, RaceRun run,
+                const std::function<void()>& afterRound, const char* what) {
     double off = 0;
     double on = 0;
     for (auto _ : state) {
-        const double offFrame = timedFrames(exchange, settings, false);
-        const double onFrame = timedFrames(exchange, settings, true);
+        run.adsOn = false;
+        const double offFrame = timedFrames(settings, run);
+        run.adsOn = true;
+        const double onFrame = timedFrames(settings, run);
+        afterRound();
         if (offFrame < 0 || onFrame < 0) {
-            state.SkipWithError("the scene's billboards did not all wait on their bids");
+            state.SkipWithError("the scene's ads did not get ready");
             break;
         }
         off += offFrame;
@@ -162,13 +223,59 @@ void BM_RaceFrameKitOnOverOff(benchmark::State& state) {
     }
     const double rounds = static_cast<double>(state.iterations());
     if (rounds == 0 || off == 0) return;
-    state.counters["kit_off_frame_us"] = off / rounds * 1e6;
-    state.counters["kit_on_frame_us"] = on / rounds * 1e6;
-    state.counters["kit_on_over_off"] = on / off;
-    std::printf("race frame: kit off %.1f us, kit on %.1f us, on/off %.3f\n", off / rounds * 1e6, on / rounds * 1e6,
-                on / off);
+    state.counters["ads_off_frame_us"] = off / rounds * 1e6;
+    state.counters["ads_on_frame_us"] = on / rounds * 1e6;
+    state.counters["ads_on_over_off"] = on / off;
+    std::printf("race frame, %s: ads off %.1f us, ads on %.1f us, on/off %.3f\n", what, off / rounds * 1e6,
+                on / rounds * 1e6, on / off);
 }
-BENCHMARK(BM_RaceFrameKitOnOverOff)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+void BM_RaceFrameProgrammaticOverNone(benchmark::State& state) {
+    HoldingExchange exchange;
+    VorsaSdkScript::PersistantData settings;
+    settings.GameID = "game-1";
+    settings.ClientId = "client-1";
+    settings.ClientVerified = true;
+    settings.ORTBEndPoint = exchange.url("/bid");
+    RaceRun run;
+    run.adServiceUrl = exchange.baseUrl();
+    run.nativeAdsUrl = kit_test::unreachableBaseUrl() + "/native/openrtb2/auction";
+    run.ready = [&](engine::Engine&) { return exchange.held() >= kBillboards; };
+    // The engine has dropped its transfers; free the server's workers.
+    timeRounds(
+        state, settings, run, [&] { exchange.releaseRound(); }, "programmatic");
+}
+BENCHMARK(BM_RaceFrameProgrammaticOverNone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// Ready when every billboard holds its ad and both placements show theirs.
+bool nativeAdsShown(engine::Engine& game) {
+    int shown = 0;
+    game.forEachObject([&](engine::GameObject& object) {
+        if (auto* request = object.getComponent<VorsaAdRequest>()) shown += request->holdsNativeAd();
+        if (object.getComponent<Pimp>() || object.getComponent<Pmp>()) {
+            auto* placement = object.getComponent<Pimp>();
+            engine::GameObject* caption = placement ? placement->text : object.getComponent<Pmp>()->text;
+            auto* text = caption ? caption->getComponent<engine::TextMesh>() : nullptr;
+            shown += text && !text->text.empty();
+        }
+    });
+    return shown == kBillboards + kPlacements;
+}
+
+void BM_RaceFrameNativeOverNone(benchmark::State& state) {
+    NativeExchange exchange;
+    VorsaSdkScript::PersistantData settings;
+    settings.GameID = "game-1";
+    settings.ClientId = "client-1";
+    settings.ClientVerified = true;
+    RaceRun run;
+    run.adServiceUrl = exchange.baseUrl();
+    run.nativeAdsUrl = exchange.baseUrl() + "/native/openrtb2/auction";
+    run.ready = nativeAdsShown;
+    timeRounds(
+        state, settings, run, [] {}, "native");
+}
+BENCHMARK(BM_RaceFrameNativeOverNone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 }  // namespace
 

@@ -9,8 +9,9 @@ target_sources(bench_display PRIVATE
 target_include_directories(bench_display PRIVATE ${CMAKE_SOURCE_DIR}/tests/adkit/display
   ${CMAKE_SOURCE_DIR}/tests/adkit/services ${CMAKE_SOURCE_DIR}/tests/engine/http)
 target_include_directories(bench_display SYSTEM PRIVATE ${STB_INCLUDE_DIRS})
-# A race frame with every billboard's bid in flight, against the same scene with the kit off.
+# A race frame with every billboard's bid in flight, and with every billboard and placement showing a
+# native ad, each against the same scene with the ads off.
 racer_bench(bench_kit_frame racer_scenes race_rules race_vehicles adkit_display adkit_services adkit_devserver
-  engine_core engine_http engine_physics)
+  engine_core engine_http engine_nativeads engine_physics engine_render_data fmt::fmt)
 target_sources(bench_kit_frame PRIVATE ${CMAKE_SOURCE_DIR}/tests/adkit/services/kit_test_support.cpp)
 target_include_directories(bench_kit_frame PRIVATE ${CMAKE_SOURCE_DIR}/tests/adkit/services)

@@ -51,6 +51,8 @@ public:
     // What the flow has reached, for tests and tools.
     bool showsProgrammaticCreative() const { return ORTBAd; }
     bool holdsNativeAd() const { return AdLoaded; }
+    // The native route's loader, once the route has started (null before, and on the other route).
+    engine::nativeads::AdLoader* nativeAdLoader() const { return adLoader ? &*adLoader : nullptr; }
     const std::string& receivedAdUnitId() const { return adunitId; }
     const std::string& bidRequestText() const { return jsonrequest; }
 

@@ -1,0 +1,418 @@
+// The native route of a billboard, VorsaGamRoute and the fixed placements, against the dev
+// server's native ad network on loopback and the engine's own native-ads client.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "adkit/display/native_placements.hpp"
+#include "adkit/display/vorsa_ad_request.hpp"
+#include "adkit/display/vorsa_gam_route.hpp"
+#include "devserver/native_network.hpp"
+#include "display_test_support.hpp"
+#include "engine/http/client.hpp"
+#include "engine/input_script.hpp"
+#include "engine/nativeads/native_ads.hpp"
+#include "engine/physics/box_collider.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "engine/render/primitives.hpp"
+#include "engine/render/text_mesh.hpp"
+#include "engine/render/texture.hpp"
+
+namespace {
+
+using display_test::Billboard;
+using display_test::Exchange;
+using display_test::KitRun;
+using VorsaSdkScript::Display::Pimp;
+using VorsaSdkScript::Display::Pmp;
+using VorsaSdkScript::Display::VorsaGamRoute;
+
+// The network's ad units: image sizes tell the images apart.
+constexpr const char* kUnits = R"({
+  "adUnits": {
+    "unit-two-images": { "headline": "Fresh Tyres Weekend", "sponsoredBy": "Example Tyres", "price": 1.5,
+                         "link": "https://example.com/tyres",
+                         "images": [ { "width": 60, "height": 50, "color": "#204080", "label": "A" },
+                                     { "width": 40, "height": 30, "color": "#802040", "label": "B" } ],
+                         "icon": { "size": 16, "color": "#208040", "label": "T" } },
+    "unit-no-images": { "headline": "Just Words", "price": 0.5, "link": "https://example.com/words",
+                        "images": [], "icon": { "size": 16, "color": "#208040", "label": "W" } },
+    "unit-no-fill": { "noFill": true }
+  }
+})";
+
+std::string adUnitReply(const std::string& unit) {
+    return fmt::format(R"({{"success":true,"message":"ok","payload":["{}"],"code":200}})", unit);
+}
+
+// One per test: the ad service (the billboards' lookup), the native ad network, an engine whose
+// client asks that network and never opens a browser, and a camera looking at the origin from
+// 6 m in front (-z), where the test objects stand.
+class NativeRouteTest : public ::testing::Test {
+protected:
+    NativeRouteTest() {
+        network = std::make_unique<devserver::DevServer>();
+        network->mount(std::make_unique<devserver::NativeNetwork>(
+            devserver::NativeNetworkConfig::fromJson(devserver::ordered_json::parse(kUnits))));
+        network->start(0);
+        run.engine().extension<engine::PhysicsWorld>();
+        engine::nativeads::ClientSettings settings;
+        settings.networkUrl = network->baseUrl() + "/native/openrtb2/auction";
+        settings.openLinks = false;
+        engine::nativeads::client(run.engine()).configure(settings);
+        auto& camera = run.engine().createObject("Camera").addComponent<engine::Camera>();
+        camera.transform().setPosition({0, 0, -6});
+        camera.transform().lookAt({0, 0, 0});
+    }
+    ~NativeRouteTest() override { network->stop(); }
+
+    // A billboard at the origin whose surface can be clicked; the ad service names `unit`.
+    Billboard billboard(const std::string& unit) {
+        auto script = exchange.script();
+        script.adUnitStatus = 200;
+        script.adUnitBody = adUnitReply(unit);
+        exchange.setScript(script);
+        Billboard b = display_test::makeBillboard(run.engine(), "Billboard", 300, 250);
+        b.object->addComponent<engine::BoxCollider>().setSize({3, 2.5f, 0.02f});
+        return b;
+    }
+    static engine::TextMesh& caption(const Billboard& b) {
+        return *b.object->transform().child(2).gameObject().getComponent<engine::TextMesh>();
+    }
+    bool applied(const Billboard& b) { return !caption(b).text.empty(); }
+    int count(const std::string& message) {
+        int n = 0;
+        for (const std::string& m : run.messages()) n += m == message;
+        return n;
+    }
+    nlohmann::json report() {
+        engine::http::Request get;
+        get.url = network->baseUrl() + "/native/report";
+        const engine::http::Result result = engine::http::send(get);
+        EXPECT_TRUE(result.ok()) << result.error;
+        return nlohmann::json::parse(result.body);
+    }
+    void tap(float x, float y) {
+        auto script = engine::InputScript::parse(fmt::format("0 tap {} {}\n", x, y));
+        script.applyDue(run.engine(), 0);
+    }
+
+    Exchange exchange;
+    KitRun run{exchange};
+    std::unique_ptr<devserver::DevServer> network;
+};
+
+TEST_F(NativeRouteTest, ABillboardShowsImageZeroTheIconTheBadgeAndTheHeadline) {
+    Billboard b = billboard("unit-two-images");
+    EXPECT_TRUE(b.hidden());
+    ASSERT_TRUE(run.stepUntil([&] { return applied(b); }));
+    run.stepFrames(2);
+
+    EXPECT_TRUE(b.shown());
+    auto image = b.surface->material().mainTexture();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 60) << "image 0, not image 1";
+    EXPECT_EQ(b.surface->material().getTexture(engine::Material::kEmissionMap), image);
+    EXPECT_FALSE(b.sharedMaterial->mainTexture()) << "only the billboard's own copy";
+    auto icon = b.icon->material().mainTexture();
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->width(), 16);
+    EXPECT_EQ(b.icon->material().getTexture(engine::Material::kEmissionMap), icon);
+    auto badge = b.badge->material().mainTexture();
+    ASSERT_TRUE(badge);
+    EXPECT_NE(badge, icon);
+    EXPECT_EQ(b.badge->material().getTexture(engine::Material::kEmissionMap), badge);
+
+    const engine::TextMesh& text = caption(b);
+    EXPECT_EQ(text.text, "Fresh Tyres Weekend");
+    EXPECT_FLOAT_EQ(text.characterSize, 0.4f);
+    EXPECT_EQ(text.anchor, engine::TextAnchor::MiddleCenter);
+    EXPECT_EQ(text.color, (engine::Color{0, 0, 0, 1}));
+    auto* box = text.gameObject().getComponent<engine::BoxCollider>();
+    ASSERT_TRUE(box);
+    EXPECT_FALSE(box->isTrigger());
+
+    EXPECT_EQ(run.countStartingWith(" loaded "), 1);
+    EXPECT_EQ(count("Fresh Tyres Weekend"), 1);
+    EXPECT_EQ(run.countStartingWith("Register"), 0) << "every registration succeeded";
+}
+
+TEST_F(NativeRouteTest, AnAdWithoutImagesShowsTheSurfaceAsItWas) {
+    Billboard b = billboard("unit-no-images");
+    ASSERT_TRUE(run.stepUntil([&] { return applied(b); }));
+    run.stepFrames(2);
+    EXPECT_TRUE(b.shown());
+    EXPECT_FALSE(b.surface->material().mainTexture());
+    EXPECT_TRUE(b.icon->material().mainTexture());
+    EXPECT_TRUE(b.badge->material().mainTexture());
+    EXPECT_EQ(caption(b).text, "Just Words");
+    // No image object: however long it is in view, no impression.
+    run.stepFrames(90);
+    EXPECT_EQ(report()["adUnits"]["unit-no-images"]["impressions"], 0);
+}
+
+TEST_F(NativeRouteTest, AFailedLoadIsLoggedOnceAndTheBillboardStaysHidden) {
+    Billboard b = billboard("unit-no-fill");
+    ASSERT_TRUE(run.stepUntil([&] { return run.countStartingWith(" not loaded ") > 0; }));
+    run.stepFrames(120);
+    EXPECT_EQ(run.countStartingWith(" not loaded "), 1);
+    EXPECT_TRUE(b.hidden());
+    EXPECT_TRUE(caption(b).text.empty());
+}
+
+TEST_F(NativeRouteTest, OneSecondInViewIsOneImpressionPaidInThreeLines) {
+    Billboard b = billboard("unit-two-images");
+    ASSERT_TRUE(run.stepUntil([&] { return applied(b); }));
+    ASSERT_TRUE(run.stepUntil([&] { return run.countStartingWith(" HandleAdPaidEvent") > 0; }));
+    run.stepFrames(120);
+    const std::vector<std::string> expected = {
+        " HandleAdPaidEvent received impression-level ad revenue (in micros): 1500 ", "precision: Precise ",
+        "currency: USD "};
+    std::vector<std::string> paid;
+    const auto messages = run.messages();
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        if (messages[i].starts_with(" HandleAdPaidEvent"))
+            paid.assign(messages.begin() + long(i), messages.begin() + long(i) + 3);
+    }
+    EXPECT_EQ(paid, expected);
+    EXPECT_EQ(run.countStartingWith(" HandleAdPaidEvent"), 1) << "one impression, one paid event";
+    ASSERT_TRUE(run.stepUntil([&] { return report()["adUnits"]["unit-two-images"]["impressions"] == 1; }));
+}
+
+TEST_F(NativeRouteTest, TheApplyStepRunsOncePerAd) {
+    Billboard b = billboard("unit-two-images");
+    ASSERT_TRUE(run.stepUntil([&] { return applied(b); }));
+    caption(b).text = "changed by the scene";
+    run.stepFrames(2);
+    EXPECT_EQ(caption(b).text, "changed by the scene");
+    EXPECT_EQ(count("Fresh Tyres Weekend"), 1);
+    int boxes = 0;
+    for (auto& component : b.object->transform().child(2).gameObject().components())
+        boxes += dynamic_cast<engine::BoxCollider*>(component.get()) != nullptr;
+    EXPECT_EQ(boxes, 1);
+}
+
+TEST_F(NativeRouteTest, TheLoadHandlersRunOffTheMainThread) {
+    auto held = std::make_shared<kit_test::HeldReplies>();
+    network->setRequestObserver([held](const devserver::RecordedRequest& request) {
+        if (request.path == "/native/openrtb2/auction") held->hold();
+    });
+    Billboard b = billboard("unit-two-images");
+    ASSERT_TRUE(run.stepUntil([&] { return b.slot->nativeAdLoader() != nullptr; }));
+    std::atomic<bool> offMain{false}, called{false};
+    const auto main = std::this_thread::get_id();
+    b.slot->nativeAdLoader()->onNativeAdLoaded.subscribe([&](const auto&, const auto&) {
+        offMain = std::this_thread::get_id() != main;
+        called = true;
+    });
+    held->release();
+    ASSERT_TRUE(run.stepUntil([&] { return applied(b); }));
+    EXPECT_TRUE(called);
+    EXPECT_TRUE(offMain);
+}
+
+TEST_F(NativeRouteTest, AFailureInTheApplyStepIsLoggedAndNotTriedAgain) {
+    auto script = exchange.script();
+    script.adUnitStatus = 200;
+    script.adUnitBody = adUnitReply("unit-two-images");
+    exchange.setScript(script);
+    // Child 2 without a text mesh.
+    auto& object = run.engine().createObject("Broken");
+    object.addComponent<engine::MeshFilter>().mesh = engine::primitives::quad(3, 2.5f);
+    object.addComponent<engine::MeshRenderer>();
+    for (const char* child : {"logo", "AdChoices"}) {
+        auto& part = run.engine().createObject(child, &object);
+        part.addComponent<engine::MeshFilter>().mesh = engine::primitives::quad(0.5f, 0.5f);
+        part.addComponent<engine::MeshRenderer>();
+    }
+    run.engine().createObject("text", &object);
+    auto& slot = object.addComponent<VorsaSdkScript::Display::VorsaAdRequest>();
+    slot.width = 300;
+    slot.height = 250;
+    ASSERT_TRUE(run.stepUntil([&] { return slot.holdsNativeAd(); }));
+    run.stepFrames(30);
+    int failures = 0;
+    for (const auto& line : run.lines()) failures += line.type == engine::LogType::Exception;
+    EXPECT_EQ(failures, 1);
+    EXPECT_TRUE(object.getComponent<engine::MeshRenderer>()->enabled()) << "the visibility step goes on";
+}
+
+// --- VorsaGamRoute --------------------------------------------------------------------------
+
+struct Faces {
+    engine::GameObject* image;
+    engine::GameObject* logo;
+    engine::GameObject* text;
+};
+
+Faces faces(engine::Engine& e) {
+    Faces f{};
+    for (auto* slot : {&f.image, &f.logo}) {
+        *slot = &e.createObject(slot == &f.image ? "Image" : "Logo");
+        (*slot)->addComponent<engine::MeshFilter>().mesh = engine::primitives::quad(1, 1);
+        (*slot)->addComponent<engine::MeshRenderer>();
+    }
+    f.text = &e.createObject("Text");
+    f.text->addComponent<engine::TextMesh>().characterSize = 2;
+    return f;
+}
+
+TEST_F(NativeRouteTest, LoadAdCalledEveryFrameAppliesTheAdOnce) {
+    VorsaGamRoute route(run.engine());
+    const Faces f = faces(run.engine());
+    route.InitializeAd("unit-two-images");
+    EXPECT_EQ(count("initi "), 1);
+    ASSERT_TRUE(run.stepUntil([&] {
+        route.LoadAd({f.image}, f.logo, f.text);
+        return route.AdLoaded && !f.text->getComponent<engine::TextMesh>()->text.empty();
+    }));
+    for (int frame = 0; frame < 5; ++frame) {
+        route.LoadAd({f.image}, f.logo, f.text);
+        run.stepFrames(1);
+    }
+    const auto& text = *f.text->getComponent<engine::TextMesh>();
+    EXPECT_EQ(text.text, "Fresh Tyres Weekend");
+    EXPECT_EQ(text.color, (engine::Color{0, 0, 0, 0}));
+    EXPECT_FLOAT_EQ(text.characterSize, 2) << "size and anchor as they were";
+    EXPECT_EQ(f.image->getComponent<engine::MeshRenderer>()->material().mainTexture()->width(), 60);
+    EXPECT_EQ(f.logo->getComponent<engine::MeshRenderer>()->material().mainTexture()->width(), 16);
+    EXPECT_EQ(count(" loaded"), 1);
+    EXPECT_EQ(count("image texture RGBA32"), 1);
+    EXPECT_EQ(count("Fresh Tyres Weekend"), 2);
+    EXPECT_EQ(count("registered"), 1);
+}
+
+TEST_F(NativeRouteTest, LoadAdWithoutImageObjectsFailsAfterTheIconAndHeadline) {
+    VorsaGamRoute route(run.engine());
+    const Faces f = faces(run.engine());
+    route.InitializeAd("unit-two-images");
+    ASSERT_TRUE(run.stepUntil([&] { return bool(route.unifiedNativeAdLoaded); }));
+    EXPECT_THROW(route.LoadAd({}, f.logo, f.text), std::invalid_argument);
+    EXPECT_EQ(f.text->getComponent<engine::TextMesh>()->text, "Fresh Tyres Weekend");
+    EXPECT_TRUE(f.logo->getComponent<engine::MeshRenderer>()->material().mainTexture());
+    EXPECT_NO_THROW(route.LoadAd({f.image}, f.logo, f.text)) << "the ad was taken; nothing waits";
+    EXPECT_FALSE(f.image->getComponent<engine::MeshRenderer>()->material().mainTexture());
+}
+
+TEST_F(NativeRouteTest, AFailedLoadOfTheRouteIsLogged) {
+    VorsaGamRoute route(run.engine());
+    route.InitializeAd("unit-no-fill");
+    ASSERT_TRUE(run.stepUntil([&] { return run.countStartingWith("failed") > 0; }));
+    EXPECT_FALSE(route.AdLoaded);
+    EXPECT_FALSE(route.unifiedNativeAdLoaded);
+}
+
+// --- Pimp and Pmp -----------------------------------------------------------------------------
+
+engine::GameObject& clickableQuad(engine::Engine& e, const char* name, engine::Vector3 at,
+                                  engine::GameObject* parent = nullptr) {
+    auto& object = e.createObject(name, parent);
+    object.transform().setLocalPosition(at);
+    object.addComponent<engine::MeshFilter>().mesh = engine::primitives::quad(1, 1);
+    object.addComponent<engine::MeshRenderer>();
+    object.addComponent<engine::BoxCollider>().setSize({1, 1, 0.02f});
+    return object;
+}
+
+TEST_F(NativeRouteTest, APmpShowsTheAdOnItsObjectAndItsTwoChildren) {
+    auto& sign = clickableQuad(run.engine(), "Sign", {0, 0, 0});
+    auto& icon = clickableQuad(run.engine(), "Icon", {-1, 0, 0}, &sign);
+    auto& text = run.engine().createObject("Caption", &sign);
+    text.addComponent<engine::TextMesh>();
+    sign.addComponent<Pmp>().AdUnitId = "unit-two-images";
+    EXPECT_EQ(count("Initialized "), 1);
+    ASSERT_TRUE(run.stepUntil([&] { return !text.getComponent<engine::TextMesh>()->text.empty(); }));
+    run.stepFrames(2);
+    EXPECT_EQ(sign.getComponent<engine::MeshRenderer>()->material().mainTexture()->width(), 60);
+    EXPECT_EQ(icon.getComponent<engine::MeshRenderer>()->material().mainTexture()->width(), 16);
+    const auto& caption = *text.getComponent<engine::TextMesh>();
+    EXPECT_EQ(caption.text, "Fresh Tyres Weekend");
+    EXPECT_FLOAT_EQ(caption.characterSize, 0.5f);
+    EXPECT_EQ(caption.anchor, engine::TextAnchor::MiddleCenter);
+    EXPECT_EQ(caption.color, (engine::Color{0, 0, 0, 1}));
+    EXPECT_EQ(count("registered"), 1);
+    EXPECT_EQ(count("Fresh Tyres Weekend"), 1);
+}
+
+// A Pimp whose two image objects stand side by side in front of the camera; only the first
+// shows the image, both count as the ad.
+class PimpTest : public NativeRouteTest {
+protected:
+    PimpTest() {
+        auto& e = run.engine();
+        first = &clickableQuad(e, "First", {-0.6f, 0, 0});
+        second = &clickableQuad(e, "Second", {0.6f, 0, 0});
+        icon = &clickableQuad(e, "Icon", {0, -1.2f, 0});
+        text = &e.createObject("Caption");
+        text->transform().setPosition({0, 1.2f, 0});
+        auto& placement = e.createObject("Placement").addComponent<Pimp>();
+        placement.AdUnitId = "unit-two-images";
+        placement.icon = icon;
+        placement.text = text;
+        placement.ImageTx = {first, second};
+    }
+    bool shown() {
+        auto* mesh = text->getComponent<engine::TextMesh>();
+        return mesh && !mesh->text.empty();
+    }
+    // The screen pixel (from the top-left) where a world point shows.
+    engine::Vector2 pixelOf(engine::Vector3 world) {
+        auto* camera = run.engine().find("Camera")->getComponent<engine::Camera>();
+        const auto& app = run.engine().application();
+        const engine::Vector3 v =
+            camera->worldToViewportPoint(world, camera->aspect(app.screenWidth, app.screenHeight));
+        return {v.x * static_cast<float>(app.screenWidth), (1 - v.y) * static_cast<float>(app.screenHeight)};
+    }
+
+    engine::GameObject *first = nullptr, *second = nullptr, *icon = nullptr, *text = nullptr;
+};
+
+TEST_F(PimpTest, OnlyTheFirstImageObjectShowsTheImageAndBothAreTheAd) {
+    ASSERT_TRUE(run.stepUntil([&] { return shown(); }));
+    run.stepFrames(2);
+    EXPECT_EQ(first->getComponent<engine::MeshRenderer>()->material().mainTexture()->width(), 60);
+    EXPECT_FALSE(second->getComponent<engine::MeshRenderer>()->material().mainTexture());
+    EXPECT_EQ(text->getComponent<engine::TextMesh>()->characterSize, 0.5f);
+    EXPECT_EQ(count("registered"), 1);
+
+    const engine::Vector2 at = pixelOf(second->transform().position());
+    tap(at.x, at.y);
+    run.stepFrames(2);
+    EXPECT_EQ(run.countStartingWith("ad Clicked"), 1);
+    EXPECT_EQ(run.countStartingWith("ad opening"), 1);
+    ASSERT_TRUE(run.stepUntil([&] { return report()["adUnits"]["unit-two-images"]["clicks"] == 1; }));
+}
+
+TEST_F(PimpTest, ClicksImpressionsAndOpeningsAreLogged) {
+    ASSERT_TRUE(run.stepUntil([&] { return shown(); }));
+    // A tap beside the ad is nobody's click.
+    tap(5, 5);
+    run.stepFrames(2);
+    EXPECT_EQ(run.countStartingWith("ad Clicked"), 0);
+
+    const engine::Vector2 at = pixelOf(first->transform().position());
+    tap(at.x, at.y);
+    run.stepFrames(2);
+    EXPECT_EQ(run.countStartingWith("ad Clicked"), 1);
+    EXPECT_EQ(run.countStartingWith("ad opening"), 1);
+    ASSERT_TRUE(run.stepUntil([&] { return run.countStartingWith("impression mapping ") > 0; }));
+    run.stepFrames(120);
+    EXPECT_EQ(run.countStartingWith("impression mapping "), 1);
+    // Subscribed once: one line per event.
+    tap(at.x, at.y);
+    run.stepFrames(2);
+    EXPECT_EQ(run.countStartingWith("ad Clicked"), 2);
+}
+
+}  // namespace
