@@ -121,8 +121,8 @@ public:
         for (const char* unit : {"bench-native", "demo-native-screen", "demo-native-pitwall"})
             units += fmt::format(
                 R"({}"{}": {{"headline": "Bench Ad", "price": 1.0, "link": "https://example.com/bench",
-                   "images": [{{"width": 300, "height": 250, "color": "#336699", "label": "Bench"}}],
-                   "icon": {{"size": 32, "color": "#993366", "label": "B"}}}})",
+                   "images": [{{"width": 300, "height": 250, "background": "#336699", "label": "Bench"}}],
+                   "icon": {{"size": 32, "background": "#993366", "label": "B"}}}})",
                 units.empty() ? "" : ",", unit);
         server_->mount(std::make_unique<devserver::NativeNetwork>(devserver::NativeNetworkConfig::fromJson(
             devserver::ordered_json::parse(R"({"adUnits": {)" + units + "}}"))));

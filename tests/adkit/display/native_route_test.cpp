@@ -43,11 +43,11 @@ constexpr const char* kUnits = R"({
   "adUnits": {
     "unit-two-images": { "headline": "Fresh Tyres Weekend", "sponsoredBy": "Example Tyres", "price": 1.5,
                          "link": "https://example.com/tyres",
-                         "images": [ { "width": 60, "height": 50, "color": "#204080", "label": "A" },
-                                     { "width": 40, "height": 30, "color": "#802040", "label": "B" } ],
-                         "icon": { "size": 16, "color": "#208040", "label": "T" } },
+                         "images": [ { "width": 60, "height": 50, "background": "#204080", "label": "A" },
+                                     { "width": 40, "height": 30, "background": "#802040", "label": "B" } ],
+                         "icon": { "size": 16, "background": "#208040", "label": "T" } },
     "unit-no-images": { "headline": "Just Words", "price": 0.5, "link": "https://example.com/words",
-                        "images": [], "icon": { "size": 16, "color": "#208040", "label": "W" } },
+                        "images": [], "icon": { "size": 16, "background": "#208040", "label": "W" } },
     "unit-no-fill": { "noFill": true }
   }
 })";
