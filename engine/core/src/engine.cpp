@@ -432,6 +432,7 @@ void Engine::runFixedStep() {
 }
 
 void Engine::step(float realDeltaTime) {
+    log_.deliverQueued();
     if (realDeltaTime < 0) realDeltaTime = 0;
     ++time_.frameCount;
     time_.unscaledDeltaTime = realDeltaTime;

@@ -59,8 +59,13 @@ void Input::setKey(std::string_view key, bool down) {
     k->held = down;
 }
 
+void Input::tap(Vector2 screenPixel) {
+    if (tapCount_ < taps_.size()) taps_[tapCount_++] = screenPixel;
+}
+
 void Input::endFrame() {
     for (Key& k : keys_) k.down = k.up = false;
+    tapCount_ = 0;
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/input_script.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -84,6 +85,10 @@ InputScript InputScript::parse(const std::string& text) {
             std::getline(in, rest);
             if (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
             ev.text = rest;
+        } else if (kind == "tap") {
+            ev.kind = Event::Kind::Tap;
+            if (!(in >> ev.point.x >> ev.point.y) || !std::isfinite(ev.point.x) || !std::isfinite(ev.point.y))
+                throw fail("expected 'tap <x> <y>'");
         } else {
             throw fail(fmt::format("unknown event kind '{}'", kind));
         }
@@ -106,6 +111,7 @@ void InputScript::applyDue(Engine& engine, double realTime) {
         switch (ev.kind) {
             case Event::Kind::Axis: engine.input().setAxis(InputSource::Script, ev.name, ev.value); break;
             case Event::Kind::Key: engine.input().setKey(ev.name, ev.value != 0); break;
+            case Event::Kind::Tap: engine.input().tap(ev.point); break;
             case Event::Kind::Click:
             case Event::Kind::Type: {
                 GameObject* target = engine.find(ev.name);

@@ -45,6 +45,27 @@ void Log::unsubscribe(int id) {
 }
 
 void Log::write(LogType type, const std::string& message, const std::string& stackTrace) {
+    if (std::this_thread::get_id() == owner_) {
+        deliver(type, message, stackTrace);
+        return;
+    }
+    const std::lock_guard lock(queueMutex_);
+    queued_.push_back({type, message, stackTrace});
+    anyQueued_.store(true, std::memory_order_release);
+}
+
+void Log::deliverQueued() {
+    if (!anyQueued_.load(std::memory_order_acquire) || std::this_thread::get_id() != owner_) return;
+    std::vector<Queued> batch;
+    {
+        const std::lock_guard lock(queueMutex_);
+        batch.swap(queued_);
+        anyQueued_.store(false, std::memory_order_relaxed);
+    }
+    for (const Queued& q : batch) deliver(q.type, q.message, q.stackTrace);
+}
+
+void Log::deliver(LogType type, const std::string& message, const std::string& stackTrace) {
     // A copy, so listeners may subscribe or unsubscribe while they are called.
     auto snapshot = listeners_;
     for (auto& e : snapshot) (*e.listener)(message, stackTrace, type);

@@ -104,6 +104,20 @@ void InputDevices::updateControllerAxes(SDL_GameController* c) {
     input_.setAxis(InputSource::Controller, "Vertical", vertical);
 }
 
+Vector2 InputDevices::windowPixel(Uint32 windowId, int x, int y) {
+    float sx = 1, sy = 1;
+    if (SDL_Window* window = SDL_GetWindowFromID(windowId)) {
+        int w = 1, h = 1, pw = 1, ph = 1;
+        SDL_GetWindowSize(window, &w, &h);
+        SDL_GL_GetDrawableSize(window, &pw, &ph);
+        if (w > 0 && h > 0) {
+            sx = static_cast<float>(pw) / static_cast<float>(w);
+            sy = static_cast<float>(ph) / static_cast<float>(h);
+        }
+    }
+    return {static_cast<float>(x) * sx, static_cast<float>(y) * sy};
+}
+
 bool InputDevices::handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_KEYDOWN:
@@ -130,6 +144,18 @@ bool InputDevices::handle(const SDL_Event& e) {
             if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) input_.setButton("Cancel", down);
             if (SDL_GameController* c = SDL_GameControllerFromInstanceID(e.cbutton.which)) updateControllerAxes(c);
             return true;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+            // A tap at the window's pixel (drawable size over window size on high-density
+            // screens). Touches arrive as finger events; SDL's mouse copies of them are skipped.
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return false;
+            input_.tap(windowPixel(e.button.windowID, e.button.x, e.button.y));
+            return false;
+        case SDL_FINGERDOWN: {
+            int w = 0, h = 0;
+            if (SDL_Window* window = SDL_GetWindowFromID(e.tfinger.windowID)) SDL_GL_GetDrawableSize(window, &w, &h);
+            input_.tap({e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h)});
+            return false;
         }
         case SDL_CONTROLLERAXISMOTION:
             if (SDL_GameController* c = SDL_GameControllerFromInstanceID(e.caxis.which)) updateControllerAxes(c);

@@ -11,6 +11,13 @@ std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::lround(std:
 
 }  // namespace
 
+const char* textureFormatName(TextureFormat format) {
+    switch (format) {
+        case TextureFormat::RGBA32: return "RGBA32";
+    }
+    return "RGBA32";
+}
+
 Texture::Texture(int width, int height)
     : width_(std::max(width, 1)),
       height_(std::max(height, 1)),

@@ -2,10 +2,10 @@
 // The engine: owns the scene's objects, runs the frame, and gives components time, input,
 // the log, random numbers, the preference store and scene loading.
 //
-// One frame (step()): frame services polled, every due physics step (fixedUpdate of started
-// behaviours, one simulation step, trigger enters), then start and update, routines, lateUpdate,
-// rendering with onGUI, then deferred destroys and the pending scene load. Input for the frame is
-// set before step(); the went-down and went-up marks clear at its end.
+// One frame (step()): log messages written by other threads delivered, frame services polled, every due physics step
+// (fixedUpdate of started behaviours, one simulation step, trigger enters), then start and update, routines,
+// lateUpdate, rendering with onGUI, then deferred destroys and the pending scene load. Input for the frame is set
+// before step(); the went-down and went-up marks clear at its end.
 
 #include <functional>
 #include <memory>

@@ -4,9 +4,12 @@
 // feed it; components read it.
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/math.hpp"
 
 namespace engine {
 
@@ -29,7 +32,15 @@ public:
     bool getButtonDown(std::string_view button) const { return getKeyDown(button); }
     void setButton(std::string_view button, bool down) { setKey(button, down); }
 
-    // Called by the engine at the end of each frame: clears the went-down/went-up marks.
+    // Taps (pointer presses: a touch, the left mouse button, a script's tap) at screen pixels
+    // from the top-left, as a window's mouse reports them. This frame's taps, in order; at most
+    // kMaxTapsPerFrame a frame (later ones are dropped).
+    static constexpr int kMaxTapsPerFrame = 16;
+    void tap(Vector2 screenPixel);
+    std::span<const Vector2> taps() const { return {taps_.data(), tapCount_}; }
+
+    // Called by the engine at the end of each frame: clears the went-down/went-up marks and the
+    // frame's taps.
     void endFrame();
 
 private:
@@ -44,6 +55,8 @@ private:
     const Key* findKey(std::string_view name) const;
     std::vector<Axis> axes_;
     std::vector<Key> keys_;
+    std::array<Vector2, kMaxTapsPerFrame> taps_{};
+    std::size_t tapCount_ = 0;
 };
 
 // Components that take pointer events (buttons, on-screen controls) implement this.

@@ -4,6 +4,7 @@
 //   <time> key <keyname> down|up
 //   <time> click <object path>
 //   <time> type <object path> <text>
+//   <time> tap <x> <y>              a tap at screen pixel x, y from the top-left
 // Blank lines and lines starting with '#' are skipped.
 
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/math.hpp"
 
 namespace engine {
 
@@ -26,10 +29,11 @@ class InputScript {
 public:
     struct Event {
         double time = 0;
-        enum class Kind { Axis, Key, Click, Type } kind = Kind::Axis;
+        enum class Kind { Axis, Key, Click, Type, Tap } kind = Kind::Axis;
         std::string name;  // axis, key or object path
         float value = 0;   // axis value; key: 1 down, 0 up
         std::string text;  // typed text
+        Vector2 point{};   // tap: screen pixel from the top-left
     };
 
     // Throws std::runtime_error naming the line when the script is malformed.

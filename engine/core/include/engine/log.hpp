@@ -1,10 +1,18 @@
 #pragma once
 // The engine log: every message, with its stack trace text and type, goes to every subscriber.
+//
+// Threads: the thread that made the log owns it; subscribing and listeners are its alone. A write
+// on the owner thread is delivered at once. A write from any other thread is queued under a lock
+// and delivered, in the order written, on the owner thread by the next deliverQueued() (the
+// engine calls it at the start of every step).
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -33,22 +41,36 @@ public:
         int id_ = 0;
     };
 
-    Log() = default;
+    Log() = default;  // owned by the calling thread
     Log(const Log&) = delete;
     Log& operator=(const Log&) = delete;
 
     [[nodiscard]] Subscription subscribe(Listener listener);
     // Listeners added while a message is delivered hear the next message, not this one.
+    // Any thread may write; see the threads note above.
     void write(LogType type, const std::string& message, const std::string& stackTrace = {});
+    // On the owner thread: delivers the messages other threads have written since the last call.
+    // Elsewhere it does nothing.
+    void deliverQueued();
 
 private:
+    void deliver(LogType type, const std::string& message, const std::string& stackTrace);
     void unsubscribe(int id);
     struct Entry {
         int id;
         std::shared_ptr<Listener> listener;
     };
+    struct Queued {
+        LogType type;
+        std::string message;
+        std::string stackTrace;
+    };
     std::vector<Entry> listeners_;
     int nextId_ = 1;
+    const std::thread::id owner_ = std::this_thread::get_id();
+    std::mutex queueMutex_;
+    std::vector<Queued> queued_;  // guarded by queueMutex_
+    std::atomic<bool> anyQueued_{false};
 };
 
 // Shorthands for log.write() with each type. Components pass engine().log().

@@ -10,6 +10,7 @@
 // the main thread; *clicked*, *impression*, *opening* and *paid* are raised on the main thread,
 // inside the engine's frame. Every other call is made on the main thread.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,14 +37,12 @@ struct ClientSettings {
     // Worker threads that load ads, download their images and send trackers.
     int workerThreads = 4;
     // Timeouts and limits of every exchange with the ad network.
-    http::Settings http = networkHttpSettings();
-
-    static http::Settings networkHttpSettings() {
-        http::Settings settings;
-        settings.connectTimeout = std::chrono::milliseconds{5'000};
-        settings.totalTimeout = std::chrono::milliseconds{10'000};
-        return settings;
-    }
+    http::Settings http = [] {
+        http::Settings s;
+        s.connectTimeout = std::chrono::milliseconds{5'000};
+        s.totalTimeout = std::chrono::milliseconds{10'000};
+        return s;
+    }();
 };
 
 // An event of `Sender` with arguments `Args`. Subscribing and raising may happen on any thread;

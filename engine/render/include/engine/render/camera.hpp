@@ -14,6 +14,12 @@ enum class CameraClearFlags {
     Nothing,
 };
 
+// A half-line: from `origin` along `direction` (unit length).
+struct Ray {
+    Vector3 origin;
+    Vector3 direction;
+};
+
 class Camera : public BehaviourOf<Camera> {
 public:
     // Vertical field of view, in degrees (perspective cameras).
@@ -37,6 +43,9 @@ public:
     // A world point in viewport fractions (x, y from the bottom-left, 0..1 inside) and its
     // distance in front of the camera as z (negative behind it).
     Vector3 worldToViewportPoint(Vector3 world, float aspect) const;
+    // The ray through a viewport point (fractions from the bottom-left), from the near plane into
+    // the scene: the points whose worldToViewportPoint has that x and y.
+    Ray viewportPointToRay(Vector2 viewport, float aspect) const;
 };
 
 }  // namespace engine

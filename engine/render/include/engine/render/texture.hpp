@@ -12,6 +12,11 @@
 
 namespace engine {
 
+// How a texture's pixels are stored: RGBA32 is 8 bits each of red, green, blue and alpha.
+enum class TextureFormat { RGBA32 };
+// "RGBA32".
+const char* textureFormatName(TextureFormat format);
+
 enum class FilterMode { Point, Bilinear };
 enum class WrapMode { Repeat, Clamp };
 
@@ -24,6 +29,7 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
+    TextureFormat format() const { return TextureFormat::RGBA32; }
 
     // Pixels from the bottom row up, each row left to right: (0, 0) is the bottom-left texel,
     // the one at texture coordinate (0, 0). Colours are clamped to 0..1.

@@ -1,0 +1,63 @@
+#pragma once
+// The wire format of the native-ads client, as pure functions: the OpenRTB 2.6 bid request it
+// sends, and the reader of the ad network's reply (a bid response whose bid carries OpenRTB
+// Native 1.2 markup). No network, no engine: any thread may call them.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/nativeads/native_ads.hpp"
+
+namespace engine::nativeads {
+
+// What the bid request tells the network besides the ad unit.
+struct BidRequestFacts {
+    std::string requestId;  // 16 lowercase hex digits
+    std::string adUnitId;
+    std::string bundle, appName, appVersion;
+    std::string userAgent, os, ifa;
+    int screenWidth = 0, screenHeight = 0;
+};
+
+// The bid request's JSON text.
+[[nodiscard]] std::string bidRequestBody(const BidRequestFacts& facts);
+// The Native 1.2 request carried as a string inside the bid request.
+[[nodiscard]] std::string nativeRequestText();
+
+// A native ad as its markup describes it, before its images are downloaded. Every url here is
+// http or https; trackers already carry the bid's price in place of ${AUCTION_PRICE}.
+struct NativeMarkup {
+    std::string headline;
+    std::string advertiser;              // empty when the ad has none
+    std::vector<std::string> imageUrls;  // main images, in asset order
+    std::string iconUrl;                 // empty when the ad has none
+    std::string linkUrl;                 // empty when missing or not http(s)
+    std::string privacyUrl;              // empty when missing or not http(s)
+    std::vector<std::string> clickTrackers;
+    std::vector<std::string> impressionTrackers;
+    std::vector<std::string> viewTrackers;  // still holding {VIEW_MS}
+    std::string priceText;                  // the price as sent, e.g. "1.5"
+    AdValue value;                          // what an impression earns
+};
+
+// The reading of a reply: an ad, or why there is none (no fill included).
+struct [[nodiscard]] BidReplyReading {
+    bool ok = false;
+    LoadAdError error;  // when !ok
+    NativeMarkup ad;    // when ok
+};
+
+// Reads the network's reply to a bid request: its HTTP status and body. Never throws; every
+// message is free of control characters.
+BidReplyReading readBidReply(std::int64_t status, std::string_view body);
+
+// The text with control characters (C0, DEL and C1 as UTF-8) removed, for text bound for the log.
+[[nodiscard]] std::string withoutControlCharacters(std::string_view text);
+// Whether the url's scheme is http or https (letter case aside).
+[[nodiscard]] bool isWebUrl(std::string_view url);
+// Every occurrence of `token` in `text` replaced by `value`.
+[[nodiscard]] std::string replaceAll(std::string text, std::string_view token, std::string_view value);
+
+}  // namespace engine::nativeads

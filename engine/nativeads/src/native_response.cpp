@@ -1,0 +1,244 @@
+#include "engine/nativeads/native_response.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "engine/json/json.hpp"
+
+namespace engine::nativeads {
+
+namespace {
+
+using json::Value;
+
+constexpr std::string_view kPriceToken = "${AUCTION_PRICE}";
+constexpr int kIconImageType = 1;
+constexpr int kIconAssetId = 3;
+constexpr int kSponsoredAssetId = 4;
+constexpr int kSponsoredDataType = 1;
+constexpr int kImpressionEvent = 1;
+constexpr int kViewEvent = 555;
+constexpr int kImageMethod = 1;
+
+BidReplyReading failure(LoadAdError::Code code, std::string message) {
+    BidReplyReading r;
+    r.error.code = code;
+    r.error.message = withoutControlCharacters(message);
+    return r;
+}
+
+const Value* member(const Value& object, const char* key) {
+    if (!object.is_object()) return nullptr;
+    auto it = object.find(key);
+    return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+std::string stringMember(const Value& object, const char* key) {
+    const Value* v = member(object, key);
+    return v && v->is_string() ? v->get<std::string>() : std::string{};
+}
+
+// An integer member, or `fallback` when it is missing or not a whole number in range.
+std::int64_t intMember(const Value& object, const char* key, std::int64_t fallback) {
+    const Value* v = member(object, key);
+    if (!v) return fallback;
+    if (v->is_number_integer()) return v->get<std::int64_t>();
+    if (v->is_number_unsigned()) {
+        const auto u = v->get<std::uint64_t>();
+        return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? fallback
+                                                                                        : static_cast<std::int64_t>(u);
+    }
+    return fallback;
+}
+
+// The tracker url with the price in, or nothing when it is not one we send.
+void addTracker(std::vector<std::string>& to, const std::string& url, const std::string& price) {
+    if (isWebUrl(url)) to.push_back(replaceAll(url, kPriceToken, price));
+}
+
+BidReplyReading readMarkup(const Value& native, BidReplyReading reading) {
+    NativeMarkup& ad = reading.ad;
+    const std::string& price = ad.priceText;
+    bool haveTitle = false;
+    if (const Value* assets = member(native, "assets"); assets && assets->is_array()) {
+        for (const Value& asset : *assets) {
+            if (!asset.is_object()) continue;
+            const std::int64_t id = intMember(asset, "id", 0);
+            if (const Value* title = member(asset, "title")) {
+                if (!haveTitle && title->is_object()) {
+                    const Value* text = member(*title, "text");
+                    if (text && text->is_string()) {
+                        ad.headline = text->get<std::string>();
+                        haveTitle = true;
+                    }
+                }
+            } else if (const Value* img = member(asset, "img"); img && img->is_object()) {
+                const std::string url = stringMember(*img, "url");
+                const std::int64_t type = intMember(*img, "type", -1);
+                const bool icon = type == kIconImageType || (type == -1 && id == kIconAssetId);
+                if (!isWebUrl(url))
+                    return failure(
+                        LoadAdError::InternalError,
+                        fmt::format("the {} of asset {} has no http or https url", icon ? "icon" : "image", id));
+                if (icon) ad.iconUrl = url;
+                else ad.imageUrls.push_back(url);
+            } else if (const Value* data = member(asset, "data"); data && data->is_object()) {
+                if (ad.advertiser.empty() &&
+                    (id == kSponsoredAssetId || intMember(*data, "type", -1) == kSponsoredDataType))
+                    ad.advertiser = stringMember(*data, "value");
+            }
+        }
+    }
+    if (!haveTitle) return failure(LoadAdError::InternalError, "the native ad has no title");
+    if (const Value* link = member(native, "link"); link && link->is_object()) {
+        if (std::string url = stringMember(*link, "url"); isWebUrl(url)) ad.linkUrl = std::move(url);
+        if (const Value* clicks = member(*link, "clicktrackers"); clicks && clicks->is_array())
+            for (const Value& c : *clicks)
+                if (c.is_string()) addTracker(ad.clickTrackers, c.get<std::string>(), price);
+    }
+    if (const Value* events = member(native, "eventtrackers"); events && events->is_array()) {
+        for (const Value& e : *events) {
+            if (!e.is_object() || intMember(e, "method", 0) != kImageMethod) continue;
+            const std::int64_t event = intMember(e, "event", 0);
+            const std::string url = stringMember(e, "url");
+            if (event == kImpressionEvent) addTracker(ad.impressionTrackers, url, price);
+            else if (event == kViewEvent) addTracker(ad.viewTrackers, url, price);
+        }
+    }
+    if (const Value* imps = member(native, "imptrackers"); imps && imps->is_array())
+        for (const Value& t : *imps)
+            if (t.is_string()) addTracker(ad.impressionTrackers, t.get<std::string>(), price);
+    if (std::string privacy = stringMember(native, "privacy"); isWebUrl(privacy)) ad.privacyUrl = std::move(privacy);
+    ad.headline = withoutControlCharacters(ad.headline);
+    ad.advertiser = withoutControlCharacters(ad.advertiser);
+    reading.ok = true;
+    return reading;
+}
+
+}  // namespace
+
+std::string nativeRequestText() {
+    auto image = [](int id, int type, int wmin, int hmin) {
+        return Value{{"id", id}, {"required", 0}, {"img", {{"type", type}, {"wmin", wmin}, {"hmin", hmin}}}};
+    };
+    Value request{{"ver", "1.2"}, {"context", 3}, {"plcmttype", 4}};
+    request["assets"] = Value::array({
+        Value{{"id", 1}, {"required", 1}, {"title", {{"len", 90}}}},
+        image(2, 3, 100, 50),
+        image(3, 1, 16, 16),
+        Value{{"id", 4}, {"required", 0}, {"data", {{"type", 1}, {"len", 40}}}},
+        image(5, 3, 100, 50),
+        image(6, 3, 100, 50),
+    });
+    request["eventtrackers"] = Value::array({Value{{"event", 1}, {"methods", Value::array({1})}}});
+    request["privacy"] = 1;
+    return json::toText(request);
+}
+
+std::string bidRequestBody(const BidRequestFacts& facts) {
+    Value imp{{"id", "1"}, {"tagid", facts.adUnitId}, {"native", {{"request", nativeRequestText()}, {"ver", "1.2"}}}};
+    Value body{{"id", facts.requestId}};
+    body["imp"] = Value::array({std::move(imp)});
+    body["app"] = Value{{"bundle", facts.bundle}, {"name", facts.appName}, {"ver", facts.appVersion}};
+    body["device"] = Value{{"ua", facts.userAgent},
+                           {"os", facts.os},
+                           {"w", facts.screenWidth},
+                           {"h", facts.screenHeight},
+                           {"ifa", facts.ifa}};
+    body["at"] = 1;
+    body["cur"] = Value::array({"USD"});
+    return json::toText(body);
+}
+
+BidReplyReading readBidReply(std::int64_t status, std::string_view body) {
+    if (status == 204) return failure(LoadAdError::NoFill, "no fill");
+    if (status != 200)
+        return failure(LoadAdError::NetworkError, fmt::format("the ad network answered HTTP {}", status));
+    Value reply;
+    try {
+        reply = json::parse(body);
+    } catch (const json::ParseError& e) {
+        return failure(LoadAdError::InternalError, fmt::format("the bid reply is not JSON: {}", e.what()));
+    }
+    if (!reply.is_object()) return failure(LoadAdError::InternalError, "the bid reply is not a JSON object");
+    const Value* bid = nullptr;
+    if (const Value* seats = member(reply, "seatbid"); seats && seats->is_array() && !seats->empty()) {
+        if (const Value* bids = member(seats->front(), "bid"); bids && bids->is_array() && !bids->empty())
+            bid = &bids->front();
+    }
+    if (!bid || !bid->is_object()) return failure(LoadAdError::InternalError, "the bid reply has no bid");
+
+    BidReplyReading reading;
+    NativeMarkup& ad = reading.ad;
+    if (const Value* price = member(*bid, "price"); price && price->is_number()) {
+        const double p = price->get<double>();
+        if (!std::isfinite(p) || p < 0 || p > 1e12)
+            return failure(LoadAdError::InternalError, "the bid's price is out of range");
+        ad.priceText = price->dump();
+        ad.value.valueMicros = std::llround(p * 1000);
+    } else {
+        ad.priceText.assign(1, '0');  // no price: the trackers say 0
+    }
+    ad.value.precision = PrecisionType::Precise;
+    const std::string currency = stringMember(reply, "cur");
+    ad.value.currencyCode = currency.empty() ? "USD" : withoutControlCharacters(currency);
+
+    const Value* adm = member(*bid, "adm");
+    if (!adm) return failure(LoadAdError::InternalError, "the bid has no markup (adm)");
+    Value parsed;
+    if (adm->is_string()) {
+        try {
+            parsed = json::parse(adm->get_ref<const std::string&>());
+        } catch (const json::ParseError& e) {
+            return failure(LoadAdError::InternalError, fmt::format("the bid's markup is not JSON: {}", e.what()));
+        }
+        adm = &parsed;
+    }
+    if (!adm->is_object()) return failure(LoadAdError::InternalError, "the bid's markup is not a JSON object");
+    const Value* native = adm;
+    if (const Value* wrapped = member(*adm, "native"); wrapped && wrapped->is_object()) native = wrapped;
+    return readMarkup(*native, std::move(reading));
+}
+
+std::string withoutControlCharacters(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f) continue;
+        // C1 controls, U+0080..U+009F, are 0xC2 0x80..0x9F in UTF-8.
+        if (c == 0xC2 && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) {
+                ++i;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+bool isWebUrl(std::string_view url) {
+    auto startsWithNoCase = [&](std::string_view prefix) {
+        if (url.size() < prefix.size()) return false;
+        for (std::size_t i = 0; i < prefix.size(); ++i) {
+            char c = url[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c != prefix[i]) return false;
+        }
+        return true;
+    };
+    return startsWithNoCase("http://") || startsWithNoCase("https://");
+}
+
+std::string replaceAll(std::string text, std::string_view token, std::string_view value) {
+    if (token.empty()) return text;
+    for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + value.size()))
+        text.replace(at, token.size(), value);
+    return text;
+}
+
+}  // namespace engine::nativeads
