@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -359,6 +360,30 @@ TEST_F(NativeNetworkTest, ABadTrackerGets400AndIsNotCounted) {
         EXPECT_EQ(counts.priceSum, 0.0) << unit;
         EXPECT_EQ(counts.millisecondsInView, 0u) << unit;
     }
+}
+
+TEST_F(NativeNetworkTest, RequestsServedAtOnceAreAllCounted) {
+    constexpr int kClients = 8;
+    constexpr int kRounds = 10;
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([this] {
+            for (int round = 0; round < kRounds; ++round) {
+                EXPECT_EQ(auction(bidRequest("tyres").dump()).status, 200);
+                EXPECT_EQ(get(url("/native/track/impression?unit=tyres&price=2")).status, 204);
+                EXPECT_EQ(get(url("/native/track/view?unit=tyres&ms=10")).status, 204);
+            }
+        });
+    }
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    const auto counts = network_->counts().at("tyres");
+    EXPECT_EQ(counts.requests, std::uint64_t{kClients * kRounds});
+    EXPECT_EQ(counts.fills, std::uint64_t{kClients * kRounds});
+    EXPECT_EQ(counts.impressions, std::uint64_t{kClients * kRounds});
+    EXPECT_DOUBLE_EQ(counts.revenue(), kClients * kRounds * 0.002);
+    EXPECT_EQ(counts.millisecondsInView, std::uint64_t{kClients * kRounds * 10});
 }
 
 TEST_F(NativeNetworkTest, TheSummaryHasALinePerUnit) {
