@@ -81,7 +81,7 @@ TEST(Screenshots, RaceWithCreativesOnTheBillboards) {
     std::filesystem::create_directories(dir);
     const auto config =
         devserver::loadConfigFile(std::string(RACER_SOURCE_DIR) + "/tools/adserver/example-config.json");
-    const devserver::ConfigReader sections(config, "config", {"adService", "bidder"});
+    const devserver::ConfigReader sections(config, "config", {"adService", "bidder", "nativeNetwork"});
     devserver::DevServer server;
     server.mount(
         std::make_unique<devserver::AdService>(devserver::AdServiceConfig::fromJson(sections.object("adService"))));

@@ -1,6 +1,7 @@
 // Runs the adkit-devserver program itself and checks what it prints and serves.
 #include "devserver/ad_service.hpp"
 #include "devserver/bidder.hpp"
+#include "devserver/native_network.hpp"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -135,6 +136,43 @@ TEST(DevServerProgram, ServesTheBidderAtTheVerifiedEndpoint) {
     ASSERT_TRUE(bid);
     EXPECT_EQ(bid->status, 200) << bid->body;
     EXPECT_EQ(process.stopWith(SIGTERM), 0);
+}
+
+TEST(DevServerProgram, PrintsTheNativeNetworksCountsWhenStopped) {
+    DevServerProcess process({"--config", DEVSERVER_EXAMPLE_CONFIG, "--port", "0"});
+    const std::string listening = process.readLine();
+    const int port = portOf(listening);
+    ASSERT_GT(port, 0) << listening;
+
+    httplib::Client client("127.0.0.1", port);
+    const auto bid = client.Post(devserver::kNativeAuctionPath, R"({"id": "0123456789abcdef", "imp": [{"id": "1",
+        "tagid": "demo-adunit-300x250", "native": {"request": "{\"assets\": [{\"id\": 1, \"title\": {}}]}"}}]})",
+                                 "application/json");
+    ASSERT_TRUE(bid);
+    EXPECT_EQ(bid->status, 200) << bid->body;
+    for (const char* tracker :
+         {"/native/track/impression?unit=demo-adunit-300x250&price=1.5", "/native/track/click?unit=demo-adunit-300x250",
+          "/native/track/view?unit=demo-adunit-300x250&ms=12400"}) {
+        const auto reply = client.Get(tracker);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 204) << tracker;
+    }
+
+    EXPECT_EQ(process.stopWith(SIGTERM), 0);
+    std::vector<std::string> summary;
+    for (std::string line = process.readLine(); !line.empty(); line = process.readLine()) {
+        summary.push_back(line);
+    }
+    EXPECT_EQ(summary, (std::vector<std::string>{
+                           "native demo-adunit-300x250: 1 request, 1 fill, 1 impression, 1 click, revenue 0.0015 USD, "
+                           "12.4 s in view",
+                           "native demo-native-nofill: 0 requests, 0 fills, 0 impressions, 0 clicks, revenue 0.0000 "
+                           "USD, 0.0 s in view",
+                           "native demo-native-pitwall: 0 requests, 0 fills, 0 impressions, 0 clicks, revenue 0.0000 "
+                           "USD, 0.0 s in view",
+                           "native demo-native-screen: 0 requests, 0 fills, 0 impressions, 0 clicks, revenue 0.0000 "
+                           "USD, 0.0 s in view",
+                       }));
 }
 
 TEST(DevServerProgram, StopsOnSigint) {

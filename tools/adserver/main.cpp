@@ -1,8 +1,10 @@
-// adkit-devserver: the ad kit's local ad service and bidder on 127.0.0.1, for development and tests.
+// adkit-devserver: the ad kit's local ad service, bidder and native ad network on 127.0.0.1, for
+// development and tests.
 #include "devserver/ad_service.hpp"
 #include "devserver/bidder.hpp"
 #include "devserver/config_reader.hpp"
 #include "devserver/dev_server.hpp"
+#include "devserver/native_network.hpp"
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
@@ -39,7 +41,7 @@ void printRequest(const devserver::RecordedRequest& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"The ad kit's local ad service and bidder, on 127.0.0.1 only."};
+    CLI::App app{"The ad kit's local ad service, bidder and native ad network, on 127.0.0.1 only."};
     std::string configPath;
     int port = kDefaultPort;
     bool logRequests = false;
@@ -52,14 +54,18 @@ int main(int argc, char** argv) {
 
     try {
         const devserver::ordered_json file = devserver::loadConfigFile(configPath);
-        const devserver::ConfigReader sections(file, "config", {"adService", "bidder"});
+        const devserver::ConfigReader sections(file, "config", {"adService", "bidder", "nativeNetwork"});
         devserver::AdServiceConfig adService = devserver::AdServiceConfig::fromJson(sections.object("adService"));
         devserver::BidderConfig bidder = devserver::BidderConfig::fromJson(sections.object("bidder"));
+        auto nativeNetwork = std::make_unique<devserver::NativeNetwork>(
+            devserver::NativeNetworkConfig::fromJson(sections.object("nativeNetwork")));
 
         const sigset_t stopSignals = blockStopSignals();
         devserver::DevServer server;
         server.mount(std::make_unique<devserver::AdService>(std::move(adService)));
         server.mount(std::make_unique<devserver::Bidder>(std::move(bidder)));
+        const devserver::NativeNetwork& network = *nativeNetwork;  // owned by the server from here
+        server.mount(std::move(nativeNetwork));
         if (logRequests) {
             server.setRequestObserver(printRequest);
         }
@@ -70,6 +76,8 @@ int main(int argc, char** argv) {
         int received = 0;
         sigwait(&stopSignals, &received);
         server.stop();
+        fmt::print("{}", network.summary());
+        std::fflush(stdout);
         return 0;
     } catch (const std::exception& error) {
         fmt::print(stderr, "adkit-devserver: {}\n", error.what());

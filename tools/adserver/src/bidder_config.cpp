@@ -2,9 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <regex>
 
 namespace devserver {
@@ -14,44 +11,6 @@ namespace {
 // The largest side of a banner; the kit decodes no larger image.
 constexpr int kMaxSide = 4096;
 constexpr std::size_t kMaxLabel = 40;
-
-double readPrice(const ConfigReader& in, double fallback) {
-    const ordered_json* value = in.find("price");
-    if (!value) {
-        return fallback;
-    }
-    if (!value->is_number() || !std::isfinite(value->get<double>()) || value->get<double>() < 0) {
-        throw ConfigError(fmt::format("config: {} must be a number of at least 0", in.pathOf("price")));
-    }
-    return value->get<double>();
-}
-
-std::string readLabel(const ConfigReader& in, std::string fallback) {
-    std::string label = in.text("label", std::move(fallback));
-    const bool printable = std::all_of(label.begin(), label.end(), [](char c) { return c >= ' ' && c <= '~'; });
-    if (!printable || label.size() > kMaxLabel) {
-        throw ConfigError(
-            fmt::format("config: {} must be at most {} printable ASCII characters", in.pathOf("label"), kMaxLabel));
-    }
-    return label;
-}
-
-void readColour(const ConfigReader& in, std::array<std::uint8_t, 3>& colour) {
-    const ordered_json* value = in.find("background");
-    if (!value) {
-        return;
-    }
-    static const std::regex hexColour("#[0-9A-Fa-f]{6}");
-    const std::string text = expectText(*value, in.pathOf("background"));
-    if (!std::regex_match(text, hexColour)) {
-        throw ConfigError(
-            fmt::format("config: {} must be a colour \"#RRGGBB\", not \"{}\"", in.pathOf("background"), text));
-    }
-    for (std::size_t i = 0; i < colour.size(); ++i) {
-        const char* first = text.data() + 1 + 2 * i;
-        std::from_chars(first, first + 2, colour[i], 16);
-    }
-}
 
 BidConfig readBid(const ordered_json& value, const std::string& where, const std::string& fallbackId) {
     const ConfigReader in(value, where,
@@ -64,9 +23,9 @@ BidConfig readBid(const ordered_json& value, const std::string& where, const std
     bid.adomain = in.textList("adomain");
     bid.cid = in.text("cid", "");
     bid.crid = in.text("crid", "");
-    bid.price = readPrice(in, bid.price);
-    bid.label = readLabel(in, bid.label);
-    readColour(in, bid.background);
+    bid.price = in.nonNegativeNumber("price", bid.price);
+    bid.label = in.printableText("label", bid.label, kMaxLabel);
+    bid.background = in.colour("background", bid.background);
     return bid;
 }
 

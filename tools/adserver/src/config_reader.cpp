@@ -7,9 +7,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <utility>
 
 namespace devserver {
@@ -126,6 +129,45 @@ std::string ConfigReader::text(std::string_view key, std::string fallback) const
 std::vector<std::string> ConfigReader::textList(std::string_view key) const {
     const ordered_json* value = find(key);
     return value ? expectTextList(*value, pathOf(key)) : std::vector<std::string>{};
+}
+
+std::string ConfigReader::printableText(std::string_view key, std::string fallback, std::size_t maxLength) const {
+    std::string label = text(key, std::move(fallback));
+    const bool printable = std::all_of(label.begin(), label.end(), [](char c) { return c >= ' ' && c <= '~'; });
+    if (!printable || label.size() > maxLength) {
+        throw ConfigError(
+            fmt::format("config: {} must be at most {} printable ASCII characters", pathOf(key), maxLength));
+    }
+    return label;
+}
+
+double ConfigReader::nonNegativeNumber(std::string_view key, double fallback) const {
+    const ordered_json* value = find(key);
+    if (!value) {
+        return fallback;
+    }
+    if (!value->is_number() || !std::isfinite(value->get<double>()) || value->get<double>() < 0) {
+        throw ConfigError(fmt::format("config: {} must be a number of at least 0", pathOf(key)));
+    }
+    return value->get<double>();
+}
+
+std::array<std::uint8_t, 3> ConfigReader::colour(std::string_view key, std::array<std::uint8_t, 3> fallback) const {
+    const ordered_json* value = find(key);
+    if (!value) {
+        return fallback;
+    }
+    static const std::regex hexColour("#[0-9A-Fa-f]{6}");
+    const std::string text = expectText(*value, pathOf(key));
+    if (!std::regex_match(text, hexColour)) {
+        throw ConfigError(fmt::format("config: {} must be a colour \"#RRGGBB\", not \"{}\"", pathOf(key), text));
+    }
+    std::array<std::uint8_t, 3> colour{};
+    for (std::size_t i = 0; i < colour.size(); ++i) {
+        const char* first = text.data() + 1 + 2 * i;
+        std::from_chars(first, first + 2, colour[i], 16);
+    }
+    return colour;
 }
 
 const ordered_json& ConfigReader::object(std::string_view key) const {

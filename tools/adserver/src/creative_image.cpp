@@ -116,6 +116,14 @@ std::string drawCreativePng(int width, int height, std::string_view label, Rgb b
     return canvas.png();
 }
 
+std::string drawIconPng(int size, std::string_view label, Rgb background) {
+    constexpr Rgb kInk{255, 255, 255};
+    Canvas canvas(size, size, background);
+    const int margin = std::max(1, size / 8);
+    canvas.drawText(label, margin, margin, size - 2 * margin, size - 2 * margin, kInk);
+    return canvas.png();
+}
+
 std::string transparentPixelPng() {
     const std::uint8_t clear[4] = {0, 0, 0, 0};
     std::string bytes;

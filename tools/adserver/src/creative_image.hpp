@@ -17,6 +17,10 @@ struct Rgb {
 // The label is printable ASCII; sizes from 1 × 1 up (tiny ones are only the background).
 std::string drawCreativePng(int width, int height, std::string_view label, Rgb background);
 
+// A made-up square icon as PNG bytes: size × size pixels of the background colour with the label
+// (a letter or two, printable ASCII) in block letters as large as fits, centred.
+std::string drawIconPng(int size, std::string_view label, Rgb background);
+
 // A 1 × 1 transparent PNG, the impression pixel's reply.
 std::string transparentPixelPng();
 

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <stdexcept>
@@ -41,6 +44,12 @@ public:
     int status(std::string_view key, int fallback) const;
     std::string text(std::string_view key, std::string fallback) const;
     std::vector<std::string> textList(std::string_view key) const;
+    // A string of at most maxLength printable ASCII characters (what the block font draws).
+    std::string printableText(std::string_view key, std::string fallback, std::size_t maxLength) const;
+    // A finite number of at least 0, such as a price.
+    double nonNegativeNumber(std::string_view key, double fallback) const;
+    // A colour "#RRGGBB" as red, green, blue.
+    std::array<std::uint8_t, 3> colour(std::string_view key, std::array<std::uint8_t, 3> fallback) const;
     // The object or array under key; an empty one when the key is absent.
     const ordered_json& object(std::string_view key) const;
     const ordered_json& array(std::string_view key) const;
