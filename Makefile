@@ -4,12 +4,12 @@ CMAKE_FLAGS ?=
 # WERROR=ON|OFF turns warnings into errors; the CI targets (test, asan-test) set it. Left empty,
 # a build keeps the setting it was configured with.
 WERROR ?=
-test asan-test: WERROR = ON
+test asan-test tsan-test: WERROR = ON
 werror_flag = $(if $(WERROR),-DRACER_WERROR=$(WERROR))
 # How long `make fuzz` runs each fuzz target, in seconds.
 FUZZ_SECONDS ?= 30
 
-.PHONY: setup release debug asan run test asan-test fuzz bench format clean
+.PHONY: setup release debug asan tsan run test asan-test tsan-test fuzz bench format clean
 
 setup:
 	@bash scripts/setup.sh
@@ -20,6 +20,12 @@ build/debug/CMakeCache.txt: | setup
 	cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug $(werror_flag) $(CMAKE_FLAGS)
 build/asan/CMakeCache.txt: | setup
 	cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DRACER_SANITIZE=ON -DRACER_BENCH=OFF $(werror_flag) $(CMAKE_FLAGS)
+# ThreadSanitizer's build: only the test programs of the threaded hand-overs (native-ads client and
+# the kit's native route) are built and run there.
+TSAN_TESTS = engine_nativeads_tests adkit_display_tests
+space := $(subst ,, )
+build/tsan/CMakeCache.txt: | setup
+	cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRACER_TSAN=ON -DRACER_BENCH=OFF $(werror_flag) $(CMAKE_FLAGS)
 # The fuzz targets' own build: clang, asserts kept, optimised as libFuzzer likes it (-O1), no tests
 # or benchmarks; warnings stay warnings there.
 build/fuzz/CMakeCache.txt: | setup
@@ -36,6 +42,10 @@ asan: setup build/asan/CMakeCache.txt
 	$(if $(werror_flag),cmake -S . -B build/asan $(werror_flag) > /dev/null)
 	cmake --build build/asan -j $(JOBS)
 
+tsan: setup build/tsan/CMakeCache.txt
+	$(if $(werror_flag),cmake -S . -B build/tsan $(werror_flag) > /dev/null)
+	cmake --build build/tsan -j $(JOBS) --target $(TSAN_TESTS)
+
 # The game against the local ad service (tools/adserver, on a free port of 127.0.0.1, stopped when the
 # game ends), or against $VORSA_ADKIT_BASE_URL's service when set; ARGS go to the game.
 run: release
@@ -46,6 +56,11 @@ test: release
 
 asan-test: asan
 	cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# The threaded tests under ThreadSanitizer; a reported race fails the run.
+tsan-test: tsan
+	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  ctest --output-on-failure -j $(JOBS) -L '^($(subst $(space),|,$(TSAN_TESTS)))$$'
 
 # Every fuzz target for FUZZ_SECONDS on a copy of its seeds (fuzz/CMakeLists.txt); fails on a crash
 # and names the input that did it.

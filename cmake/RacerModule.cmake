@@ -4,7 +4,8 @@ function(racer_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE RACER_ASSETS_DIR="${RACER_ASSETS_DIR}")
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # Labelled with its program, so `ctest -L <program>` runs one program's tests.
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${T_NAME})
 endfunction()
 
 # racer_xvfb_test(NAME name TARGET target [TIMEOUT seconds] [ARGS ...]): runs a test program that

@@ -16,6 +16,7 @@ packages=(
   bc time
   clang-format
   clang libclang-rt-14-dev
+  libtsan2
 )
 
 missing=()

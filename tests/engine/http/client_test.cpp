@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace engine::http::test {
 namespace {
 
@@ -30,6 +34,20 @@ TEST_F(BlockingClient, GetReturnsTheBody) {
     EXPECT_EQ(result.body, "hello");
     EXPECT_EQ(result.error, "");
     EXPECT_TRUE(result.ok());
+}
+
+TEST_F(BlockingClient, ACancelledSendEndsWhileTheServerHoldsIt) {
+    std::atomic<bool> cancelled{false};
+    Result result;
+    std::thread caller([&] { result = send(Request{.url = server.url("/slow")}, &cancelled); });
+    while (server.slowRequestsSeen() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    cancelled = true;
+    caller.join();
+    EXPECT_EQ(result.outcome, Outcome::TransportFailure);
+    EXPECT_EQ(result.error, "cancelled");
+    // Not cancelled, the same call works as send(request).
+    const std::atomic<bool> never{false};
+    EXPECT_EQ(send(Request{.url = server.url("/hello")}, &never).body, "hello");
 }
 
 TEST_F(BlockingClient, EmptyReplyBody) {

@@ -180,6 +180,29 @@ TEST(Camera, ProjectsWhatItLooksAtToTheViewportCentre) {
     EXPECT_LT(cam.worldToViewportPoint({0, 0, -20}, 1).z, 0);
 }
 
+TEST(Camera, AViewportPointsRayRunsThroughWhatShowsThere) {
+    engine::Engine e;
+    auto& o = e.createObject("cam");
+    o.transform().setPosition({1, 2, -3});
+    o.transform().setEulerAngles({10, 30, 0});
+    auto& cam = o.addComponent<engine::Camera>();
+    for (bool orthographic : {false, true}) {
+        cam.orthographic = orthographic;
+        for (const engine::Vector2 at : {engine::Vector2{0.5f, 0.5f}, {0.1f, 0.8f}, {0.9f, 0.25f}}) {
+            const engine::Ray ray = cam.viewportPointToRay(at, 16.0f / 9.0f);
+            EXPECT_NEAR(ray.direction.magnitude(), 1, 1e-5f);
+            const Vector3 start = cam.worldToViewportPoint(ray.origin, 16.0f / 9.0f);
+            const Vector3 far = cam.worldToViewportPoint(ray.origin + ray.direction * 50, 16.0f / 9.0f);
+            EXPECT_NEAR(start.z, cam.nearClipPlane, 1e-3f);
+            for (const Vector3 p : {start, far}) {
+                EXPECT_NEAR(p.x, at.x, 1e-3f) << orthographic;
+                EXPECT_NEAR(p.y, at.y, 1e-3f) << orthographic;
+            }
+            EXPECT_GT(far.z, start.z);
+        }
+    }
+}
+
 TEST(Camera, FieldOfViewSetsTheVerticalSpread) {
     engine::Engine e;
     auto& cam = e.createObject("cam").addComponent<engine::Camera>();

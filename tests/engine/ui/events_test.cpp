@@ -110,6 +110,20 @@ TEST(Button, ScriptedClickCallsTheButton) {
     EXPECT_FALSE(button.pressed());
 }
 
+TEST(InputScript, TapsReachTheInputForOneFrame) {
+    engine::Engine e;
+    auto script = engine::InputScript::parse("0 tap 640 360\n0 tap 1.5 2\n1 tap 3 4\n");
+    script.applyDue(e, 0);
+    const auto taps = e.input().taps();
+    ASSERT_EQ(taps.size(), 2u);
+    EXPECT_EQ(taps[0], (engine::Vector2{640, 360}));
+    EXPECT_EQ(taps[1], (engine::Vector2{1.5f, 2}));
+    e.step(0.02f);
+    EXPECT_TRUE(e.input().taps().empty());
+    for (const char* bad : {"0 tap 1\n", "0 tap x 2\n", "0 tap 1 2 3\n", "0 tap nan 2\n"})
+        EXPECT_THROW(engine::InputScript::parse(bad), std::runtime_error) << bad;
+}
+
 TEST(InputField, TypedTextGoesToTheFocusedField) {
     UiScene s;
     auto& field = s.square("Name", {0, 0}, 100).addComponent<engine::ui::InputField>();

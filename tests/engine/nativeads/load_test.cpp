@@ -1,0 +1,223 @@
+// Loads against the fake network: the request, the reply forms, failures, threads and lifetimes.
+
+#include <nlohmann/json.hpp>
+
+#include "engine/nativeads/native_response.hpp"
+#include "engine/render/texture.hpp"
+#include "native_test_support.hpp"
+
+namespace nativetest {
+namespace {
+
+using nlohmann::json;
+
+TEST_F(NativeAdsTest, TheRequestCarriesTheUnitTheNativeRequestTheAppAndTheDevice) {
+    auto loader = makeLoader("unit-7");
+    loadAd(*loader);
+    const auto requests = network.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const json request = json::parse(requests[0]);
+    EXPECT_EQ(request["id"].get<std::string>().size(), 16u);
+    EXPECT_EQ(request["imp"][0]["tagid"], "unit-7");
+    EXPECT_EQ(request["imp"][0]["native"]["ver"], "1.2");
+    const json native = json::parse(request["imp"][0]["native"]["request"].get<std::string>());
+    std::vector<std::string> assets;
+    for (const json& a : native["assets"])
+        assets.push_back(std::to_string(a["id"].get<int>()) + (a.contains("title") ? " title" : "") +
+                         (a.contains("img") ? " img" + std::to_string(a["img"]["type"].get<int>()) : "") +
+                         (a.contains("data") ? " data" : ""));
+    EXPECT_EQ(assets, (std::vector<std::string>{"1 title", "2 img3", "3 img1", "4 data", "5 img3", "6 img3"}));
+    EXPECT_EQ(request["app"], (json{{"bundle", "com.example.testracer"}, {"name", "Test Racer"}, {"ver", "1.2.3"}}));
+    EXPECT_EQ(request["device"]["ifa"].get<std::string>().size(), 32u);
+    EXPECT_EQ(request["device"]["w"], 1280);
+    EXPECT_EQ(request["device"]["h"], 720);
+    EXPECT_FALSE(request["device"]["os"].get<std::string>().empty());
+    EXPECT_EQ(request["cur"], json::array({"USD"}));
+}
+
+struct FormCase {
+    const char* name;
+    bool admAsString;
+    bool wrapped;
+    bool iconById;
+};
+
+class ReplyFormTest : public NativeAdsTest, public ::testing::WithParamInterface<FormCase> {};
+
+TEST_P(ReplyFormTest, GivesTheWholeAd) {
+    json markup = nativeMarkup(network);
+    if (GetParam().iconById) markup["assets"][2]["img"].erase("type");
+    json adm = GetParam().wrapped ? json{{"native", markup}} : markup;
+    if (GetParam().admAsString) adm = adm.dump();
+    auto loader = makeLoader();
+    loadWith(*loader, {200, bidReply(adm)});
+    ASSERT_EQ(recorder.ads.size(), 1u) << ::testing::PrintToString(recorder.failures);
+    const NativeAd& ad = *recorder.ads[0];
+    EXPECT_EQ(ad.adUnitId(), "unit-1");
+    EXPECT_EQ(ad.getHeadlineText(), "Fresh Tyres Weekend");
+    EXPECT_EQ(ad.getAdvertiserText(), "Example Tyres");
+    ASSERT_EQ(ad.getImageTextures().size(), 2u);
+    EXPECT_EQ(ad.getImageTextures()[0]->width(), 8);
+    EXPECT_EQ(ad.getImageTextures()[1]->width(), 9);
+    EXPECT_EQ(ad.getImageTextures()[0]->sourceUrl, network.url("/img/0.png"));
+    ASSERT_TRUE(ad.getIconTexture());
+    EXPECT_EQ(ad.getIconTexture()->width(), 6);
+    EXPECT_EQ(engine::textureFormatName(ad.getIconTexture()->format()), std::string("RGBA32"));
+    ASSERT_TRUE(ad.getAdChoicesLogoTexture());
+    EXPECT_EQ(ad.getAdChoicesLogoTexture()->width(), 20);
+    EXPECT_FALSE(ad.impressionRecorded());
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ReplyFormTest,
+                         ::testing::Values(FormCase{"StringWrapped", true, true, false},
+                                           FormCase{"StringBare", true, false, false},
+                                           FormCase{"ObjectWrapped", false, true, false},
+                                           FormCase{"ObjectBare", false, false, true}),
+                         [](const auto& instance) { return std::string(instance.param.name); });
+
+struct FailureCase {
+    const char* name;
+    int status;
+    const char* body;  // "@markup-without-title", "@missing-image" and "@no-bid" are made by the test
+    const char* expected;
+};
+
+class FailureTest : public NativeAdsTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailureTest, FailsWithAClearText) {
+    std::string body = GetParam().body;
+    json markup = nativeMarkup(network);
+    if (body == "@markup-without-title") {
+        markup["assets"].erase(0);
+        body = bidReply(markup);
+    } else if (body == "@missing-image") {
+        markup["assets"][1]["img"]["url"] = network.url("/missing.png");
+        body = bidReply(markup);
+    } else if (body == "@no-bid") {
+        body = json{{"id", "r"}, {"seatbid", json::array({json{{"bid", json::array()}}})}}.dump();
+    }
+    auto loader = makeLoader();
+    loadWith(*loader, {GetParam().status, body});
+    ASSERT_EQ(recorder.failures.size(), 1u);
+    EXPECT_TRUE(recorder.ads.empty());
+    EXPECT_EQ(recorder.failures[0].rfind(GetParam().expected, 0), 0u) << recorder.failures[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, FailureTest,
+    ::testing::Values(FailureCase{"NoContent", 204, "", "NoFill: no fill"},
+                      FailureCase{"ServerError", 500, "oops", "NetworkError: the ad network answered HTTP 500"},
+                      FailureCase{"BadJson", 200, "{\"seatbid\": [", "InternalError: the bid reply is not JSON"},
+                      FailureCase{"NoBid", 200, "@no-bid", "InternalError: the bid reply has no bid"},
+                      FailureCase{"NoTitle", 200, "@markup-without-title", "InternalError: the native ad has no title"},
+                      FailureCase{"ImageMissing", 200, "@missing-image", "NetworkError: the image http://"}),
+    [](const auto& instance) { return std::string(instance.param.name); });
+
+TEST_F(NativeAdsTest, AnUnreachableNetworkIsANetworkError) {
+    engine::nativeads::ClientSettings settings = client().settings();
+    settings.networkUrl = "http://127.0.0.1:1/auction";
+    client().configure(settings);
+    auto loader = makeLoader();
+    loader->loadAd({});
+    ASSERT_TRUE(eventually([&] { return client().loadsInFlight() == 0; }));
+    ASSERT_EQ(recorder.failures.size(), 1u);
+    EXPECT_EQ(recorder.failures[0].rfind("NetworkError: ", 0), 0u) << recorder.failures[0];
+}
+
+TEST_F(NativeAdsTest, ALoaderNotBuiltForNativeAdsFailsAsAnInvalidRequest) {
+    auto loader = AdLoader::Builder(*engine, "unit-1").build();
+    recorder.listen(*loader);
+    loader->loadAd({});
+    ASSERT_TRUE(eventually([&] { return client().loadsInFlight() == 0; }));
+    EXPECT_EQ(recorder.failures, std::vector<std::string>{"InvalidRequest: the loader was not built for native ads"});
+}
+
+TEST(NativeReply, ThePriceGoesIntoTrackersAndTheValue) {
+    const json adm{{"assets", json::array({json{{"id", 1}, {"title", {{"text", "T\x01itle"}}}}})},
+                   {"imptrackers",
+                    json::array({"http://127.0.0.1/i?p=${AUCTION_PRICE}&q=${AUCTION_PRICE}", "file:///etc/passwd"})},
+                   {"link", {{"url", "javascript:alert(1)"}}}};
+    const auto reading = engine::nativeads::readBidReply(200, bidReply(adm, 1.5));
+    ASSERT_TRUE(reading.ok) << reading.error.toString();
+    EXPECT_EQ(reading.ad.headline, "Title");
+    EXPECT_EQ(reading.ad.impressionTrackers, std::vector<std::string>{"http://127.0.0.1/i?p=1.5&q=1.5"});
+    EXPECT_EQ(reading.ad.linkUrl, "");
+    EXPECT_EQ(reading.ad.value.valueMicros, 1500);
+    EXPECT_EQ(reading.ad.value.precision, engine::nativeads::PrecisionType::Precise);
+    EXPECT_EQ(reading.ad.value.currencyCode, "USD");
+
+    json reply = json::parse(bidReply(adm, 2));
+    reply["cur"] = "EUR";
+    const auto euros = engine::nativeads::readBidReply(200, reply.dump());
+    ASSERT_TRUE(euros.ok);
+    EXPECT_EQ(euros.ad.value.currencyCode, "EUR");
+    EXPECT_EQ(euros.ad.value.valueMicros, 2000);
+    // The price as the reply wrote it.
+    EXPECT_EQ(euros.ad.impressionTrackers, std::vector<std::string>{"http://127.0.0.1/i?p=2.0&q=2.0"});
+}
+
+// ---------------------------------------------------------------- threads and lifetimes
+
+TEST_F(NativeAdsTest, OutcomesArriveOnAWorkerThreadOncePerLoad) {
+    auto loader = makeLoader();
+    network.answer({200, bidReply(nativeMarkup(network))});
+    for (int i = 0; i < 3; ++i) loader->loadAd({});
+    ASSERT_TRUE(eventually([&] { return client().loadsInFlight() == 0; }));
+    loadWith(*loader, {204, ""});
+    ASSERT_EQ(recorder.ads.size(), 3u);
+    ASSERT_EQ(recorder.failures.size(), 1u);
+    for (std::thread::id t : recorder.threads) EXPECT_NE(t, std::this_thread::get_id());
+}
+
+TEST_F(NativeAdsTest, ALoaderDestroyedMidLoadNeverHearsBack) {
+    auto loader = makeLoader();
+    network.answer({200, bidReply(nativeMarkup(network)), std::chrono::milliseconds{300}});
+    loader->loadAd({});
+    ASSERT_TRUE(eventually([&] { return !network.requests().empty(); }));
+    loader.reset();
+    ASSERT_TRUE(eventually([&] { return client().loadsInFlight() == 0; }));
+    EXPECT_EQ(recorder.outcomes(), 0u);
+}
+
+TEST_F(NativeAdsTest, AnEngineDestroyedMidLoadEndsTheLoad) {
+    auto loader = makeLoader();
+    network.answer({200, bidReply(nativeMarkup(network)), std::chrono::milliseconds{60'000}});
+    loader->loadAd({});
+    ASSERT_TRUE(eventually([&] { return !network.requests().empty(); }));
+    loader.reset();
+    engine.reset();
+    EXPECT_EQ(recorder.outcomes(), 0u);
+}
+
+TEST_F(NativeAdsTest, InitializeTellsEveryHandlerOnTheMainThreadInALaterFrame) {
+    std::vector<std::string> told;
+    client().initialize([&](const engine::nativeads::InitializationStatus& s) { told.push_back("1 " + s.networkUrl); });
+    client().initialize([&](const engine::nativeads::InitializationStatus&) { told.push_back("2"); });
+    EXPECT_TRUE(told.empty());
+    engine->step(kFrame);
+    EXPECT_EQ(told, (std::vector<std::string>{"1 " + network.auctionUrl(), "2"}));
+    engine->step(kFrame);
+    EXPECT_EQ(told.size(), 2u);
+}
+
+// ---------------------------------------------------------------- the log
+
+TEST(LogAcrossThreads, WritesFromAnotherThreadArriveInOrderAtTheNextStep) {
+    engine::Engine engine;
+    std::vector<std::string> heard;
+    auto subscription = engine.log().subscribe(
+        [&](const std::string& message, const std::string&, engine::LogType) { heard.push_back(message); });
+    std::thread writer([&] {
+        for (const char* m : {"one", "two", "three"}) engine::logMessage(engine.log(), m);
+    });
+    writer.join();
+    engine::logMessage(engine.log(), "main");
+    EXPECT_EQ(heard, std::vector<std::string>{"main"});
+    engine.step(0.02f);
+    EXPECT_EQ(heard, (std::vector<std::string>{"main", "one", "two", "three"}));
+    engine.step(0.02f);
+    EXPECT_EQ(heard.size(), 4u);
+}
+
+}  // namespace
+}  // namespace nativetest

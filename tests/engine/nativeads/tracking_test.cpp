@@ -1,0 +1,212 @@
+// What the client makes of registered objects, frame by frame: impressions from what the
+// player's camera sees, clicks from scripted taps.
+
+#include <fmt/format.h>
+
+#include "engine/input_script.hpp"
+#include "engine/physics/box_collider.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "engine/render/primitives.hpp"
+#include "native_test_support.hpp"
+
+namespace nativetest {
+namespace {
+
+using engine::Vector3;
+
+class TrackingTest : public NativeAdsTest {
+protected:
+    engine::PhysicsWorld world{*engine};
+    engine::Camera* camera = nullptr;
+    engine::GameObject* image = nullptr;
+    std::unique_ptr<AdLoader> loader;
+    std::shared_ptr<NativeAd> ad;
+    std::vector<std::string> logLines;
+    engine::Log::Subscription logSubscription;
+
+    void SetUp() override {
+        NativeAdsTest::SetUp();
+        auto& eye = engine->createObject("Camera");
+        camera = &eye.addComponent<engine::Camera>();
+        // A second, smaller camera (a mirror) is never the player's.
+        auto& mirror = engine->createObject("Mirror");
+        mirror.transform().setEulerAngles({0, 180, 0});
+        auto& small = mirror.addComponent<engine::Camera>();
+        small.rect = {0.7f, 0.7f, 0.3f, 0.3f};
+        small.depth = 5;
+        image = &panel("Image", {0, 0, 5}, {2, 1});
+        loader = makeLoader();
+        ad = loadAd(*loader);
+        ASSERT_TRUE(ad);
+        ad->onPaidEvent.subscribe([this](const NativeAd&, const engine::nativeads::AdValueEventArgs& a) {
+            recorder.add(fmt::format("paid {} {} {}", a.adValue.valueMicros,
+                                     engine::nativeads::precisionTypeName(a.adValue.precision),
+                                     a.adValue.currencyCode));
+        });
+        logSubscription = engine->log().subscribe(
+            [this](const std::string& m, const std::string&, engine::LogType) { logLines.push_back(m); });
+    }
+
+    // A quad of `size` facing the camera (-z) with a thin box collider.
+    engine::GameObject& panel(const std::string& name, Vector3 at, engine::Vector2 size) {
+        auto& object = engine->createObject(name);
+        object.transform().setPosition(at);
+        object.addComponent<engine::MeshFilter>().mesh = engine::primitives::quad(size.x, size.y);
+        object.addComponent<engine::MeshRenderer>();
+        object.addComponent<engine::BoxCollider>().setSize({size.x, size.y, 0.05f});
+        return object;
+    }
+
+    void wall(Vector3 at) {
+        auto& object = engine->createObject("Wall");
+        object.transform().setPosition(at);
+        object.addComponent<engine::BoxCollider>().setSize({4, 4, 0.2f});
+    }
+
+    // Where `world` shows on the screen, in pixels from the top-left.
+    engine::Vector2 screenPixel(Vector3 point) const {
+        const auto& app = engine->application();
+        const Vector3 v = camera->worldToViewportPoint(point, camera->aspect(app.screenWidth, app.screenHeight));
+        return {v.x * static_cast<float>(app.screenWidth), (1 - v.y) * static_cast<float>(app.screenHeight)};
+    }
+
+    void tap(engine::Vector2 pixel) {
+        auto script = engine::InputScript::parse(fmt::format("0 tap {} {}\n", pixel.x, pixel.y));
+        script.applyDue(*engine, 0);
+        engine->step(kFrame);
+    }
+
+    std::vector<std::string> events() const {
+        const std::lock_guard lock(recorder.mutex);
+        return recorder.events;
+    }
+};
+
+struct HiddenCase {
+    const char* name;
+    void (*arrange)(engine::Engine& engine, engine::GameObject& image);
+    float seconds;
+};
+
+class HiddenTest : public TrackingTest, public ::testing::WithParamInterface<HiddenCase> {};
+
+TEST_P(HiddenTest, CountsNoImpression) {
+    ASSERT_TRUE(ad->registerImageGameObjects({image}) == 1);
+    GetParam().arrange(*engine, *image);
+    run(GetParam().seconds);
+    EXPECT_FALSE(ad->impressionRecorded());
+    EXPECT_EQ(events(), std::vector<std::string>{});
+    EXPECT_EQ(network.hits("impression"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HiddenTest,
+    ::testing::Values(HiddenCase{"BehindTheCamera",
+                                 [](engine::Engine&, engine::GameObject& image) {
+                                     // Facing the camera's back.
+                                     image.transform().setPosition({0, 0, -5});
+                                     image.transform().setEulerAngles({0, 180, 0});
+                                 },
+                                 2},
+                      HiddenCase{"BehindAWall",
+                                 [](engine::Engine& engine, engine::GameObject&) {
+                                     auto& wall = engine.createObject("Wall");
+                                     wall.transform().setPosition({0, 0, 2.5f});
+                                     wall.addComponent<engine::BoxCollider>().setSize({4, 4, 0.2f});
+                                 },
+                                 2},
+                      HiddenCase{"SeenFromItsBack",
+                                 [](engine::Engine&, engine::GameObject& image) {
+                                     image.transform().setEulerAngles({0, 180, 0});
+                                 },
+                                 2},
+                      HiddenCase{"OutOfTheView",
+                                 [](engine::Engine&, engine::GameObject& image) {
+                                     image.transform().setPosition({30, 0, 5});
+                                 },
+                                 2},
+                      HiddenCase{"InViewNineTenthsOfASecond", [](engine::Engine&, engine::GameObject&) {}, 0.9f},
+                      HiddenCase{"InViewASecondWhilePaused",
+                                 [](engine::Engine& engine, engine::GameObject&) { engine.setTimeScale(0); }, 2}),
+    [](const auto& instance) { return std::string(instance.param.name); });
+
+TEST_F(TrackingTest, ASecondInViewIsOneImpressionThenThePaidEvent) {
+    EXPECT_FALSE(ad->registerImageGameObjects({nullptr}) == 1);
+    ASSERT_EQ(ad->registerImageGameObjects({image}), 1);
+    EXPECT_EQ(client().trackedAds(), 1u);
+    run(0.6f);
+    // A frame out of view starts the second again.
+    image->setActive(false);
+    engine->step(kFrame);
+    image->setActive(true);
+    run(0.6f);
+    EXPECT_FALSE(ad->impressionRecorded());
+    run(0.4f);
+    EXPECT_TRUE(ad->impressionRecorded());
+    EXPECT_EQ(events(), (std::vector<std::string>{"impression", "paid 1500 Precise USD"}));
+    ASSERT_TRUE(eventually([&] { return network.hits("impression") == 1; }));
+    EXPECT_EQ(network.queries("impression"), std::vector<std::string>{"price=1.5&unit=u"});
+    run(5);
+    EXPECT_EQ(events().size(), 2u);
+    EXPECT_NEAR(ad->secondsInView(), 6.6, 0.05);
+    // Released: the time in view goes to its tracker.
+    ad.reset();
+    recorder.ads.clear();
+    EXPECT_EQ(client().trackedAds(), 0u);
+    ASSERT_TRUE(eventually([&] { return network.hits("view") == 1; }));
+    EXPECT_EQ(network.queries("view"), std::vector<std::string>{"ms=6600&unit=u"});
+    EXPECT_EQ(network.hits("impression"), 1);
+}
+
+TEST_F(TrackingTest, ItsOwnFrameInFrontDoesNotHideTheImage) {
+    // A child collider of the registered object, between it and the camera.
+    auto& frame = engine->createObject("Frame", image);
+    frame.transform().setLocalPosition({0, 0, -0.5f});
+    frame.addComponent<engine::BoxCollider>().setSize({3, 2, 0.1f});
+    ASSERT_EQ(ad->registerImageGameObjects({image}), 1);
+    run(1.1f);
+    EXPECT_TRUE(ad->impressionRecorded());
+}
+
+TEST_F(TrackingTest, ATapOnTheAdClicksItAndOpensItsLink) {
+    auto& headline = panel("Headline", {0, 1, 5}, {2, 0.4f});
+    ASSERT_EQ(ad->registerImageGameObjects({image}), 1);
+    ASSERT_TRUE(ad->registerHeadlineTextGameObject(&headline));
+    tap({5, 5});
+    EXPECT_EQ(events(), std::vector<std::string>{});
+    tap(screenPixel({0.3f, 1, 5}));
+    EXPECT_EQ(events(), (std::vector<std::string>{"clicked", "opening"}));
+    ASSERT_TRUE(eventually([&] { return network.hits("click") == 1; }));
+    EXPECT_EQ(std::count(logLines.begin(), logLines.end(), "native ad: would open https://example.com/tyres"), 1);
+}
+
+TEST_F(TrackingTest, ATapOnTheAdChoicesBadgeOpensThePrivacyLink) {
+    auto& badge = panel("AdChoices", {1.5f, 0.8f, 4.9f}, {0.3f, 0.3f});
+    ASSERT_TRUE(ad->registerAdChoicesLogoGameObject(&badge));
+    EXPECT_FALSE(ad->registerAdChoicesLogoGameObject(nullptr));
+    tap(screenPixel({1.5f, 0.8f, 4.9f}));
+    EXPECT_EQ(events(), std::vector<std::string>{});
+    EXPECT_EQ(std::count(logLines.begin(), logLines.end(), "native ad: would open https://example.com/adchoices"), 1);
+    EXPECT_EQ(network.hits("click"), 0);
+}
+
+TEST_F(TrackingTest, ADestroyedObjectIsDroppedAndTheAdReleased) {
+    ASSERT_EQ(ad->registerImageGameObjects({image}), 1);
+    run(0.5f);
+    engine->destroy(*image);
+    engine->step(kFrame);
+    EXPECT_EQ(client().trackedAds(), 0u);
+    ASSERT_TRUE(eventually([&] { return network.hits("view") == 1; }));
+    EXPECT_EQ(network.queries("view")[0].find("ms=5"), 0u) << network.queries("view")[0];
+    run(1.5f);
+    EXPECT_FALSE(ad->impressionRecorded());
+    ad.reset();
+    recorder.ads.clear();
+    engine->step(kFrame);
+    EXPECT_EQ(network.hits("view"), 1);
+}
+
+}  // namespace
+}  // namespace nativetest
