@@ -45,6 +45,12 @@ TEST(NativeNetworkConfig, DefaultsFillWhatIsNotGiven) {
     EXPECT_EQ(unit.icon.size, 64);
     EXPECT_EQ(unit.icon.label, "AD");
     EXPECT_TRUE(NativeNetworkConfig::fromJson(ordered_json::object()).adUnits.empty());
+    // An ad without main images.
+    for (const char* images : {R"({"images": []})", R"({"images": null})"}) {
+        auto section = ordered_json::parse(withUnit(images));
+        if (section["adUnits"]["u"]["images"].is_null()) section["adUnits"]["u"].erase("images");
+        EXPECT_TRUE(NativeNetworkConfig::fromJson(section).adUnits.at("u").images.empty()) << images;
+    }
 }
 
 TEST(NativeNetworkConfig, ReadsEveryKey) {
@@ -96,9 +102,8 @@ TEST(NativeNetworkConfig, RefusesWhatItCannotServeNamingTheKey) {
         {withUnit(R"({"link": ""})"), unit + ".link must be an http:// or https:// address"},
         {withUnit(R"({"privacy": "mailto:someone@example.com"})"), unit + ".privacy must be an http:// or https://"},
         {R"({"adUnits": {"u": {"headline": "h", "images": [{"width": 1, "height": 1}]}}})", unit + ".link is missing"},
-        {withUnit(R"({"images": []})"), unit + ".images must hold 1 to 3 images"},
         {withUnit(R"({"images": {}})"), unit + ".images must be an array, not object"},
-        {withUnit(R"({"images": [{}, {}, {}, {}]})"), unit + ".images must hold 1 to 3 images"},
+        {withUnit(R"({"images": [{}, {}, {}, {}]})"), unit + ".images must hold 0 to 3 images"},
         {withUnit(R"({"images": [{"height": 10}]})"), unit + ".images[0].width is missing"},
         {withUnit(R"({"images": [{"width": 10, "height": 2049}]})"),
          unit + ".images[0].height must be from 1 to 2048 pixels, not 2049"},

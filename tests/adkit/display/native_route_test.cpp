@@ -63,6 +63,10 @@ class NativeRouteTest : public ::testing::Test {
 protected:
     NativeRouteTest() {
         network = std::make_unique<devserver::DevServer>();
+        // Bid requests wait here while a test holds them.
+        network->setRequestObserver([held = bidsHeld, hold = holdBids](const devserver::RecordedRequest& request) {
+            if (request.path == "/native/openrtb2/auction" && hold->load()) held->hold();
+        });
         network->mount(std::make_unique<devserver::NativeNetwork>(
             devserver::NativeNetworkConfig::fromJson(devserver::ordered_json::parse(kUnits))));
         network->start(0);
@@ -75,7 +79,10 @@ protected:
         camera.transform().setPosition({0, 0, -6});
         camera.transform().lookAt({0, 0, 0});
     }
-    ~NativeRouteTest() override { network->stop(); }
+    ~NativeRouteTest() override {
+        bidsHeld->release();
+        network->stop();
+    }
 
     // A billboard at the origin whose surface can be clicked; the ad service names `unit`.
     Billboard billboard(const std::string& unit) {
@@ -110,12 +117,15 @@ protected:
 
     Exchange exchange;
     KitRun run{exchange};
+    std::shared_ptr<kit_test::HeldReplies> bidsHeld = std::make_shared<kit_test::HeldReplies>();
+    std::shared_ptr<std::atomic<bool>> holdBids = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<devserver::DevServer> network;
 };
 
 TEST_F(NativeRouteTest, ABillboardShowsImageZeroTheIconTheBadgeAndTheHeadline) {
     Billboard b = billboard("unit-two-images");
-    EXPECT_TRUE(b.hidden());
+    run.stepFrames(1);
+    EXPECT_TRUE(b.hidden()) << "until the ad is there";
     ASSERT_TRUE(run.stepUntil([&] { return applied(b); }));
     run.stepFrames(2);
 
@@ -204,10 +214,7 @@ TEST_F(NativeRouteTest, TheApplyStepRunsOncePerAd) {
 }
 
 TEST_F(NativeRouteTest, TheLoadHandlersRunOffTheMainThread) {
-    auto held = std::make_shared<kit_test::HeldReplies>();
-    network->setRequestObserver([held](const devserver::RecordedRequest& request) {
-        if (request.path == "/native/openrtb2/auction") held->hold();
-    });
+    holdBids->store(true);
     Billboard b = billboard("unit-two-images");
     ASSERT_TRUE(run.stepUntil([&] { return b.slot->nativeAdLoader() != nullptr; }));
     std::atomic<bool> offMain{false}, called{false};
@@ -216,7 +223,7 @@ TEST_F(NativeRouteTest, TheLoadHandlersRunOffTheMainThread) {
         offMain = std::this_thread::get_id() != main;
         called = true;
     });
-    held->release();
+    bidsHeld->release();
     ASSERT_TRUE(run.stepUntil([&] { return applied(b); }));
     EXPECT_TRUE(called);
     EXPECT_TRUE(offMain);

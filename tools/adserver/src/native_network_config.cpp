@@ -118,12 +118,16 @@ NativeAdUnitConfig readAdUnit(const ordered_json& value, const std::string& wher
     unit.noFill = in.boolean("noFill", false);
     const bool required = !unit.noFill;
     unit.headline = readAdText(in, "headline", kMaxHeadlineLength, required);
-    const ordered_json& images = in.array("images");
-    if ((required && images.empty()) || images.size() > kMaxNativeImages) {
-        throw ConfigError(fmt::format("config: {} must hold 1 to {} images", in.pathOf("images"), kMaxNativeImages));
-    }
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        unit.images.push_back(readImage(images[i], fmt::format("{}[{}]", in.pathOf("images"), i)));
+    // An ad may have no main image at all.
+    if (in.find("images")) {
+        const ordered_json& images = in.array("images");
+        if (images.size() > kMaxNativeImages) {
+            throw ConfigError(
+                fmt::format("config: {} must hold 0 to {} images", in.pathOf("images"), kMaxNativeImages));
+        }
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            unit.images.push_back(readImage(images[i], fmt::format("{}[{}]", in.pathOf("images"), i)));
+        }
     }
     if (in.find("icon")) {
         unit.icon = readIcon(in.object("icon"), in.pathOf("icon"));

@@ -40,7 +40,7 @@ struct NativeIconConfig {
 struct NativeAdUnitConfig {
     bool noFill = false;
     std::string headline;
-    std::vector<NativeImageConfig> images;  // 1 to kMaxNativeImages, in asset order; empty for no fill
+    std::vector<NativeImageConfig> images;  // 0 to kMaxNativeImages, in asset order
     NativeIconConfig icon;
     std::string sponsoredBy;  // empty: no sponsored-by asset
     double price = 1.0;       // CPM, USD
