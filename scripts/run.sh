@@ -19,11 +19,14 @@ verify_log="$build/adkit-verify.log"
 server_log="$build/adserver.log"
 server_pid=
 
+# Stops the dev server; its native ad network's summary (requests, fills, impressions, clicks,
+# revenue and time in view per ad unit) is the last thing it logs.
 stop_server() {
   if [ -n "$server_pid" ]; then
     kill "$server_pid" 2>/dev/null || true
     wait "$server_pid" 2>/dev/null || true
     server_pid=
+    grep '^native ' "$server_log" || true
   fi
 }
 trap stop_server EXIT
