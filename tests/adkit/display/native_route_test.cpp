@@ -158,6 +158,17 @@ TEST_F(NativeRouteTest, ABillboardShowsImageZeroTheIconTheBadgeAndTheHeadline) {
     EXPECT_EQ(run.countStartingWith("Register"), 0) << "every registration succeeded";
 }
 
+TEST_F(NativeRouteTest, AScriptedTapOnTheBillboardReachesTheClickTracker) {
+    Billboard b = billboard("unit-two-images");
+    ASSERT_TRUE(run.stepUntil([&] { return applied(b); }));
+    // The camera looks at the billboard's centre: the middle of the screen.
+    const auto& app = run.engine().application();
+    tap(static_cast<float>(app.screenWidth) / 2, static_cast<float>(app.screenHeight) / 2);
+    run.stepFrames(2);
+    EXPECT_EQ(run.countStartingWith("native ad: would open https://example.com/tyres"), 1);
+    ASSERT_TRUE(run.stepUntil([&] { return report()["adUnits"]["unit-two-images"]["clicks"] == 1; }));
+}
+
 TEST_F(NativeRouteTest, AnAdWithoutImagesShowsTheSurfaceAsItWas) {
     Billboard b = billboard("unit-no-images");
     ASSERT_TRUE(run.stepUntil([&] { return applied(b); }));
