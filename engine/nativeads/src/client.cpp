@@ -112,7 +112,7 @@ bool Client::Impl::registerObject(NativeAd::State& ad, GameObject* object, AdRol
         if (r.object == object && r.role == role) return true;
     auto& marker = object->addComponent<AdObjectMarker>();
     marker.ad = &ad;
-    ad.objects.push_back({object, role, &marker, {}});
+    ad.objects.push_back({object, role, &marker, {}, nullptr, nullptr, false, false});
     ad.everRegistered = true;
     ad.released = false;
     if (std::find(tracked.begin(), tracked.end(), &ad) == tracked.end()) tracked.push_back(&ad);

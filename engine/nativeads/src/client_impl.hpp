@@ -22,6 +22,8 @@
 namespace engine {
 class Camera;
 class Mesh;
+class MeshFilter;
+class MeshRenderer;
 }  // namespace engine
 
 namespace engine::nativeads {
@@ -76,6 +78,12 @@ struct NativeAd::State {
         AdRole role;
         AdObjectMarker* marker;
         MeshFace face;
+        // An image object's parts once found (an object keeps its components for life).
+        const MeshRenderer* renderer = nullptr;
+        const MeshFilter* filter = nullptr;
+        // Whether half of it was in sight at the last sight lines, and on screen last frame.
+        bool inSight = false;
+        bool onScreen = false;
     };
     std::vector<Registration> objects;
     bool everRegistered = false;
@@ -122,8 +130,11 @@ struct Client::Impl final : FrameService {
     Camera* playerCamera() const;
     void measure(Camera& camera);
     void handleTaps(Camera& camera);
-    float visibleFraction(const NativeAd::State& ad, NativeAd::State::Registration& image, const Camera& camera);
-    bool unobstructed(const NativeAd::State& ad, Vector3 from, Vector3 to) const;
+    struct Sight;
+    bool halfVisible(const NativeAd::State& ad, NativeAd::State::Registration& image, const Sight& sight);
+    static unsigned outcode(const Sight& sight, Vector3 point);
+    static bool inFrustum(const Sight& sight, Vector3 point);
+    bool unobstructed(const NativeAd::State& ad, const Sight& sight, Vector3 to) const;
     void countImpression(NativeAd::State& ad);
     void click(NativeAd::State& ad, AdRole role);
 
@@ -157,6 +168,7 @@ struct Client::Impl final : FrameService {
     std::atomic<int> inFlight{0};
 
     std::vector<NativeAd::State*> tracked;  // ads with registered objects; nulls while iterating
+    double sightDue = 0;                    // game time of the next round of sight lines
     bool iterating = false;
 };
 

@@ -2,23 +2,29 @@
 // objects (impressions), and what the frame's taps hit (clicks).
 
 #include <algorithm>
+#include <optional>
 
 #include "client_impl.hpp"
 #include "engine/collider.hpp"
 #include "engine/engine.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/matrix.hpp"
 #include "engine/render/mesh_renderer.hpp"
 
 namespace engine::nativeads {
 
 namespace {
 
-constexpr int kGrid = 5;  // samples per side of an image object's face
-constexpr float kVisibleShare = 0.5f;
+constexpr int kGrid = 5;       // points per side of an image object's face, checked against the view
+constexpr int kSightGrid = 3;  // points per side that sight lines are cast to
+// Half of a face is in view when at least half of its points are, rounded up (13 of 25, 5 of 9).
 constexpr double kImpressionSeconds = 1.0;
 constexpr double kTimeEpsilon = 1e-6;
 constexpr int kMaxPassThrough = 8;  // own colliders a sight line may pass before it gives up
+// Sight lines (ray casts) are cast ten times a second of game time, as viewability measures
+// sample; what the camera's view holds is checked every frame.
+constexpr double kSightInterval = 0.1;
 
 float axis(Vector3 v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
 void setAxis(Vector3& v, int i, float value) { (i == 0 ? v.x : (i == 1 ? v.y : v.z)) = value; }
@@ -27,21 +33,6 @@ float viewportArea(const Camera& c) {
     const float x0 = std::clamp(c.rect.x, 0.0f, 1.0f), x1 = std::clamp(c.rect.x + c.rect.width, 0.0f, 1.0f);
     const float y0 = std::clamp(c.rect.y, 0.0f, 1.0f), y1 = std::clamp(c.rect.y + c.rect.height, 0.0f, 1.0f);
     return std::max(0.0f, x1 - x0) * std::max(0.0f, y1 - y0);
-}
-
-void findCamera(const Transform& t, Camera*& best, float& bestArea) {
-    const GameObject& object = t.gameObject();
-    if (!object.activeInHierarchy()) return;
-    for (const auto& c : object.components()) {
-        auto* camera = dynamic_cast<Camera*>(c.get());
-        if (!camera || !camera->isActiveAndEnabled()) continue;
-        const float area = viewportArea(*camera);
-        if (!best || area > bestArea || (area == bestArea && camera->depth > best->depth)) {
-            best = camera;
-            bestArea = area;
-        }
-    }
-    for (const Transform* child : t.children()) findCamera(*child, best, bestArea);
 }
 
 // The front face of a mesh: the side of its bounds across its thinnest axis that its normals
@@ -73,18 +64,50 @@ MeshFace faceOf(const Mesh& mesh) {
 Camera* Client::Impl::playerCamera() const {
     Camera* best = nullptr;
     float bestArea = 0;
-    for (const Transform* root : engine.roots()) findCamera(*root, best, bestArea);
+    for (Camera* camera : engine.extension<LiveCameras>().cameras()) {
+        if (!camera->isActiveAndEnabled()) continue;
+        const float area = viewportArea(*camera);
+        if (!best || area > bestArea || (area == bestArea && camera->depth > best->depth)) {
+            best = camera;
+            bestArea = area;
+        }
+    }
     return best;
 }
 
+// What one frame's measure needs of the camera and the physics world, worked out once.
+struct Client::Impl::Sight {
+    const Camera& camera;
+    Vector3 eye;
+    Matrix4x4 viewProjection;
+    const PhysicsWorld* world;  // null: nothing hides anything
+    bool sightRound;            // this frame casts every on-screen face's sight lines
+    // Made when the frame's first sight line is cast: it brings the world up to date once.
+    mutable std::optional<PhysicsWorld::RaycastBatch> batch;
+
+    const PhysicsWorld::RaycastBatch& rays() const {
+        if (!batch) batch.emplace(world->raycastBatch());
+        return *batch;
+    }
+};
+
 void Client::Impl::measure(Camera& camera) {
     const double dt = engine.time().deltaTime;
+    const Application& app = engine.application();
+    const float aspect = camera.aspect(app.screenWidth, app.screenHeight);
+    const Sight sight{camera,
+                      camera.transform().position(),
+                      camera.projectionMatrix(aspect) * camera.worldToCameraMatrix(),
+                      PhysicsWorld::of(engine),
+                      engine.time().time >= sightDue,
+                      std::nullopt};
+    if (sight.sightRound) sightDue = engine.time().time + kSightInterval;
     for (std::size_t i = 0; i < tracked.size(); ++i) {
         NativeAd::State* ad = tracked[i];
         if (!ad) continue;
         bool inView = false;
         for (auto& r : ad->objects)
-            if (r.role == AdRole::Image && visibleFraction(*ad, r, camera) >= kVisibleShare) {
+            if (r.role == AdRole::Image && halfVisible(*ad, r, sight)) {
                 inView = true;
                 break;
             }
@@ -98,53 +121,89 @@ void Client::Impl::measure(Camera& camera) {
     }
 }
 
-float Client::Impl::visibleFraction(const NativeAd::State& ad, NativeAd::State::Registration& image,
-                                    const Camera& camera) {
+// Whether at least half of the face is in view: every frame, at least half of its sample points
+// inside the camera's view and the face seen from its front; and at the last sight lines (a round
+// each kSightInterval of game time, and whenever the face comes on screen) at least half of them
+// also in sight. Each count stops as soon as its answer is known.
+bool Client::Impl::halfVisible(const NativeAd::State& ad, NativeAd::State::Registration& image, const Sight& sight) {
+    const bool wasOnScreen = image.onScreen;
+    image.onScreen = false;
     GameObject& object = *image.object;
-    if (!object.activeInHierarchy()) return 0;
-    const auto* renderer = object.getComponent<MeshRenderer>();
-    const auto* filter = object.getComponent<MeshFilter>();
-    if (!renderer || !renderer->isActiveAndEnabled() || !filter || !filter->mesh) return 0;
+    if (!object.activeInHierarchy()) return false;
+    if (!image.renderer) image.renderer = object.getComponent<MeshRenderer>();
+    if (!image.filter) image.filter = object.getComponent<MeshFilter>();
+    const MeshRenderer* renderer = image.renderer;
+    const MeshFilter* filter = image.filter;
+    if (!renderer || !renderer->isActiveAndEnabled() || !filter || !filter->mesh) return false;
     if (image.face.mesh != filter->mesh.get()) image.face = faceOf(*filter->mesh);
     const MeshFace& face = image.face;
-    const Transform& t = object.transform();
-    const Vector3 eye = camera.transform().position();
-    const Vector3 center = t.transformPoint(face.corner + face.edgeU * 0.5f + face.edgeV * 0.5f);
-    const Vector3 normal = t.transformDirection(face.normal);
-    if (Vector3::dot(eye - center, normal) <= 0) return 0;  // seen from behind, or edge on
+    // The object's transform is affine: the face's corner and edges in the world give every point.
+    const Matrix4x4 toWorld = localToWorldMatrix(object.transform());
+    const Vector3 corner = toWorld.multiplyPoint3x4(face.corner);
+    const Vector3 edgeU = toWorld.multiplyVector(face.edgeU);
+    const Vector3 edgeV = toWorld.multiplyVector(face.edgeV);
+    const Vector3 center = corner + edgeU * 0.5f + edgeV * 0.5f;
+    // Facing: the normal's side of the face's plane (the normal moves as a plane's does; for the
+    // face's own edges the side is that of their cross product, oriented like the local normal).
+    Vector3 across = Vector3::cross(edgeU, edgeV);
+    if (Vector3::dot(across, toWorld.multiplyVector(face.normal)) < 0) across = -across;
+    if (Vector3::dot(sight.eye - center, across) <= 0) return false;  // seen from behind, or edge on
 
-    const Application& app = engine.application();
-    const float aspect = camera.aspect(app.screenWidth, app.screenHeight);
-    const Matrix4x4 view = camera.worldToCameraMatrix();
-    const Matrix4x4 projection = camera.projectionMatrix(aspect);
-    int visible = 0;
-    for (int iu = 0; iu < kGrid; ++iu) {
-        for (int iv = 0; iv < kGrid; ++iv) {
-            const float fu = (static_cast<float>(iu) + 0.5f) / kGrid, fv = (static_cast<float>(iv) + 0.5f) / kGrid;
-            const Vector3 point = t.transformPoint(face.corner + face.edgeU * fu + face.edgeV * fv);
-            const Vector3 inView = view.multiplyPoint3x4(point);
-            const float depth = -inView.z;
-            if (depth < camera.nearClipPlane || depth > camera.farClipPlane) continue;
-            const Vector3 ndc = projection.multiplyPoint(inView);
-            if (ndc.x < -1 || ndc.x > 1 || ndc.y < -1 || ndc.y > 1) continue;
-            if (unobstructed(ad, eye, point)) ++visible;
+    // At least half of a grid's points across the face pass `test`: it stops once that is known.
+    auto half = [&](int grid, auto&& test) {
+        const int samples = grid * grid, needed = (samples + 1) / 2;
+        int passed = 0;
+        for (int i = 0; i < samples; ++i) {
+            if (passed >= needed) return true;
+            if (passed + (samples - i) < needed) return false;
+            const float fu = (static_cast<float>(i / grid) + 0.5f) / static_cast<float>(grid);
+            const float fv = (static_cast<float>(i % grid) + 0.5f) / static_cast<float>(grid);
+            passed += test(corner + edgeU * fu + edgeV * fv) ? 1 : 0;
         }
+        return passed >= needed;
+    };
+    // The view is convex: a face whose four corners are inside it is wholly inside, and one whose
+    // corners are all beyond the same side of it is wholly outside; only the others are counted.
+    const Vector3 corners[] = {corner, corner + edgeU, corner + edgeV, corner + edgeU + edgeV};
+    unsigned inside = 0, outsideAll = ~0u;
+    for (const Vector3& c : corners) {
+        const unsigned out = outcode(sight, c);
+        inside += out == 0 ? 1 : 0;
+        outsideAll &= out;
     }
-    return static_cast<float>(visible) / static_cast<float>(kGrid * kGrid);
+    if (outsideAll != 0) return false;
+    image.onScreen = inside == 4 || half(kGrid, [&](Vector3 p) { return inFrustum(sight, p); });
+    if (!image.onScreen) return false;
+    if (!wasOnScreen || sight.sightRound)
+        image.inSight = half(kSightGrid, [&](Vector3 p) { return inFrustum(sight, p) && unobstructed(ad, sight, p); });
+    return image.inSight;
 }
 
-bool Client::Impl::unobstructed(const NativeAd::State& ad, Vector3 from, Vector3 to) const {
-    const Vector3 line = to - from;
+// Clip space: inside when |x|, |y| and |z| are at most w. One bit for each side the point is
+// beyond: left, right, below, above, nearer than the near plane, farther than the far one.
+unsigned Client::Impl::outcode(const Sight& sight, Vector3 point) {
+    const Matrix4x4& m = sight.viewProjection;
+    auto row = [&](int r) { return m(r, 0) * point.x + m(r, 1) * point.y + m(r, 2) * point.z + m(r, 3); };
+    const float x = row(0), y = row(1), z = row(2), w = row(3);
+    return (x < -w ? 1u : 0u) | (x > w ? 2u : 0u) | (y < -w ? 4u : 0u) | (y > w ? 8u : 0u) | (z < -w ? 16u : 0u) |
+           (z > w ? 32u : 0u);
+}
+
+bool Client::Impl::inFrustum(const Sight& sight, Vector3 point) { return outcode(sight, point) == 0; }
+
+bool Client::Impl::unobstructed(const NativeAd::State& ad, const Sight& sight, Vector3 to) const {
+    if (!sight.world) return true;
+    const Vector3 line = to - sight.eye;
     const float length = line.magnitude();
     if (length < 1e-4f) return true;
     const Vector3 direction = line / length;
     // Short of the point itself: a collider that only touches the face (its own box, a frame
     // behind it) does not hide it.
     float remaining = length * 0.999f - 0.005f;
-    Vector3 origin = from;
+    Vector3 origin = sight.eye;
     for (int i = 0; i < kMaxPassThrough && remaining > 0; ++i) {
         RaycastHit hit;
-        if (!raycast(engine, origin, direction, remaining, hit)) return true;
+        if (!sight.rays().raycast(origin, direction, remaining, hit)) return true;
         if (!hit.collider || !ad.owns(hit.collider->gameObject())) return false;
         const float step = hit.distance + 1e-3f;
         origin += direction * step;

@@ -555,10 +555,23 @@ void PhysicsWorld::sendTriggerEnters() {
 }
 
 bool PhysicsWorld::raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit) const {
-    Vector3 unit = direction.normalized();
-    if (unit.sqrMagnitude() == 0 || !(maxDistance > 0)) return false;
     // Colliders made or switched on since the last step count already.
     if (impl_->needsRefresh()) impl_->refresh();
+    return castAsItIs(origin, direction, maxDistance, hit);
+}
+
+PhysicsWorld::RaycastBatch PhysicsWorld::raycastBatch() const {
+    if (impl_->needsRefresh()) impl_->refresh();
+    return RaycastBatch(*this);
+}
+
+bool PhysicsWorld::RaycastBatch::raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit) const {
+    return world_.castAsItIs(origin, direction, maxDistance, hit);
+}
+
+bool PhysicsWorld::castAsItIs(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit) const {
+    Vector3 unit = direction.normalized();
+    if (unit.sqrMagnitude() == 0 || !(maxDistance > 0)) return false;
     btVector3 from = toBullet(origin);
     btVector3 to = toBullet(origin + unit * maxDistance);
     RayResult result;

@@ -52,6 +52,20 @@ public:
     // off since the last step count already; bodies are where the last step left them.
     bool raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit) const;
 
+    // Casts in a burst that changes nothing in the scene between them (a frame's sight lines):
+    // what raycast() checks before each cast (colliders added, switched on or off) is brought up
+    // to date once, when the batch is made. A batch lives no longer than the burst.
+    class RaycastBatch {
+    public:
+        bool raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit) const;
+
+    private:
+        friend class PhysicsWorld;
+        explicit RaycastBatch(const PhysicsWorld& world) : world_(world) {}
+        const PhysicsWorld& world_;
+    };
+    RaycastBatch raycastBatch() const;
+
     Vector3 gravity() const;
     void setGravity(Vector3 gravity);
 
@@ -71,6 +85,7 @@ private:
     void remove(ShapeCollider& collider);
     void remove(WheelCollider& wheel);
     void sendTriggerEnters();
+    bool castAsItIs(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit) const;
 
     Engine& engine_;
     std::unique_ptr<Impl> impl_;
