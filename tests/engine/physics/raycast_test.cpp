@@ -77,6 +77,24 @@ TEST_F(RaycastTest, SwitchedOffCollidersAreMissedAtOnce) {
     EXPECT_EQ(hitBelow({0, 3, 0}), "Ground");
 }
 
+TEST_F(RaycastTest, ABatchSeesWhatWasSwitchedOnOrOffBeforeIt) {
+    ground();
+    auto& crate = box("Crate", {0, 1, 0}, {1, 1, 1});
+    engine.step(physicstest::kFrame);
+    auto hitBelowIn = [&](const engine::PhysicsWorld::RaycastBatch& batch) {
+        engine::RaycastHit hit;
+        return batch.raycast({0, 3, 0}, down, 100, hit) ? hit.collider->gameObject().name() : "";
+    };
+    EXPECT_EQ(hitBelowIn(world.raycastBatch()), "Crate");
+    crate.setEnabled(false);
+    EXPECT_EQ(hitBelowIn(world.raycastBatch()), "Ground");
+    auto& lid = box("Lid", {0, 2, 0}, {1, 0.2f, 1});
+    EXPECT_EQ(hitBelowIn(world.raycastBatch()), "Lid") << "a collider made since the last step";
+    lid.gameObject().setActive(false);
+    crate.setEnabled(true);
+    EXPECT_EQ(hitBelowIn(world.raycastBatch()), "Crate");
+}
+
 // A unit cube as eight corners and twelve triangles.
 std::shared_ptr<engine::CollisionMesh> cubeMesh() {
     auto mesh = std::make_shared<engine::CollisionMesh>();

@@ -203,6 +203,24 @@ TEST(Camera, AViewportPointsRayRunsThroughWhatShowsThere) {
     }
 }
 
+TEST(Camera, TheLiveCamerasAreTheEnabledOnesOnActiveObjects) {
+    engine::Engine e;
+    auto& first = e.createObject("first").addComponent<engine::Camera>();
+    auto& second = e.createObject("second").addComponent<engine::Camera>();
+    auto live = [&] { return e.extension<engine::LiveCameras>().cameras(); };
+    EXPECT_EQ(live(), (std::vector<engine::Camera*>{&first, &second}));
+    first.setEnabled(false);
+    EXPECT_EQ(live(), (std::vector<engine::Camera*>{&second}));
+    second.gameObject().setActive(false);
+    EXPECT_TRUE(live().empty());
+    first.setEnabled(true);
+    second.gameObject().setActive(true);
+    EXPECT_EQ(live(), (std::vector<engine::Camera*>{&first, &second}));
+    e.destroy(first.gameObject());
+    e.step(1 / 60.f);
+    EXPECT_EQ(live(), (std::vector<engine::Camera*>{&second}));
+}
+
 TEST(Camera, FieldOfViewSetsTheVerticalSpread) {
     engine::Engine e;
     auto& cam = e.createObject("cam").addComponent<engine::Camera>();
