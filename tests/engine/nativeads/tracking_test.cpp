@@ -160,6 +160,20 @@ TEST_F(TrackingTest, ASecondInViewIsOneImpressionThenThePaidEvent) {
     EXPECT_EQ(network.hits("impression"), 1);
 }
 
+TEST_F(TrackingTest, AWallThatComesBetweenStartsTheSecondAgain) {
+    ASSERT_EQ(ad->registerImageGameObjects({image}), 1);
+    run(0.6f);
+    auto& wall = engine->createObject("Wall");
+    wall.transform().setPosition({0, 0, 2.5f});
+    wall.addComponent<engine::BoxCollider>().setSize({4, 4, 0.2f});
+    run(0.3f);
+    wall.setActive(false);
+    run(0.6f);
+    EXPECT_FALSE(ad->impressionRecorded()) << "the wall is seen while the image stays on the screen";
+    run(0.6f);
+    EXPECT_TRUE(ad->impressionRecorded());
+}
+
 TEST_F(TrackingTest, ItsOwnFrameInFrontDoesNotHideTheImage) {
     // A child collider of the registered object, between it and the camera.
     auto& frame = engine->createObject("Frame", image);
