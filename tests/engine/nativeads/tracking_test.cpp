@@ -224,6 +224,7 @@ TEST_F(TrackingTest, AnAdLetGoOnAnotherThreadIsReleasedOnTheNextFrame) {
 TEST_F(TrackingTest, TheEngineEndingSendsTheTimeInViewBeforeItReturns) {
     ASSERT_EQ(ad->registerImageGameObjects({image}), 1);
     run(0.5f);
+    logSubscription.reset();
     world.reset();
     engine.reset();
     EXPECT_EQ(network.queries("view"), std::vector<std::string>{"ms=500&unit=u"});
