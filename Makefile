@@ -57,9 +57,10 @@ test: release
 asan-test: asan
 	cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-# The threaded tests under ThreadSanitizer; a reported race fails the run.
+# The threaded tests under ThreadSanitizer; a reported race fails the run (tests/tsan.supp: what an
+# uninstrumented library does on its own threads).
 tsan-test: tsan
-	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS) -L '^($(subst $(space),|,$(TSAN_TESTS)))$$'
 
 # Every fuzz target for FUZZ_SECONDS on a copy of its seeds (fuzz/CMakeLists.txt); fails on a crash

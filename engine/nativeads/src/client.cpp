@@ -35,6 +35,7 @@ Client::Impl::~Impl() {
         const std::lock_guard lock(link->mutex);
         link->impl = nullptr;
     }
+    releaseOrphans();
     iterating = true;
     for (NativeAd::State* ad : tracked)
         if (ad) release(*ad);
@@ -55,6 +56,7 @@ Client::Impl::~Impl() {
 // ---------------------------------------------------------------- main thread
 
 void Client::Impl::poll() {
+    if (anyOrphans.load(std::memory_order_acquire)) releaseOrphans();
     if (!initHandlers.empty()) {
         auto handlers = std::move(initHandlers);
         initHandlers.clear();
@@ -74,6 +76,28 @@ void Client::Impl::poll() {
     }
     iterating = false;
     std::erase(tracked, nullptr);
+}
+
+void Client::Impl::adoptOrphan(std::unique_ptr<NativeAd::State> state) {
+    const std::lock_guard lock(orphanMutex);
+    orphans.push_back(std::move(state));
+    anyOrphans.store(true, std::memory_order_release);
+}
+
+void Client::Impl::releaseOrphans() {
+    std::vector<std::unique_ptr<NativeAd::State>> batch;
+    {
+        const std::lock_guard lock(orphanMutex);
+        batch.swap(orphans);
+        anyOrphans.store(false, std::memory_order_relaxed);
+    }
+    for (auto& state : batch) forget(*state);
+}
+
+void Client::Impl::forget(NativeAd::State& ad) {
+    for (auto& r : ad.objects) r.marker->ad = nullptr;
+    ad.objects.clear();
+    release(ad);
 }
 
 void Client::Impl::startLoad(const std::shared_ptr<AdLoader::State>& loader) {
@@ -113,8 +137,7 @@ bool Client::Impl::registerObject(NativeAd::State& ad, GameObject* object, AdRol
     auto& marker = object->addComponent<AdObjectMarker>();
     marker.ad = &ad;
     ad.objects.push_back({object, role, &marker, {}, nullptr, nullptr, false, false});
-    ad.everRegistered = true;
-    ad.released = false;
+    ad.everRegistered.store(true, std::memory_order_release);
     if (std::find(tracked.begin(), tracked.end(), &ad) == tracked.end()) tracked.push_back(&ad);
     return true;
 }
@@ -277,7 +300,6 @@ void Client::configure(ClientSettings settings) { impl_->settings = std::move(se
 const ClientSettings& Client::settings() const { return impl_->settings; }
 
 void Client::initialize(std::function<void(const InitializationStatus&)> onComplete) {
-    impl_->initialized = true;
     impl_->initHandlers.push_back(std::move(onComplete));
 }
 

@@ -32,6 +32,7 @@ namespace engine::nativeads {
 struct ClientLink {
     std::mutex mutex;
     Client::Impl* impl = nullptr;  // guarded by mutex
+    const std::thread::id mainThread = std::this_thread::get_id();
 };
 
 enum class AdRole { Image, Icon, Headline, AdChoices };
@@ -86,8 +87,8 @@ struct NativeAd::State {
         bool onScreen = false;
     };
     std::vector<Registration> objects;
-    bool everRegistered = false;
-    bool released = false;  // the time-in-view tracker has gone
+    std::atomic<bool> everRegistered{false};  // read by ~NativeAd on any thread
+    bool released = false;                    // the time-in-view tracker has gone
     double secondsInView = 0;
     double continuousSeconds = 0;
     bool impression = false;
@@ -122,6 +123,8 @@ struct Client::Impl final : FrameService {
     void objectGone(NativeAd::State& ad, AdObjectMarker& marker);
     // The ad's objects are gone or the ad is: the time-in-view tracker goes, tracking ends.
     void release(NativeAd::State& ad);
+    // The ad itself is going: its markers let go of it, then release().
+    void forget(NativeAd::State& ad);
     void untrack(NativeAd::State& ad);
     void sendTrackers(const std::vector<std::string>& urls);
     void openLink(const std::string& url);
@@ -151,8 +154,14 @@ struct Client::Impl final : FrameService {
     std::shared_ptr<ClientLink> link = std::make_shared<ClientLink>();
     std::shared_ptr<Texture> adChoicesLogo;
 
-    bool initialized = false;
     std::vector<std::function<void(const InitializationStatus&)>> initHandlers;
+
+    // Registered ads whose last owner let go on another thread: released on the next poll.
+    void adoptOrphan(std::unique_ptr<NativeAd::State> state);
+    void releaseOrphans();
+    std::mutex orphanMutex;
+    std::vector<std::unique_ptr<NativeAd::State>> orphans;  // guarded by orphanMutex
+    std::atomic<bool> anyOrphans{false};
 
     std::mt19937_64 requestIds{std::random_device{}()};
     std::string deviceId, osDescription;  // worked out at the first load

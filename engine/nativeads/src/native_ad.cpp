@@ -65,18 +65,21 @@ AdObjectMarker::~AdObjectMarker() {
         impl = state.link->impl;
     }
     if (impl) impl->objectGone(state, *this);
-    else std::erase_if(state.objects, [this](const auto& r) { return r.marker == this; });
+    else std::erase_if(state.objects, [this](const NativeAd::State::Registration& r) { return r.marker == this; });
 }
 
 NativeAd::NativeAd(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 NativeAd::~NativeAd() {
-    if (!state_->everRegistered) return;
-    // Registered ads live and die on the main thread.
-    for (auto& r : state_->objects) r.marker->ad = nullptr;
-    state_->objects.clear();
-    const std::lock_guard lock(state_->link->mutex);
-    if (Client::Impl* impl = state_->link->impl) impl->release(*state_);
+    if (!state_->everRegistered.load(std::memory_order_acquire)) return;
+    const std::shared_ptr<ClientLink> link = state_->link;
+    const std::lock_guard lock(link->mutex);
+    Client::Impl* impl = link->impl;
+    if (!impl) return;  // the client went after every object: nothing is registered any more
+    // The registrations belong to the main thread; from any other, the client takes the state
+    // over and lets it go on its next frame.
+    if (std::this_thread::get_id() == link->mainThread) impl->forget(*state_);
+    else impl->adoptOrphan(std::move(state_));
 }
 
 const std::string& NativeAd::adUnitId() const { return state_->adUnitId; }

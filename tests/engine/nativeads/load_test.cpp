@@ -179,14 +179,18 @@ TEST_F(NativeAdsTest, ALoaderDestroyedMidLoadNeverHearsBack) {
     EXPECT_EQ(recorder.outcomes(), 0u);
 }
 
-TEST_F(NativeAdsTest, AnEngineDestroyedMidLoadEndsTheLoad) {
+TEST_F(NativeAdsTest, AnEngineDestroyedMidLoadCancelsTheLoad) {
     auto loader = makeLoader();
     network.answer({200, bidReply(nativeMarkup(network)), std::chrono::milliseconds{60'000}});
     loader->loadAd({});
     ASSERT_TRUE(eventually([&] { return !network.requests().empty(); }));
-    loader.reset();
     engine.reset();
-    EXPECT_EQ(recorder.outcomes(), 0u);
+    EXPECT_EQ(recorder.failures, std::vector<std::string>{"NetworkError: cancelled"});
+    EXPECT_TRUE(recorder.ads.empty());
+    // The loader outlives the client: a load now does nothing.
+    loader->loadAd({});
+    loader.reset();
+    EXPECT_EQ(recorder.outcomes(), 1u);
 }
 
 TEST_F(NativeAdsTest, InitializeTellsEveryHandlerOnTheMainThreadInALaterFrame) {

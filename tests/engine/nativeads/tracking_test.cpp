@@ -18,7 +18,7 @@ using engine::Vector3;
 
 class TrackingTest : public NativeAdsTest {
 protected:
-    engine::PhysicsWorld world{*engine};
+    std::unique_ptr<engine::PhysicsWorld> world = std::make_unique<engine::PhysicsWorld>(*engine);
     engine::Camera* camera = nullptr;
     engine::GameObject* image = nullptr;
     std::unique_ptr<AdLoader> loader;
@@ -220,6 +220,30 @@ TEST_F(TrackingTest, ADestroyedObjectIsDroppedAndTheAdReleased) {
     recorder.ads.clear();
     engine->step(kFrame);
     EXPECT_EQ(network.hits("view"), 1);
+}
+
+TEST_F(TrackingTest, AnAdLetGoOnAnotherThreadIsReleasedOnTheNextFrame) {
+    ASSERT_EQ(ad->registerImageGameObjects({image}), 1);
+    run(0.2f);
+    recorder.ads.clear();
+    std::thread([last = std::move(ad)]() mutable { last.reset(); }).join();
+    EXPECT_EQ(client().trackedAds(), 1u);
+    engine->step(kFrame);
+    EXPECT_EQ(client().trackedAds(), 0u);
+    ASSERT_TRUE(eventually([&] { return network.hits("view") == 1; }));
+    run(1.5f);
+    EXPECT_EQ(events(), std::vector<std::string>{});
+}
+
+TEST_F(TrackingTest, TheEngineEndingSendsTheTimeInViewBeforeItReturns) {
+    ASSERT_EQ(ad->registerImageGameObjects({image}), 1);
+    run(0.5f);
+    logSubscription.reset();
+    world.reset();
+    engine.reset();
+    EXPECT_EQ(network.queries("view"), std::vector<std::string>{"ms=500&unit=u"});
+    // The ad outlives its engine harmlessly.
+    EXPECT_NEAR(ad->secondsInView(), 0.5, 1e-3);
 }
 
 }  // namespace
