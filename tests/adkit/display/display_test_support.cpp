@@ -79,6 +79,8 @@ Exchange::Exchange() {
         routes.get("/other.png",
                    [this, reply](const auto&, auto& response) { reply(response, 200, png_, "image/png"); });
     });
+    const std::lock_guard lock(mutex_);
+    baseUrl_ = server_->baseUrl();
 }
 
 Exchange::~Exchange() {

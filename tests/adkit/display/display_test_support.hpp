@@ -58,7 +58,11 @@ public:
     ~Exchange();
 
     devserver::DevServer& server() { return *server_; }
-    std::string url(const std::string& path) const { return server_->baseUrl() + path; }
+    // Handlers call it too, so the address is read under the lock it was written under.
+    std::string url(const std::string& path) const {
+        const std::lock_guard lock(mutex_);
+        return baseUrl_ + path;
+    }
     // A bid reply with one seat and one bid with this markup and nurl.
     std::string bidReply(const std::string& adm, const std::string& nurl) const;
     std::string standardMarkup() const;
@@ -77,6 +81,7 @@ public:
 private:
     mutable std::mutex mutex_;
     ExchangeScript script_;
+    std::string baseUrl_;
     std::string png_;
     std::unique_ptr<devserver::DevServer> server_;
 };
