@@ -230,12 +230,18 @@ void timeRounds(benchmark::State& state, VorsaSdkScript::PersistantData& setting
                 on / rounds * 1e6, on / off);
 }
 
-void BM_RaceFrameProgrammaticOverNone(benchmark::State& state) {
-    HoldingExchange exchange;
+// The settings asset of a verified publisher.
+VorsaSdkScript::PersistantData verifiedSettings() {
     VorsaSdkScript::PersistantData settings;
     settings.GameID = "game-1";
     settings.ClientId = "client-1";
     settings.ClientVerified = true;
+    return settings;
+}
+
+void BM_RaceFrameProgrammaticOverNone(benchmark::State& state) {
+    HoldingExchange exchange;
+    VorsaSdkScript::PersistantData settings = verifiedSettings();
     settings.ORTBEndPoint = exchange.url("/bid");
     RaceRun run;
     run.adServiceUrl = exchange.baseUrl();
@@ -264,10 +270,7 @@ bool nativeAdsShown(engine::Engine& game) {
 
 void BM_RaceFrameNativeOverNone(benchmark::State& state) {
     NativeExchange exchange;
-    VorsaSdkScript::PersistantData settings;
-    settings.GameID = "game-1";
-    settings.ClientId = "client-1";
-    settings.ClientVerified = true;
+    VorsaSdkScript::PersistantData settings = verifiedSettings();
     RaceRun run;
     run.adServiceUrl = exchange.baseUrl();
     run.nativeAdsUrl = exchange.baseUrl() + "/native/openrtb2/auction";
