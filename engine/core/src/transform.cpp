@@ -100,6 +100,7 @@ Transform* Transform::find(std::string_view path) const {
 
 void Transform::markChanged() {
     hasChanged_ = true;
+    ++changeCount_;
     for (Transform* c : children_) c->markChanged();
 }
 

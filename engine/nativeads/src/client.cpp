@@ -13,6 +13,7 @@
 #include "engine/engine.hpp"
 #include "engine/http/client.hpp"
 #include "engine/http/image.hpp"
+#include "engine/render/camera.hpp"
 #include "engine/render/texture.hpp"
 
 extern char** environ;
@@ -28,7 +29,9 @@ LoadAdError loadError(LoadAdError::Code code, const std::string& message) {
 }
 }  // namespace
 
-Client::Impl::Impl(Engine& e) : engine(e), adChoicesLogo(makeAdChoicesLogo()) { link->impl = this; }
+Client::Impl::Impl(Engine& e) : engine(e), adChoicesLogo(makeAdChoicesLogo()), cameras(e.extension<LiveCameras>()) {
+    link->impl = this;
+}
 
 Client::Impl::~Impl() {
     {
@@ -136,7 +139,11 @@ bool Client::Impl::registerObject(NativeAd::State& ad, GameObject* object, AdRol
         if (r.object == object && r.role == role) return true;
     auto& marker = object->addComponent<AdObjectMarker>();
     marker.ad = &ad;
-    ad.objects.push_back({object, role, &marker, {}, nullptr, nullptr, false, false});
+    NativeAd::State::Registration registration{};
+    registration.object = object;
+    registration.role = role;
+    registration.marker = &marker;
+    ad.objects.push_back(registration);
     ad.everRegistered.store(true, std::memory_order_release);
     if (std::find(tracked.begin(), tracked.end(), &ad) == tracked.end()) tracked.push_back(&ad);
     return true;

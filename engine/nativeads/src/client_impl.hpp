@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 
 namespace engine {
 class Camera;
+class LiveCameras;
 class Mesh;
 class MeshFilter;
 class MeshRenderer;
@@ -85,6 +87,12 @@ struct NativeAd::State {
         // Whether half of it was in sight at the last sight lines, and on screen last frame.
         bool inSight = false;
         bool onScreen = false;
+        // The face in the world, as of the transform's change count `placedAt` (recomputed when
+        // the object or a parent moves, or the mesh changes).
+        bool placed = false;
+        std::uint64_t placedAt = 0;
+        Vector3 corner{}, edgeU{}, edgeV{};
+        Vector3 front{};  // across the face, towards its front
     };
     std::vector<Registration> objects;
     std::atomic<bool> everRegistered{false};  // read by ~NativeAd on any thread
@@ -178,6 +186,7 @@ struct Client::Impl final : FrameService {
 
     std::vector<NativeAd::State*> tracked;  // ads with registered objects; nulls while iterating
     double sightDue = 0;                    // game time of the next round of sight lines
+    const LiveCameras& cameras;             // the engine's, looked up once
     bool iterating = false;
 };
 

@@ -64,7 +64,7 @@ MeshFace faceOf(const Mesh& mesh) {
 Camera* Client::Impl::playerCamera() const {
     Camera* best = nullptr;
     float bestArea = 0;
-    for (Camera* camera : engine.extension<LiveCameras>().cameras()) {
+    for (Camera* camera : cameras.cameras()) {
         if (!camera->isActiveAndEnabled()) continue;
         const float area = viewportArea(*camera);
         if (!best || area > bestArea || (area == bestArea && camera->depth > best->depth)) {
@@ -135,19 +135,28 @@ bool Client::Impl::halfVisible(const NativeAd::State& ad, NativeAd::State::Regis
     const MeshRenderer* renderer = image.renderer;
     const MeshFilter* filter = image.filter;
     if (!renderer || !renderer->isActiveAndEnabled() || !filter || !filter->mesh) return false;
-    if (image.face.mesh != filter->mesh.get()) image.face = faceOf(*filter->mesh);
-    const MeshFace& face = image.face;
-    // The object's transform is affine: the face's corner and edges in the world give every point.
-    const Matrix4x4 toWorld = localToWorldMatrix(object.transform());
-    const Vector3 corner = toWorld.multiplyPoint3x4(face.corner);
-    const Vector3 edgeU = toWorld.multiplyVector(face.edgeU);
-    const Vector3 edgeV = toWorld.multiplyVector(face.edgeV);
+    if (image.face.mesh != filter->mesh.get()) {
+        image.face = faceOf(*filter->mesh);
+        image.placed = false;
+    }
+    const std::uint64_t pose = object.transform().changeCount();
+    if (!image.placed || image.placedAt != pose) {
+        // The object's transform is affine: the face's corner and edges in the world give every point.
+        const MeshFace& face = image.face;
+        const Matrix4x4 toWorld = localToWorldMatrix(object.transform());
+        image.corner = toWorld.multiplyPoint3x4(face.corner);
+        image.edgeU = toWorld.multiplyVector(face.edgeU);
+        image.edgeV = toWorld.multiplyVector(face.edgeV);
+        // The front: across the face's plane on the side its normal moves to (scaled or mirrored
+        // transforms keep the normal on the same side of the plane).
+        image.front = Vector3::cross(image.edgeU, image.edgeV);
+        if (Vector3::dot(image.front, toWorld.multiplyVector(face.normal)) < 0) image.front = -image.front;
+        image.placed = true;
+        image.placedAt = pose;
+    }
+    const Vector3 corner = image.corner, edgeU = image.edgeU, edgeV = image.edgeV;
     const Vector3 center = corner + edgeU * 0.5f + edgeV * 0.5f;
-    // Facing: the normal's side of the face's plane (the normal moves as a plane's does; for the
-    // face's own edges the side is that of their cross product, oriented like the local normal).
-    Vector3 across = Vector3::cross(edgeU, edgeV);
-    if (Vector3::dot(across, toWorld.multiplyVector(face.normal)) < 0) across = -across;
-    if (Vector3::dot(sight.eye - center, across) <= 0) return false;  // seen from behind, or edge on
+    if (Vector3::dot(sight.eye - center, image.front) <= 0) return false;  // seen from behind, or edge on
 
     // At least half of a grid's points across the face pass `test`: it stops once that is known.
     auto half = [&](int grid, auto&& test) {

@@ -188,6 +188,7 @@ struct PhysicsWorld::Impl {
     }
 
     void place(ColliderEntry& c, Placement want) {
+        c.poseAt.reset();
         c.live = c.isLive();
         c.trigger = c.collider->isTrigger();
         c.revision = c.collider->revision_;
@@ -346,11 +347,15 @@ struct PhysicsWorld::Impl {
         for (auto& entry : colliders) {
             ColliderEntry& c = *entry;
             if (c.placement != ColliderEntry::Placement::Standalone) continue;
+            // Neither it nor a parent has moved since its pose was worked out.
+            const std::uint64_t changes = c.collider->transform().changeCount();
+            if (c.poseAt == changes) continue;
             if (Vector3::abs(c.collider->transform().lossyScale()) != c.shape.scale) {
                 unplace(c);
                 place(c, {ColliderEntry::Placement::Standalone, c.body});
                 continue;
             }
+            c.poseAt = changes;
             btTransform pose = shapePose(c);
             if (pose == c.pose) continue;
             c.pose = pose;

@@ -3,8 +3,10 @@
 // were last brought to. Bullet objects point back at these records through their user pointer
 // (the user index says which kind), and a collider's shape points at its collider's record.
 
+#include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -57,6 +59,8 @@ struct ColliderEntry {
     // Standalone colliders (static solids and all triggers) are objects of their own.
     std::unique_ptr<btCollisionObject> object;
     btTransform pose = btTransform::getIdentity();  // standalone: as given to Bullet
+    // Standalone: the transform's change count that `pose` was worked out at; unset when placed.
+    std::optional<std::uint64_t> poseAt;
 
     bool isLive() const { return collider->enabled() && collider->gameObject().activeInHierarchy(); }
 };

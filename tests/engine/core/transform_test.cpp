@@ -54,6 +54,32 @@ TEST(TransformTest, WorldValuesFollowParentChain) {
     expectNear(child.transform().localPosition(), {0, 2, 0});
 }
 
+TEST(TransformTest, TheChangeCountRisesWithEveryChangeOfItselfOrAParent) {
+    engine::Engine e;
+    auto& parent = e.createObject("p");
+    auto& child = e.createObject("c", &parent);
+    auto& other = e.createObject("o");
+    auto count = [&] { return child.transform().changeCount(); };
+    std::uint64_t seen = count();
+    auto rose = [&] {
+        const bool up = count() > seen;
+        seen = count();
+        return up;
+    };
+    child.transform().setLocalPosition({1, 0, 0});
+    EXPECT_TRUE(rose());
+    parent.transform().setLocalEulerAngles({0, 90, 0});
+    EXPECT_TRUE(rose()) << "a parent's turn moves the child";
+    parent.transform().setLocalScale({2, 2, 2});
+    EXPECT_TRUE(rose());
+    other.transform().setPosition({5, 0, 0});
+    EXPECT_FALSE(rose()) << "an unrelated object";
+    child.transform().setParent(&other.transform());
+    EXPECT_TRUE(rose());
+    child.transform().setHasChanged(false);
+    EXPECT_FALSE(rose()) << "lowering the flag is not a change";
+}
+
 TEST(TransformTest, SetParentKeepsWorldPose) {
     engine::Engine e;
     auto& a = e.createObject("a");

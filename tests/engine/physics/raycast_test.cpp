@@ -159,6 +159,16 @@ TEST_F(RaycastTest, MovedStaticColliderIsHitWhereItIsNow) {
     engine.step(physicstest::kFrame);
     EXPECT_EQ(hitBelow({0, 3, 0}), "");
     EXPECT_EQ(hitBelow({5, 3, 0}), "Crate");
+    // Moved by its parent: it follows too, also after steps in which nothing moved.
+    auto& shelf = engine.createObject("Shelf");
+    crate.transform().setParent(&shelf.transform(), true);
+    engine.step(physicstest::kFrame);
+    shelf.transform().setPosition({0, 0, 8});
+    engine.step(physicstest::kFrame);
+    EXPECT_EQ(hitBelow({5, 3, 0}), "");
+    EXPECT_EQ(hitBelow({5, 3, 8}), "Crate");
+    engine.step(physicstest::kFrame);
+    EXPECT_EQ(hitBelow({5, 3, 8}), "Crate");
 }
 
 }  // namespace

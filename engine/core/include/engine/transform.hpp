@@ -2,6 +2,7 @@
 // Position, rotation and scale of a scene object, local to its parent, with the parent chain
 // giving world values. Children keep their order. World reads walk the parent chain (no cache).
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -83,6 +84,9 @@ public:
     // a new transform. Whoever watches for changes lowers it after looking.
     bool hasChanged() const { return hasChanged_; }
     void setHasChanged(bool on) { hasChanged_ = on; }
+    // Goes up with every change that raises hasChanged, so several watchers can each keep the
+    // value they last saw instead of sharing the flag.
+    std::uint64_t changeCount() const { return changeCount_; }
 
 private:
     friend class GameObject;
@@ -90,7 +94,7 @@ private:
     void detachFromParent();
     // Both rotate overloads: applies `turn` after the local rotation (Self) or the world one.
     void rotateBy(Quaternion turn, Space space);
-    // Raises hasChanged here and below.
+    // Raises hasChanged and changeCount here and below.
     void markChanged();
 
     GameObject* owner_;
@@ -100,6 +104,7 @@ private:
     Quaternion localRotation_{};
     Vector3 localScale_ = Vector3::one();
     bool hasChanged_ = true;
+    std::uint64_t changeCount_ = 0;
 };
 
 }  // namespace engine
