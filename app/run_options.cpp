@@ -97,6 +97,8 @@ std::optional<int> parseRunOptions(int argc, char** argv, RunOptions& out) {
     app.add_option("--adkit-base-url", out.adkitBaseUrl,
                    "Address of the ad kit's ad service (also $VORSA_ADKIT_BASE_URL)");
     app.add_option("--adkit-settings", out.adkitSettingsFile, "The ad kit's settings asset (JSON)");
+    app.add_flag("--log-page", out.logPage,
+                 "Also write every engine log line to the on-screen log page (opened from the pause panel)");
 
     CLI::App* adkit = app.add_subcommand("adkit", "Ad kit tooling");
     CLI::App* verify = adkit->add_subcommand(
