@@ -8,6 +8,7 @@
 #include "adkit_setup.hpp"
 #include "assets_root.hpp"
 #include "autopilot.hpp"
+#include "devtools/logpage/game_log.hpp"
 #include "engine/engine.hpp"
 #include "engine/input_script.hpp"
 #include "engine/physics/physics_world.hpp"
@@ -25,6 +26,14 @@ bool haveDisplay() {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w);
+}
+
+engine::Color logPageColor(engine::LogType type) {
+    switch (type) {
+        case engine::LogType::Warning: return {1, 0.75f, 0.3f, 1};
+        case engine::LogType::Log: return engine::Color::white();
+        default: return {1, 0.4f, 0.4f, 1};
+    }
 }
 
 int fail(const std::string& message) {
@@ -56,6 +65,12 @@ int main(int argc, char** argv) {
     auto logToStdout = engine.log().subscribe([](const std::string& message, const std::string&, engine::LogType type) {
         std::printf("log %s %s\n", engine::logTypeName(type), message.c_str());
     });
+    // The log page shows only what is written to it; developers can have the engine log there too.
+    engine::Log::Subscription logToPage;
+    if (options.logPage)
+        logToPage = engine.log().subscribe([](const std::string& message, const std::string&, engine::LogType type) {
+            GameLog::Log(message, logPageColor(type));
+        });
     try {
         engine.setPrefs(std::make_unique<engine::Prefs>(prefsFile, &engine.log()));
     } catch (const engine::PrefsError& e) {

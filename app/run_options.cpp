@@ -101,6 +101,8 @@ std::optional<int> parseRunOptions(int argc, char** argv, RunOptions& out) {
     app.add_option("--native-ads-url", out.nativeAdsUrl,
                    "Bid endpoint of the native ad network (also $RACER_NATIVE_ADS_URL; default: the local "
                    "ad network, http://127.0.0.1:8765/native/openrtb2/auction)");
+    app.add_flag("--log-page", out.logPage,
+                 "Also write every engine log line to the on-screen log page (opened from the pause panel)");
 
     CLI::App* adkit = app.add_subcommand("adkit", "Ad kit tooling");
     CLI::App* verify = adkit->add_subcommand(

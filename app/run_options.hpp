@@ -24,6 +24,7 @@ struct RunOptions {
     bool autopilot = false;          // the demo drives and presses the menus
     std::string mode;                // with --autopilot: race this mode only
     std::string name = "Autopilot";  // with --autopilot: the name typed on the first screen
+    bool logPage = false;            // every engine log line also goes to the on-screen log page
 };
 
 // Parses argv; on --help or an error prints and returns the exit status to end with.

@@ -119,6 +119,32 @@ TEST(RacerProgram, DumpSceneAndScriptedInput) {
     std::filesystem::remove(script);
 }
 
+// The log page shows only what is written to it; --log-page writes every engine log line there.
+TEST(RacerProgram, LogPageOptionMirrorsTheEngineLogOntoThePage) {
+    auto dump = tempFile("logpage-dump.json");
+    auto script = tempFile("logpage-input.txt");
+    std::ofstream(script) << "0.5 click Canvas/Nothing\n";
+    auto pageText = [&](const std::string& options) {
+        Result r = runRacer("--headless --seconds 1 --prefs " + tempFile("logpage-p.json").string() + " --input " +
+                            script.string() + " --dump-scene " + dump.string() + " " + options);
+        EXPECT_EQ(r.status, 0) << r.out;
+        std::ifstream in(dump);
+        const auto doc = nlohmann::json::parse(in);
+        for (auto& o : doc["objects"])
+            if (o["path"] == "LogPage/Page/ScrollView/Content/TextOBJ")
+                for (auto& c : o["components"])
+                    if (c["type"] == "Text") return c["text"].get<std::string>();
+        return std::string("no page");
+    };
+    EXPECT_EQ(pageText(""), "");
+    const std::string shown = pageText("--log-page");
+    EXPECT_TRUE(contains(shown, "><color=#557799>1 : </color>input<color=yellow> '32' </color>script:")) << shown;
+    EXPECT_TRUE(contains(shown, "'Canvas/Nothing'")) << shown;
+    std::filesystem::remove(dump);
+    std::filesystem::remove(script);
+    std::filesystem::remove(tempFile("logpage-p.json"));
+}
+
 TEST(RacerProgram, BadOptionsFailClearly) {
     struct Case {
         std::string args, message;
@@ -213,7 +239,7 @@ TEST(RacerProgram, HelpListsTheOptions) {
     Result r = runRacer("--help");
     EXPECT_EQ(r.status, 0);
     for (const char* opt : {"--headless", "--scene", "--seconds", "--fps", "--realtime", "--prefs", "--seed", "--input",
-                            "--trace", "--dump-scene"})
+                            "--trace", "--dump-scene", "--log-page"})
         EXPECT_TRUE(contains(r.out, opt)) << opt;
 }
 

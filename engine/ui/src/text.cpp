@@ -16,6 +16,15 @@ void Text::setText(std::string text) {
     fitHeight();
 }
 
+void Text::appendText(std::string_view more) {
+    if (more.empty()) return;
+    text_.append(more);
+    laidOut_ = false;
+    if (owner_ && owner_->engine().tracing())
+        owner_->engine().trace("text", owner_->path(), fmt::format("\"{}\"", text_));
+    fitHeight();
+}
+
 TextLayoutSettings Text::layoutSettings(float width) const {
     TextLayoutSettings s;
     s.fontSize = static_cast<float>(fontSize);

@@ -21,6 +21,9 @@ struct SceneContext {
 
 // The kit's manager object; the first one survives scene loads, later ones remove themselves.
 void placeAdManager(engine::Engine& e);
+// The developers' log page (GameLog), once per run: it survives scene loads, hidden until opened.
+void placeLogPage(engine::Engine& e);
+void openLogPage(engine::Engine& e);
 
 void registerAll(engine::SceneRegistry& registry);
 

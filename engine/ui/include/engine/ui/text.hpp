@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "engine/component.hpp"
 #include "engine/render/text_layout.hpp"
@@ -15,6 +16,8 @@ public:
     const std::string& text() const { return text_; }
     // With fitHeightToText, also sets the height of the label's rectangle to preferredHeight().
     void setText(std::string text);
+    // setText(text() + more), without copying the text there is.
+    void appendText(std::string_view more);
 
     int fontSize = 24;
     Color color = Color::white();
