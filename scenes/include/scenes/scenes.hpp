@@ -21,6 +21,10 @@ struct SceneContext {
 
 // The kit's manager object; the first one survives scene loads, later ones remove themselves.
 void placeAdManager(engine::Engine& e);
+// The log console, hidden and kept for the whole run; a second call finds the first one in place.
+void placeConsole(engine::Engine& e);
+// What the pause panel's log button does: the console's ShowHideConsole(), when there is one.
+void toggleConsole(engine::Engine& e);
 
 void registerAll(engine::SceneRegistry& registry);
 
