@@ -5,7 +5,9 @@
 //
 // Each message costs the formatting of its own entry, whatever the number collected: the joined
 // text grows at its front or end in place, only new entries are laid out, and a frame draws only
-// the entries inside the scroll view.
+// the entries inside the scroll view. A message that leaves a tag open (or closes one it did not
+// open) would change how the entries after it look; from then on the whole text is measured and
+// drawn as one, each frame.
 
 #include <cstdint>
 #include <ctime>
@@ -28,7 +30,7 @@ class ConsoleLayout;
 class ConsoleGUIController : public engine::BehaviourOf<ConsoleGUIController> {
 public:
     enum class ConsoleGUIAnchor : std::int32_t { Top = 1, Bottom = 2 };
-    // The screen height is divided by this value to get the console's height.
+    // The screen height is divided by this value to get the console's height; 0 draws nothing.
     enum class ConsoleGUIHeight : std::int32_t { Full = 1, Half = 2, Quarter = 4 };
     // Normal: newest entry last; Reverse: newest entry first.
     enum class ConsoleGUIOrder : std::int32_t { Normal = 1, Reverse = 2 };
