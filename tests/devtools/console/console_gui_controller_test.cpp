@@ -151,6 +151,22 @@ TEST(ConsoleGUIController, KeyTogglesAndTheButtonToggleHasItsOwnState) {
     EXPECT_FALSE(f.console->ShowConsole);
 }
 
+TEST(ConsoleGUIController, ACloneKeepsTheEntriesAndListensOnItsOwn) {
+    ConsoleFixture f;
+    f.console->ShowStackTrace = false;
+    f.engine.log().write(LogType::Log, "before");
+    f.draw();
+    auto& copy = *f.engine.instantiate(f.console->gameObject()).getComponent<Console>();
+    copy.ShowStackTrace = false;
+    f.engine.log().write(LogType::Log, "after");
+    ASSERT_EQ(copy.entries().size(), 2u);
+    EXPECT_EQ(copy.text(), "\n[13:45:07] before\n[13:45:07] after");
+    EXPECT_EQ(f.console->entries().size(), 2u);
+    f.backend.clear();
+    copy.onGUI();
+    EXPECT_NEAR(f.backend.view.height, f.straightforwardBoxHeight(), 1e-3);
+}
+
 TEST(ConsoleGUIController, SurvivesSceneLoadsWhenAsked) {
     engine::Engine e;
     e.scenes().add("Empty", [](engine::Engine&) {});
