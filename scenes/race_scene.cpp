@@ -250,6 +250,7 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     ui::button(e, pausePanel, "MenuButton", "Main menu", {{0.5f, 0.5f}, {0, -100}, {300, 64}},
                [&manager] { manager.MainMenu(); });
     ui::button(e, pausePanel, "LogPageButton", "Log page", {{0, 0}, {90, 50}, {160, 50}}, [&e] { openLogPage(e); });
+    ui::button(e, pausePanel, "LogButton", "Log", {{1, 0}, {-90, 50}, {120, 50}}, [&e] { toggleConsole(e); });
     ui::label(e, confirm, "Question", "Leave the race?", {{0.5f, 0.6f}, {0, 0}, {600, 70}}, 40);
     ui::button(e, confirm, "YesButton", "Leave", {{0.5f, 0.45f}, {-130, 0}, {220, 64}},
                [&manager] { manager.Validate(); });

@@ -24,6 +24,10 @@ void placeAdManager(engine::Engine& e);
 // The developers' log page (GameLog), once per run: it survives scene loads, hidden until opened.
 void placeLogPage(engine::Engine& e);
 void openLogPage(engine::Engine& e);
+// The log console, hidden and kept for the whole run; a second call finds the first one in place.
+void placeConsole(engine::Engine& e);
+// What the pause panel's log button does: the console's ShowHideConsole(), when there is one.
+void toggleConsole(engine::Engine& e);
 
 void registerAll(engine::SceneRegistry& registry);
 
