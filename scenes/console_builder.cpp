@@ -11,6 +11,8 @@ void placeConsole(engine::Engine& e) {
     auto& console = e.createObject("ConsoleGUI").addComponent<Cindral::ConsoleGUIController>();
     console.ShowConsole = false;
     console.DoNotDestroyOnLoad = true;
+    // Over the top half, so the pause panel's buttons below stay in reach while it is open.
+    console.GUIAnchor = Cindral::ConsoleGUIController::ConsoleGUIAnchor::Top;
 }
 
 void toggleConsole(engine::Engine& e) {

@@ -1,5 +1,5 @@
 // The console over a race, opened by its key and by the pause panel's log button, in screenshots
-// of the racer's window (1280 x 720: the console is the lower half). The pictures stay in the
+// of the racer's window (1280 x 720: the game's console is the upper half). The pictures stay in the
 // build folder.
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ Share consoleShares(const std::filesystem::path& png) {
     unsigned char* px = stbi_load(png.c_str(), &w, &h, &n, 3);
     if (!px) return {};
     long black = 0, bright = 0, all = 0;
-    for (int y = h / 2 + 4; y < h - 12; ++y)
+    for (int y = 12; y < h / 2 - 4; ++y)
         for (int x = 12; x < w - 40; ++x) {
             const unsigned char* p =
                 px + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
@@ -67,7 +67,7 @@ TEST(ConsoleScreenshots, HiddenAtStartOpenedByItsKeyAndByTheLogButton) {
     EXPECT_LT(hidden.black, 0.2) << "the console shows before it is asked for";
 
     const Share byKey = shoot("console-key", "4 key backslash down\n4.1 key backslash up\n");
-    EXPECT_GT(byKey.black, 0.6) << "no console background over the lower half";
+    EXPECT_GT(byKey.black, 0.6) << "no console background over the upper half";
     EXPECT_GT(byKey.bright, 0.002) << "no text in the console";
 
     // The button's first press hides the (already hidden) console, the second shows it.
