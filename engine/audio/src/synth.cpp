@@ -1,7 +1,12 @@
 #include "engine/audio/synth.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace engine::synth {
 
@@ -49,13 +54,7 @@ std::shared_ptr<AudioClip> tone(std::string name, double frequency, double secon
     return clip;
 }
 
-}  // namespace
-
-std::shared_ptr<AudioClip> beep(float frequency, float seconds) { return tone("beep", frequency, seconds, 0.5); }
-
-std::shared_ptr<AudioClip> startSignal() { return tone("start", 1318.5, 0.6, 0.5); }
-
-std::shared_ptr<AudioClip> engineTone() {
+std::shared_ptr<AudioClip> makeEngineTone() {
     // 70 Hz and its 10 Hz rumble both fit whole periods into the one-second loop.
     auto clip = makeClip("engine", 1.0);
     for (size_t i = 0; i < clip->samples.size(); ++i) {
@@ -69,7 +68,7 @@ std::shared_ptr<AudioClip> engineTone() {
     return clip;
 }
 
-std::shared_ptr<AudioClip> raceMusic() {
+std::shared_ptr<AudioClip> makeRaceMusic() {
     // Four chords of two seconds, an arpeggio in eighths over a bass note.
     auto clip = makeClip("music", 8.0);
     const int chords[4][3] = {{57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62}};
@@ -84,13 +83,52 @@ std::shared_ptr<AudioClip> raceMusic() {
     return clip;
 }
 
-std::shared_ptr<AudioClip> finishMusic() {
+std::shared_ptr<AudioClip> makeFinishMusic() {
     auto clip = makeClip("finish", 4.0);
     const int melody[] = {60, 64, 67, 72, 67, 72, 76, 79};
     for (int i = 0; i < 8; ++i) addNote(*clip, melody[i], i * 0.25, 0.24, 0.12);
     addNote(*clip, 72, 2.0, 1.9, 0.10);
     addNote(*clip, 76, 2.0, 1.9, 0.08);
     addNote(*clip, 79, 2.0, 1.9, 0.08);
+    return clip;
+}
+
+}  // namespace
+
+std::shared_ptr<const AudioClip> beep(float frequency, float seconds) {
+    // Few distinct beeps are ever asked for; they are told apart by their exact bits.
+    struct Made {
+        std::uint32_t frequency, seconds;
+        std::shared_ptr<const AudioClip> clip;
+    };
+    static std::mutex lock;
+    static std::vector<Made> made;
+    const auto f = std::bit_cast<std::uint32_t>(frequency);
+    const auto s = std::bit_cast<std::uint32_t>(seconds);
+    std::lock_guard guard(lock);
+    for (const Made& m : made)
+        if (m.frequency == f && m.seconds == s) return m.clip;
+    made.push_back({f, s, tone("beep", frequency, seconds, 0.5)});
+    return made.back().clip;
+}
+
+std::shared_ptr<const AudioClip> startSignal() {
+    static const std::shared_ptr<const AudioClip> clip = tone("start", 1318.5, 0.6, 0.5);
+    return clip;
+}
+
+std::shared_ptr<const AudioClip> engineTone() {
+    static const std::shared_ptr<const AudioClip> clip = makeEngineTone();
+    return clip;
+}
+
+std::shared_ptr<const AudioClip> raceMusic() {
+    static const std::shared_ptr<const AudioClip> clip = makeRaceMusic();
+    return clip;
+}
+
+std::shared_ptr<const AudioClip> finishMusic() {
+    static const std::shared_ptr<const AudioClip> clip = makeFinishMusic();
     return clip;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/mixer.hpp"
@@ -102,6 +103,29 @@ TEST(Synth, ClipsAreRepeatableAndLoopsJoinSmoothly) {
         EXPECT_NEAR(clip->samples.front(), 0, 0.01f) << clip->name;
     }
     EXPECT_DOUBLE_EQ(static_cast<double>(engine::synth::raceMusic()->samples.size()) / engine::synth::kSampleRate, 8.0);
+}
+
+TEST(Synth, EachClipIsMadeOncePerProcessAndShared) {
+    EXPECT_EQ(engine::synth::raceMusic(), engine::synth::raceMusic());
+    EXPECT_EQ(engine::synth::finishMusic(), engine::synth::finishMusic());
+    EXPECT_EQ(engine::synth::engineTone(), engine::synth::engineTone());
+    EXPECT_EQ(engine::synth::startSignal(), engine::synth::startSignal());
+    EXPECT_EQ(engine::synth::beep(), engine::synth::beep());
+    // Beeps of another pitch or length are clips of their own.
+    const auto low = engine::synth::beep(440, 0.18f);
+    EXPECT_NE(low, engine::synth::beep());
+    EXPECT_NE(engine::synth::beep(880, 0.3f), engine::synth::beep());
+    EXPECT_EQ(low, engine::synth::beep(440, 0.18f));
+    EXPECT_NE(low->samples, engine::synth::beep()->samples);
+}
+
+TEST(Synth, ThreadsAskingAtOnceGetTheSameClip) {
+    std::vector<std::shared_ptr<const engine::AudioClip>> got(4);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < got.size(); ++i)
+        threads.emplace_back([&got, i] { got[i] = engine::synth::beep(523.25f, 0.05f); });
+    for (auto& t : threads) t.join();
+    for (const auto& clip : got) EXPECT_EQ(clip, got.front());
 }
 
 }  // namespace
