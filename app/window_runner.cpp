@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "engine/platform/audio_device.hpp"
 #include "engine/platform/display.hpp"
+#include "frame_pacer.hpp"
 
 int runWindowed(engine::Engine& engine, const WindowRun& run) {
     engine::platform::DisplaySettings settings;
@@ -26,6 +28,9 @@ int runWindowed(engine::Engine& engine, const WindowRun& run) {
     const double endTime = run.seconds < 0 ? (screenshot ? 0.0 : -1.0) : run.seconds;
     double elapsed = 0;
     auto last = std::chrono::steady_clock::now();
+    // Screenshot runs step fixed frames as fast as they can.
+    const int cap = screenshot ? 0 : run.fpsCap < 0 ? FramePacer::defaultCap(display->refreshRate()) : run.fpsCap;
+    FramePacer pacer(cap, display->vsyncClaimed(), display->refreshRate(), last);
     while (display->pollEvents() && !engine.application().quitRequested) {
         const auto now = std::chrono::steady_clock::now();
         const float frame = screenshot ? fixedFrame : std::chrono::duration<float>(now - last).count();
@@ -37,6 +42,8 @@ int runWindowed(engine::Engine& engine, const WindowRun& run) {
         engine.step(frame);
         audio.update(engine, frame);
         if (lastFrame) break;
+        const auto delay = pacer.delayAfterFrame(std::chrono::steady_clock::now());
+        if (delay > delay.zero()) std::this_thread::sleep_for(delay);
     }
     if (screenshot && !display->screenshotWritten()) {
         std::fprintf(stderr, "racer: the screenshot %s was not written\n", run.screenshotFile.c_str());
