@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "engine/audio/synth.hpp"
 #include "engine/platform/audio_device.hpp"
 #include "engine/platform/display.hpp"
 #include "frame_pacer.hpp"
@@ -22,6 +23,8 @@ int runWindowed(engine::Engine& engine, const WindowRun& run) {
         return 1;
     }
     engine::platform::AudioDevice audio(engine.log());
+    // Before the first frame, so no frame waits for the music to be worked out.
+    engine::synth::makeSamplesNow();
 
     const bool screenshot = !run.screenshotFile.empty();
     const float fixedFrame = 1.0f / static_cast<float>(run.fps);
