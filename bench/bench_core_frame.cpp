@@ -14,6 +14,12 @@ public:
     void lateUpdate() override {}
 };
 
+// Overrides no frame hook, as most of a scene's behaviours.
+class Idle : public engine::BehaviourOf<Idle> {
+public:
+    void start() override {}
+};
+
 class Waiter : public engine::BehaviourOf<Waiter> {
 public:
     void start() override { engine().startRoutine(*this, loop()); }
@@ -50,6 +56,10 @@ void measureFrames(benchmark::State& state, const char* perItem) {
 // One frame of 10,000 active behaviours with empty hooks (no physics step in the frame).
 void BM_FrameOfEmptyBehaviours(benchmark::State& state) { measureFrames<Empty>(state, "ns_per_behaviour"); }
 BENCHMARK(BM_FrameOfEmptyBehaviours)->Arg(10000);
+
+// One frame of 10,000 active behaviours that override no frame hook: the frame passes them by.
+void BM_FrameOfIdleBehaviours(benchmark::State& state) { measureFrames<Idle>(state, "ns_per_behaviour"); }
+BENCHMARK(BM_FrameOfIdleBehaviours)->Arg(10000);
 
 // 10,000 routines waiting on scaled seconds, checked (and every 30th frame resumed) per frame.
 void BM_FrameOfWaitingRoutines(benchmark::State& state) { measureFrames<Waiter>(state, "ns_per_routine"); }

@@ -36,7 +36,7 @@ Engine::~Engine() {
         if (r.handle) r.handle.destroy();
     routines_.clear();
     // Objects go without hooks: the program is ending.
-    behaviours_.clear();
+    for (auto* list : {&fixedUpdates_, &updates_, &lateUpdates_, &guis_}) list->clear();
     typeHolders_.clear();
     objects_.clear();
     while (!extensions_.empty()) extensions_.pop_back();
@@ -69,7 +69,11 @@ void Engine::registerComponent(GameObject& object, Component& component) {
     }
     auto* b = dynamic_cast<Behaviour*>(&component);
     if (!b) return;
-    behaviours_.push_back(b);
+    const unsigned hooks = b->frameHooks();
+    if (hooks & kFixedUpdateHook) fixedUpdates_.push_back(b);
+    if (hooks & kUpdateHook) updates_.push_back(b);
+    if (hooks & kLateUpdateHook) lateUpdates_.push_back(b);
+    if (hooks & kOnGuiHook) guis_.push_back(b);
     if (!object.activeInHierarchy_ || object.destroyPending_) return;
     if (buildDepth_ > 0) {
         deferWake(object);
@@ -215,7 +219,8 @@ void Engine::flushDestroys() {
     // A child taken out from under a destroyed parent before the frame ended stays.
     for (auto& o : objects_)
         if (o->destroyPending_ && !o->destroyed_) o->destroyPending_ = false;
-    std::erase_if(behaviours_, [](Behaviour* b) { return b->gameObject().destroyed_; });
+    for (auto* list : {&fixedUpdates_, &updates_, &lateUpdates_, &guis_})
+        std::erase_if(*list, [](Behaviour* b) { return b->gameObject().destroyed_; });
     for (auto& list : typeHolders_) std::erase_if(list->objects, [](GameObject* o) { return o->destroyed_; });
     std::erase_if(pendingStarts_, [](Behaviour* b) { return b == nullptr; });
     std::erase_if(awaitingAwake_, [](GameObject* o) { return o->destroyed_; });
@@ -478,10 +483,10 @@ void Engine::runPendingStarts() {
     pendingStarts_.clear();
 }
 
-void Engine::runFrameHook(const char* hook, void (Behaviour::*call)()) {
+void Engine::runFrameHook(const char* hook, void (Behaviour::*call)(), const std::vector<Behaviour*>& list) {
     // By index: a hook may add behaviours.
-    for (size_t i = 0; i < behaviours_.size(); ++i) {
-        Behaviour* b = behaviours_[i];
+    for (size_t i = 0; i < list.size(); ++i) {
+        Behaviour* b = list[i];
         if (b->live_ && b->started_) guarded(*b, hook, [&] { (b->*call)(); });
     }
 }
@@ -490,7 +495,7 @@ void Engine::runFixedStep() {
     time_.inFixedStep = true;
     float frameDelta = time_.deltaTime;
     time_.deltaTime = time_.fixedDeltaTime;
-    runFrameHook("fixedUpdate", &Behaviour::fixedUpdate);
+    runFrameHook("fixedUpdate", &Behaviour::fixedUpdate, fixedUpdates_);
     if (physics_) physics_->simulate(time_.fixedDeltaTime);
     time_.fixedTime += time_.fixedDeltaTime;
     time_.deltaTime = frameDelta;
@@ -516,11 +521,14 @@ void Engine::step(float realDeltaTime) {
     }
 
     runPendingStarts();
-    runFrameHook("update", &Behaviour::update);
+    runFrameHook("update", &Behaviour::update, updates_);
     runRoutines();
-    runFrameHook("lateUpdate", &Behaviour::lateUpdate);
+    runFrameHook("lateUpdate", &Behaviour::lateUpdate, lateUpdates_);
     if (presentation_) {
-        auto drawGui = [](void* ctx) { static_cast<Engine*>(ctx)->runFrameHook("onGUI", &Behaviour::onGUI); };
+        auto drawGui = [](void* ctx) {
+            auto& e = *static_cast<Engine*>(ctx);
+            e.runFrameHook("onGUI", &Behaviour::onGUI, e.guis_);
+        };
         presentation_->render(drawGui, this);
     }
 

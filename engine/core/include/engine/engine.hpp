@@ -188,8 +188,8 @@ private:
     void destroyNow(GameObject& object);
     void finishBuild();
     void runPendingStarts();
-    // Calls `call` on every live, started behaviour in creation order, guarded as `hook`.
-    void runFrameHook(const char* hook, void (Behaviour::*call)());
+    // Calls `call` on every live, started behaviour of `list` in creation order, guarded as `hook`.
+    void runFrameHook(const char* hook, void (Behaviour::*call)(), const std::vector<Behaviour*>& list);
     void runFixedStep();
     void runRoutines();
     void flushDestroys();
@@ -207,7 +207,9 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Transform*> roots_;
-    std::vector<Behaviour*> behaviours_;  // creation order; nulls are compacted at frame end
+    // Per frame hook, the behaviours whose type overrides it, in creation order; destroyed ones
+    // leave at the end of the frame.
+    std::vector<Behaviour*> fixedUpdates_, updates_, lateUpdates_, guis_;
     std::vector<Behaviour*> pendingStarts_;
     std::vector<GameObject*> pendingDestroys_;
     std::vector<GameObject*> awaitingAwake_;
