@@ -71,7 +71,7 @@ fuzz: setup build/fuzz/CMakeCache.txt
 
 bench: release
 	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
-	@bash scripts/bench_demo.sh build/release
+	@bash scripts/bench_demo.sh --each build/release
 
 format: setup
 	git ls-files -z '*.cpp' '*.hpp' | xargs -0 clang-format -i

@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
         if (windowed) {
             WindowRun run;
             run.fps = options.fps;
+            run.fpsCap = options.fpsCap.value_or(-1);
             run.seconds = options.seconds.value_or(-1);
             run.screenshotFile = options.screenshotFile;
             run.input = script ? &*script : nullptr;

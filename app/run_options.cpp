@@ -72,6 +72,10 @@ std::optional<int> parseRunOptions(int argc, char** argv, RunOptions& out) {
     app.add_option("--seconds", out.seconds, "Stop after T seconds of real (unscaled) frame time")
         ->check(finiteNumber(0, kMaxSeconds));
     app.add_option("--fps", out.fps, "Fixed frame time 1/N for headless runs")->check(CLI::Range(1, 10000));
+    app.add_option("--fps-cap", out.fpsCap,
+                   "Window: the most frames per second when vsync does not hold the frames back (default: the "
+                   "display's refresh rate, else 60; 0: uncapped)")
+        ->check(CLI::Range(0, 10000));
     app.add_flag("--realtime", out.realtime,
                  "Headless: pace the frames at real time, so network replies arrive at the game time they would "
                  "in a window");

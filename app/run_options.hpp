@@ -10,6 +10,7 @@ struct RunOptions {
     std::optional<double> seconds;  // stop after this much real frame time
     int fps = 60;                   // headless: fixed frame time 1/fps
     bool realtime = false;          // headless: pace the frames at real time
+    std::optional<int> fpsCap;      // window without vsync: frames per second (0: uncapped)
     std::string prefsFile;
     std::string assetsFolder;  // empty: <program's folder>/../share/racer/assets
     std::optional<unsigned long long> seed;

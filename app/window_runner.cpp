@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
+#include "engine/audio/synth.hpp"
 #include "engine/platform/audio_device.hpp"
 #include "engine/platform/display.hpp"
+#include "frame_pacer.hpp"
 
 int runWindowed(engine::Engine& engine, const WindowRun& run) {
     engine::platform::DisplaySettings settings;
@@ -20,12 +23,17 @@ int runWindowed(engine::Engine& engine, const WindowRun& run) {
         return 1;
     }
     engine::platform::AudioDevice audio(engine.log());
+    // Before the first frame, so no frame waits for the music to be worked out.
+    engine::synth::makeSamplesNow();
 
     const bool screenshot = !run.screenshotFile.empty();
     const float fixedFrame = 1.0f / static_cast<float>(run.fps);
     const double endTime = run.seconds < 0 ? (screenshot ? 0.0 : -1.0) : run.seconds;
     double elapsed = 0;
     auto last = std::chrono::steady_clock::now();
+    // Screenshot runs step fixed frames as fast as they can.
+    const int cap = screenshot ? 0 : run.fpsCap < 0 ? FramePacer::defaultCap(display->refreshRate()) : run.fpsCap;
+    FramePacer pacer(cap, display->vsyncClaimed(), display->refreshRate(), last);
     while (display->pollEvents() && !engine.application().quitRequested) {
         const auto now = std::chrono::steady_clock::now();
         const float frame = screenshot ? fixedFrame : std::chrono::duration<float>(now - last).count();
@@ -37,6 +45,8 @@ int runWindowed(engine::Engine& engine, const WindowRun& run) {
         engine.step(frame);
         audio.update(engine, frame);
         if (lastFrame) break;
+        const auto delay = pacer.delayAfterFrame(std::chrono::steady_clock::now());
+        if (delay > delay.zero()) std::this_thread::sleep_for(delay);
     }
     if (screenshot && !display->screenshotWritten()) {
         std::fprintf(stderr, "racer: the screenshot %s was not written\n", run.screenshotFile.c_str());

@@ -1,7 +1,8 @@
 #pragma once
 // Runs the engine in the game's window: the frame time is measured (a fixed 1/fps when a
 // screenshot is asked for, so the picture is the same on every run), sound plays, and the run
-// ends when the window closes, the game quits or `seconds` of frame time have passed.
+// ends when the window closes, the game quits or `seconds` of frame time have passed. When vsync
+// does not hold the frames back, they are paced to `fpsCap` (FramePacer); screenshot runs are not.
 
 #include <string>
 
@@ -14,7 +15,8 @@ struct WindowRun {
     bool fullscreen = false;
     bool vsync = true;
     int fps = 60;
-    double seconds = -1;         // < 0: until the window closes or the game quits
+    int fpsCap = -1;      // frames per second without vsync; < 0: the display's refresh rate, else 60; 0: uncapped
+    double seconds = -1;  // < 0: until the window closes or the game quits
     std::string screenshotFile;  // written after `seconds` (the first frame without), then the run ends
     engine::InputScript* input = nullptr;
 };

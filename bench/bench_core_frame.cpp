@@ -14,6 +14,12 @@ public:
     void lateUpdate() override {}
 };
 
+// Overrides no frame hook, as most of a scene's behaviours.
+class Idle : public engine::BehaviourOf<Idle> {
+public:
+    void start() override {}
+};
+
 class Waiter : public engine::BehaviourOf<Waiter> {
 public:
     void start() override { engine().startRoutine(*this, loop()); }
@@ -51,9 +57,35 @@ void measureFrames(benchmark::State& state, const char* perItem) {
 void BM_FrameOfEmptyBehaviours(benchmark::State& state) { measureFrames<Empty>(state, "ns_per_behaviour"); }
 BENCHMARK(BM_FrameOfEmptyBehaviours)->Arg(10000);
 
+// One frame of 10,000 active behaviours that override no frame hook: the frame passes them by.
+void BM_FrameOfIdleBehaviours(benchmark::State& state) { measureFrames<Idle>(state, "ns_per_behaviour"); }
+BENCHMARK(BM_FrameOfIdleBehaviours)->Arg(10000);
+
 // 10,000 routines waiting on scaled seconds, checked (and every 30th frame resumed) per frame.
 void BM_FrameOfWaitingRoutines(benchmark::State& state) { measureFrames<Waiter>(state, "ns_per_routine"); }
 BENCHMARK(BM_FrameOfWaitingRoutines)->Arg(10000);
+
+class Sought : public engine::BehaviourOf<Sought> {};
+
+// findObjectOfType in a scene of state.range(0) objects (ten levels under each of a tenth of them
+// as roots) whose one holder of the type is the last object made; the cost should not grow with
+// the scene.
+void BM_FindObjectOfType(benchmark::State& state) {
+    engine::Engine e;
+    const int n = static_cast<int>(state.range(0));
+    {
+        engine::Engine::BuildScope scope(e);
+        engine::GameObject* parent = nullptr;
+        for (int i = 0; i < n; ++i) {
+            parent = &e.createObject("o", i % 10 == 0 ? nullptr : parent);
+            parent->addComponent<Empty>();
+        }
+        parent->addComponent<Sought>();
+    }
+    benchmark::DoNotOptimize(e.findObjectOfType<Sought>());
+    for (auto _ : state) benchmark::DoNotOptimize(e.findObjectOfType<Sought>());
+}
+BENCHMARK(BM_FindObjectOfType)->Arg(100)->Arg(10000);
 
 }  // namespace
 

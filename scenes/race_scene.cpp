@@ -198,7 +198,7 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
 
     // Sound.
     auto& audio = e.createObject("Audio");
-    auto sound = [&](const char* name, std::shared_ptr<engine::AudioClip> clip,
+    auto sound = [&](const char* name, std::shared_ptr<const engine::AudioClip> clip,
                      engine::GameObject& parent) -> engine::AudioSource& {
         auto& src = e.createObject(name, &parent).addComponent<engine::AudioSource>();
         src.clip = std::move(clip);

@@ -185,6 +185,9 @@ TEST(RacerProgram, BadNumbersAndUnwritableFilesAreRefusedUpFront) {
         {"--fps nan", "--fps"},
         {"--fps 1e308", "--fps"},
         {"--fps 99999999999999999999", "--fps"},
+        {"--fps-cap -1", "--fps-cap"},
+        {"--fps-cap 10001", "--fps-cap"},
+        {"--fps-cap 1.5", "--fps-cap"},
         {"--seconds 0.1 --seed -1", "--seed"},
         {"--seconds 0.1 --seed 18446744073709551616", "--seed"},
         {"--seconds 0.1 --seed 1e3", "--seed"},
@@ -202,7 +205,8 @@ TEST(RacerProgram, BadNumbersAndUnwritableFilesAreRefusedUpFront) {
     EXPECT_EQ(full.status, 2) << full.out;
     EXPECT_TRUE(contains(full.out, "cannot write scene dump /dev/full")) << full.out;
     // The ends of the ranges are taken.
-    for (const std::string args : {"--seconds 0 --seed 18446744073709551615", "--seconds 0.05 --seed 0 --fps 10000"}) {
+    for (const std::string args : {"--seconds 0 --seed 18446744073709551615", "--seconds 0.05 --seed 0 --fps 10000",
+                                   "--seconds 0 --fps-cap 0", "--seconds 0 --fps-cap 10000"}) {
         Result r = runRacer("--headless --scene NameEntry" + prefs + " " + args, timed);
         EXPECT_EQ(r.status, 0) << args << "\n" << r.out;
     }
@@ -238,8 +242,8 @@ TEST(RacerProgram, ARealtimeRunIsPacedAndPlaysTheSameFrames) {
 TEST(RacerProgram, HelpListsTheOptions) {
     Result r = runRacer("--help");
     EXPECT_EQ(r.status, 0);
-    for (const char* opt : {"--headless", "--scene", "--seconds", "--fps", "--realtime", "--prefs", "--seed", "--input",
-                            "--trace", "--dump-scene", "--log-page"})
+    for (const char* opt : {"--headless", "--scene", "--seconds", "--fps", "--fps-cap", "--realtime", "--prefs",
+                            "--seed", "--input", "--trace", "--dump-scene", "--log-page"})
         EXPECT_TRUE(contains(r.out, opt)) << opt;
 }
 

@@ -15,7 +15,7 @@ void AudioSource::play() {
     cursor = 0;
     ++playCount_;
     if (owner_ && owner_->engine().tracing())
-        owner_->engine().trace("play", owner_->path(), clip ? clip->name : std::string("-"));
+        owner_->engine().trace("play", owner_->path(), clip ? clip->name() : std::string("-"));
 }
 
 }  // namespace engine

@@ -25,11 +25,11 @@ void AudioMixer::mix(Engine& engine, std::span<float> out) {
 }
 
 void AudioMixer::mixSource(AudioSource& source, std::span<float> out, float gain) const {
-    if (!source.isPlaying() || !source.clip || source.clip->samples.empty()) return;
+    if (!source.isPlaying() || !source.clip || source.clip->samples().empty()) return;
     const AudioClip& clip = *source.clip;
-    const auto& samples = clip.samples;
+    const auto& samples = clip.samples();
     const double length = static_cast<double>(samples.size());
-    const double step = static_cast<double>(source.pitch) * clip.sampleRate / sampleRate_;
+    const double step = static_cast<double>(source.pitch) * clip.sampleRate() / sampleRate_;
     const float volume = source.volume * gain;
     double cursor = source.cursor;
     const size_t frames = out.size() / 2;

@@ -36,7 +36,8 @@ Engine::~Engine() {
         if (r.handle) r.handle.destroy();
     routines_.clear();
     // Objects go without hooks: the program is ending.
-    behaviours_.clear();
+    for (auto* list : {&fixedUpdates_, &updates_, &lateUpdates_, &guis_}) list->clear();
+    typeHolders_.clear();
     objects_.clear();
     while (!extensions_.empty()) extensions_.pop_back();
 }
@@ -58,9 +59,21 @@ GameObject& Engine::createObject(std::string name, GameObject* parent) {
 }
 
 void Engine::registerComponent(GameObject& object, Component& component) {
+    for (auto& list : typeHolders_) {
+        if (!list->holds(component)) continue;
+        // Listed already when an earlier component of the object is of the type.
+        const auto& components = object.components_;
+        const bool listed = std::any_of(components.begin(), components.end() - 1,
+                                        [&](const std::unique_ptr<Component>& c) { return list->holds(*c); });
+        if (!listed) list->objects.push_back(&object);
+    }
     auto* b = dynamic_cast<Behaviour*>(&component);
     if (!b) return;
-    behaviours_.push_back(b);
+    const unsigned hooks = b->frameHooks();
+    if (hooks & kFixedUpdateHook) fixedUpdates_.push_back(b);
+    if (hooks & kUpdateHook) updates_.push_back(b);
+    if (hooks & kLateUpdateHook) lateUpdates_.push_back(b);
+    if (hooks & kOnGuiHook) guis_.push_back(b);
     if (!object.activeInHierarchy_ || object.destroyPending_) return;
     if (buildDepth_ > 0) {
         deferWake(object);
@@ -206,7 +219,9 @@ void Engine::flushDestroys() {
     // A child taken out from under a destroyed parent before the frame ended stays.
     for (auto& o : objects_)
         if (o->destroyPending_ && !o->destroyed_) o->destroyPending_ = false;
-    std::erase_if(behaviours_, [](Behaviour* b) { return b->gameObject().destroyed_; });
+    for (auto* list : {&fixedUpdates_, &updates_, &lateUpdates_, &guis_})
+        std::erase_if(*list, [](Behaviour* b) { return b->gameObject().destroyed_; });
+    for (auto& list : typeHolders_) std::erase_if(list->objects, [](GameObject* o) { return o->destroyed_; });
     std::erase_if(pendingStarts_, [](Behaviour* b) { return b == nullptr; });
     std::erase_if(awaitingAwake_, [](GameObject* o) { return o->destroyed_; });
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; });
@@ -236,6 +251,62 @@ GameObject* Engine::find(std::string_view path) const {
         if (Transform* t = r->find(path.substr(slash + 1))) return &t->gameObject();
     }
     return nullptr;
+}
+
+Engine::TypeHolders& Engine::holdersOf(const std::type_info& type, bool (*isType)(const Component&)) const {
+    for (auto& list : typeHolders_)
+        if (list->type == &type || *list->type == type) return *list;
+    auto list = std::make_unique<TypeHolders>(TypeHolders{&type, isType, {}});
+    for (const auto& o : objects_) {
+        if (o->destroyed_) continue;
+        const auto& components = o->components_;
+        if (std::any_of(components.begin(), components.end(),
+                        [&](const std::unique_ptr<Component>& c) { return isType(*c); }))
+            list->objects.push_back(o.get());
+    }
+    typeHolders_.push_back(std::move(list));
+    return *typeHolders_.back();
+}
+
+const GameObject* Engine::firstActiveHolder(const TypeHolders& holders) const {
+    const GameObject* first = nullptr;
+    for (const GameObject* o : holders.objects)
+        if (reachable(*o) && (!first || precedes(*o, *first))) first = o;
+    return first;
+}
+
+bool Engine::reachable(const GameObject& object) {
+    // A root that is not destroyed is one of roots_; a destroyed subtree is out of the scene.
+    for (const GameObject* o = &object; o; o = o->transform_.parent_ ? &o->transform_.parent_->gameObject() : nullptr)
+        if (!o->activeInHierarchy_ || o->destroyed_) return false;
+    return true;
+}
+
+bool Engine::precedes(const GameObject& a, const GameObject& b) const {
+    auto depth = [](const Transform* t) {
+        int d = 0;
+        for (; t->parent_; t = t->parent_) ++d;
+        return d;
+    };
+    const Transform* ta = &a.transform_;
+    const Transform* tb = &b.transform_;
+    int da = depth(ta), db = depth(tb);
+    // Up to the same depth: an ancestor comes before its descendants.
+    for (; da > db; --da) ta = ta->parent_;
+    if (ta == tb) return false;
+    for (; db > da; --db) tb = tb->parent_;
+    if (ta == tb) return true;
+    while (ta->parent_ != tb->parent_) {
+        ta = ta->parent_;
+        tb = tb->parent_;
+    }
+    // Siblings (or roots): the one listed first.
+    const std::vector<Transform*>& siblings = ta->parent_ ? ta->parent_->children_ : roots_;
+    for (const Transform* t : siblings) {
+        if (t == ta) return true;
+        if (t == tb) return false;
+    }
+    return false;
 }
 
 void Engine::forEachObject(const std::function<void(GameObject&)>& visit) const {
@@ -412,10 +483,10 @@ void Engine::runPendingStarts() {
     pendingStarts_.clear();
 }
 
-void Engine::runFrameHook(const char* hook, void (Behaviour::*call)()) {
+void Engine::runFrameHook(const char* hook, void (Behaviour::*call)(), const std::vector<Behaviour*>& list) {
     // By index: a hook may add behaviours.
-    for (size_t i = 0; i < behaviours_.size(); ++i) {
-        Behaviour* b = behaviours_[i];
+    for (size_t i = 0; i < list.size(); ++i) {
+        Behaviour* b = list[i];
         if (b->live_ && b->started_) guarded(*b, hook, [&] { (b->*call)(); });
     }
 }
@@ -424,7 +495,7 @@ void Engine::runFixedStep() {
     time_.inFixedStep = true;
     float frameDelta = time_.deltaTime;
     time_.deltaTime = time_.fixedDeltaTime;
-    runFrameHook("fixedUpdate", &Behaviour::fixedUpdate);
+    runFrameHook("fixedUpdate", &Behaviour::fixedUpdate, fixedUpdates_);
     if (physics_) physics_->simulate(time_.fixedDeltaTime);
     time_.fixedTime += time_.fixedDeltaTime;
     time_.deltaTime = frameDelta;
@@ -450,11 +521,14 @@ void Engine::step(float realDeltaTime) {
     }
 
     runPendingStarts();
-    runFrameHook("update", &Behaviour::update);
+    runFrameHook("update", &Behaviour::update, updates_);
     runRoutines();
-    runFrameHook("lateUpdate", &Behaviour::lateUpdate);
+    runFrameHook("lateUpdate", &Behaviour::lateUpdate, lateUpdates_);
     if (presentation_) {
-        auto drawGui = [](void* ctx) { static_cast<Engine*>(ctx)->runFrameHook("onGUI", &Behaviour::onGUI); };
+        auto drawGui = [](void* ctx) {
+            auto& e = *static_cast<Engine*>(ctx);
+            e.runFrameHook("onGUI", &Behaviour::onGUI, e.guis_);
+        };
         presentation_->render(drawGui, this);
     }
 

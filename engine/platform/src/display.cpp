@@ -52,6 +52,7 @@ struct Display::Impl {
     ui::PointerEvents pointers;
 
     int width = 0, height = 0;
+    bool vsync = false;
     bool showFrameRate = false;
     SceneRenderer::Options view;
     FrameStats stats;
@@ -127,7 +128,9 @@ std::unique_ptr<Display> Display::open(Engine& engine, const DisplaySettings& se
         return nullptr;
     }
     SDL_GL_MakeCurrent(impl->window, impl->context);
-    SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0);
+    // The driver may refuse a swap interval (then the frames are not held back).
+    impl->vsync = settings.vsync && SDL_GL_SetSwapInterval(1) == 0;
+    if (!impl->vsync) SDL_GL_SetSwapInterval(0);
     impl->view.colliders = settings.showColliders;
 
     IMGUI_CHECKVERSION();
@@ -279,6 +282,15 @@ void Display::requestScreenshot(std::string path) {
 }
 
 bool Display::screenshotWritten() const { return impl_->screenshotOk; }
+bool Display::vsyncClaimed() const { return impl_->vsync; }
+
+int Display::refreshRate() const {
+    SDL_DisplayMode mode;
+    const int index = SDL_GetWindowDisplayIndex(impl_->window);
+    if (index < 0 || SDL_GetCurrentDisplayMode(index, &mode) != 0) return 0;
+    return mode.refresh_rate;
+}
+
 int Display::width() const { return impl_->width; }
 int Display::height() const { return impl_->height; }
 const FrameStats& Display::stats() const { return impl_->stats; }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/mixer.hpp"
@@ -9,12 +11,10 @@
 
 namespace {
 
-std::shared_ptr<engine::AudioClip> ramp(int samples, int rate) {
-    auto clip = std::make_shared<engine::AudioClip>();
-    clip->name = "ramp";
-    clip->sampleRate = rate;
-    for (int i = 0; i < samples; ++i) clip->samples.push_back(static_cast<float>(i) / 100.0f);
-    return clip;
+std::shared_ptr<const engine::AudioClip> ramp(int samples, int rate) {
+    std::vector<float> values;
+    for (int i = 0; i < samples; ++i) values.push_back(static_cast<float>(i) / 100.0f);
+    return std::make_shared<const engine::AudioClip>("ramp", rate, std::move(values));
 }
 
 engine::AudioSource& addSource(engine::Engine& e, std::shared_ptr<const engine::AudioClip> clip) {
@@ -33,7 +33,7 @@ TEST(AudioMixer, MixesASynthesisedClipIntoBothChannels) {
     float peak = 0;
     for (size_t f = 0; f < 200; ++f) {
         EXPECT_EQ(out[f * 2], out[f * 2 + 1]);
-        EXPECT_FLOAT_EQ(out[f * 2], source.clip->samples[f]);
+        EXPECT_FLOAT_EQ(out[f * 2], source.clip->samples()[f]);
         peak = std::max(peak, std::fabs(out[f * 2]));
     }
     EXPECT_GT(peak, 0.3f);
@@ -70,8 +70,7 @@ TEST(AudioMixer, AClipWithoutLoopStopsAtItsEndALoopWraps) {
 
 TEST(AudioMixer, SilentSourcesAddNothingAndTheSumIsLimited) {
     engine::Engine e;
-    auto loud = std::make_shared<engine::AudioClip>();
-    loud->samples.assign(100, 0.8f);
+    auto loud = std::make_shared<const engine::AudioClip>("loud", 44100, std::vector<float>(100, 0.8f));
     auto& a = addSource(e, loud);
     addSource(e, loud);
     auto& off = addSource(e, loud);
@@ -88,20 +87,61 @@ TEST(AudioMixer, SilentSourcesAddNothingAndTheSumIsLimited) {
 TEST(Synth, ClipsAreRepeatableAndLoopsJoinSmoothly) {
     const auto a = engine::synth::engineTone();
     const auto b = engine::synth::engineTone();
-    EXPECT_EQ(a->samples, b->samples);
-    EXPECT_EQ(a->sampleRate, engine::synth::kSampleRate);
+    EXPECT_EQ(a->samples(), b->samples());
+    EXPECT_EQ(a->sampleRate(), engine::synth::kSampleRate);
     // The sample after the last is the first again: the step across the seam is like any other.
-    const auto& s = a->samples;
+    const auto& s = a->samples();
     EXPECT_NEAR(s.back() + (s.back() - s[s.size() - 2]), s.front(), 0.02f);
     for (const auto& clip : {engine::synth::beep(), engine::synth::startSignal(), engine::synth::raceMusic(),
                              engine::synth::finishMusic()}) {
         float peak = 0;
-        for (float v : clip->samples) peak = std::max(peak, std::fabs(v));
-        EXPECT_GT(peak, 0.05f) << clip->name;
-        EXPECT_LE(peak, 1.0f) << clip->name;
-        EXPECT_NEAR(clip->samples.front(), 0, 0.01f) << clip->name;
+        for (float v : clip->samples()) peak = std::max(peak, std::fabs(v));
+        EXPECT_GT(peak, 0.05f) << clip->name();
+        EXPECT_LE(peak, 1.0f) << clip->name();
+        EXPECT_NEAR(clip->samples().front(), 0, 0.01f) << clip->name();
     }
-    EXPECT_DOUBLE_EQ(static_cast<double>(engine::synth::raceMusic()->samples.size()) / engine::synth::kSampleRate, 8.0);
+    EXPECT_DOUBLE_EQ(static_cast<double>(engine::synth::raceMusic()->samples().size()) / engine::synth::kSampleRate,
+                     8.0);
+}
+
+TEST(Synth, EachClipIsMadeOncePerProcessAndShared) {
+    EXPECT_EQ(engine::synth::raceMusic(), engine::synth::raceMusic());
+    EXPECT_EQ(engine::synth::finishMusic(), engine::synth::finishMusic());
+    EXPECT_EQ(engine::synth::engineTone(), engine::synth::engineTone());
+    EXPECT_EQ(engine::synth::startSignal(), engine::synth::startSignal());
+    EXPECT_EQ(engine::synth::beep(), engine::synth::beep());
+    // Beeps of another pitch or length are clips of their own.
+    const auto low = engine::synth::beep(440, 0.18f);
+    EXPECT_NE(low, engine::synth::beep());
+    EXPECT_NE(engine::synth::beep(880, 0.3f), engine::synth::beep());
+    EXPECT_EQ(low, engine::synth::beep(440, 0.18f));
+    EXPECT_NE(low->samples(), engine::synth::beep()->samples());
+}
+
+TEST(AudioClip, SamplesAreMadeOnceAtTheFirstReadEvenFromSeveralThreads) {
+    std::atomic<int> made = 0;
+    const engine::AudioClip clip("made", 44100, [&made] {
+        ++made;
+        return std::vector<float>(1000, 0.25f);
+    });
+    EXPECT_EQ(clip.name(), "made");
+    EXPECT_EQ(made, 0);
+    std::vector<std::thread> threads;
+    std::vector<size_t> sizes(4);
+    for (size_t i = 0; i < sizes.size(); ++i) threads.emplace_back([&, i] { sizes[i] = clip.samples().size(); });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(made, 1);
+    for (size_t n : sizes) EXPECT_EQ(n, 1000u);
+    EXPECT_FLOAT_EQ(clip.samples()[999], 0.25f);
+}
+
+TEST(Synth, ThreadsAskingAtOnceGetTheSameClip) {
+    std::vector<std::shared_ptr<const engine::AudioClip>> got(4);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < got.size(); ++i)
+        threads.emplace_back([&got, i] { got[i] = engine::synth::beep(523.25f, 0.05f); });
+    for (auto& t : threads) t.join();
+    for (const auto& clip : got) EXPECT_EQ(clip, got.front());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "race/rules/one_lap_race.hpp"
 #include "race/vehicles/car_engine.hpp"
@@ -182,6 +183,28 @@ TEST_F(OneLapRace, HalfLapTriggersArmTheAiFinishLines) {
     carryAcross(object("AI_1"), track.atFraction(0.55f));
     for (const AiLine& l : kAiLines) EXPECT_TRUE(object(l.line).activeSelf());
     EXPECT_FALSE(object("Lines/FinishLine").activeSelf());  // the player's line waits for the player
+}
+
+TEST_F(OneLapRace, TheFinishLineLooksUpTheActiveAiFinishLinesEveryFrame) {
+    startOneLapRace(5);
+    armWithPlayer();
+    frames(1);
+    LapCompleteHuman& human = finishLine();
+    auto found = [&] {
+        return std::vector<const void*>{human.lapCOmpleteforAI1, human.lapCompleteforAI2, human.lapCompleteforAI3};
+    };
+    const std::vector<const void*> lines{&aiLine(0), &aiLine(1), &aiLine(2)};
+    EXPECT_EQ(found(), lines);
+    object(kAiLines[1].line).setActive(false);
+    frames(1);
+    EXPECT_EQ(found(), (std::vector<const void*>{lines[0], nullptr, lines[2]}));
+    object("Lines/AIFinishLines").setActive(false);
+    frames(1);
+    EXPECT_EQ(found(), (std::vector<const void*>{nullptr, nullptr, nullptr}));
+    object("Lines/AIFinishLines").setActive(true);
+    object(kAiLines[1].line).setActive(true);
+    frames(1);
+    EXPECT_EQ(found(), lines);
 }
 
 TEST_F(OneLapRace, SecondRaceInTheSameRunEndsAtItsFinishLine) {

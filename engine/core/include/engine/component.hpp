@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 
 namespace engine {
@@ -13,6 +14,15 @@ class Engine;
 class GameObject;
 class Transform;
 class Collider;
+
+// The hooks the engine calls on every live behaviour each frame (or physics step), as bits.
+enum FrameHook : unsigned {
+    kFixedUpdateHook = 1u << 0,
+    kUpdateHook = 1u << 1,
+    kLateUpdateHook = 1u << 2,
+    kOnGuiHook = 1u << 3,
+    kAllFrameHooks = kFixedUpdateHook | kUpdateHook | kLateUpdateHook | kOnGuiHook,
+};
 
 class Component {
 public:
@@ -38,6 +48,9 @@ public:
     virtual std::unique_ptr<Component> cloneComponent() const = 0;
     // Type name as shown in scene dumps and exception reports.
     virtual const char* typeName() const = 0;
+    // The frame hooks a behaviour's type overrides (FrameHook bits); the engine calls only those.
+    // All of them for a type not made with ComponentOf.
+    virtual unsigned frameHooks() const { return kAllFrameHooks; }
 
 protected:
     GameObject* owner_ = nullptr;
@@ -109,6 +122,25 @@ private:
 namespace detail {
 // The class name without its namespaces, from the compiler's type information.
 std::string unqualifiedTypeName(const std::type_info& type);
+
+// T inherits Behaviour's own `hook` (a member it can't name plainly counts as overridden).
+#define ENGINE_INHERITS_HOOK(hook) \
+    requires { requires std::is_same_v<decltype(&T::hook), void (Behaviour::*)()>; }
+
+template <class T>
+constexpr unsigned frameHooksOf() {
+    if constexpr (!std::is_base_of_v<Behaviour, T>) {
+        return 0;
+    } else {
+        unsigned hooks = 0;
+        if (!ENGINE_INHERITS_HOOK(fixedUpdate)) hooks |= kFixedUpdateHook;
+        if (!ENGINE_INHERITS_HOOK(update)) hooks |= kUpdateHook;
+        if (!ENGINE_INHERITS_HOOK(lateUpdate)) hooks |= kLateUpdateHook;
+        if (!ENGINE_INHERITS_HOOK(onGUI)) hooks |= kOnGuiHook;
+        return hooks;
+    }
+}
+#undef ENGINE_INHERITS_HOOK
 }  // namespace detail
 
 // Implements the boilerplate of a concrete component type: cloning and the type name.
@@ -124,6 +156,7 @@ public:
         static const std::string name = detail::unqualifiedTypeName(typeid(Derived));
         return name.c_str();
     }
+    unsigned frameHooks() const override { return detail::frameHooksOf<Derived>(); }
 };
 
 template <class Derived>

@@ -63,12 +63,15 @@ public:
     GameObject* find(std::string_view path) const;
     // All objects, depth-first from each root in order.
     void forEachObject(const std::function<void(GameObject&)>& visit) const;
-    // The first component of type T on an active object, depth-first; nullptr when none.
+    // The first component of type T (or derived from it) on an active object, depth-first from the
+    // roots in order; nullptr when none. No scene walk: from its first call for a T the engine keeps
+    // the objects that hold a T, so a call costs a look at each of them (its parent chain, and its
+    // place among its siblings when two of them are active). The first call for a T looks at every
+    // object once.
     template <class T>
     T* findObjectOfType() const {
-        for (Transform* r : roots_)
-            if (auto* t = r->gameObject().getComponentInChildren<T>(false)) return t;
-        return nullptr;
+        const GameObject* first = firstActiveHolder(holdersOf(typeid(T), &isA<T>));
+        return first ? first->getComponent<T>() : nullptr;
     }
 
     // --- scenes
@@ -152,6 +155,26 @@ private:
     friend class Behaviour;
 
     void registerComponent(GameObject& object, Component& component);
+
+    // The objects holding a component of one type, for findObjectOfType: each object once, in no
+    // particular order, destroyed ones dropped at the end of the frame.
+    struct TypeHolders {
+        const std::type_info* type;
+        bool (*holds)(const Component&);
+        std::vector<GameObject*> objects;
+    };
+    template <class T>
+    static bool isA(const Component& c) {
+        return dynamic_cast<const T*>(&c) != nullptr;
+    }
+    // The list for `type`, made (from every object) at its first use.
+    TypeHolders& holdersOf(const std::type_info& type, bool (*isType)(const Component&)) const;
+    // Of `holders`, the active one that a depth-first walk from the roots meets first.
+    const GameObject* firstActiveHolder(const TypeHolders& holders) const;
+    // Reached by a depth-first walk from the roots that skips inactive objects' subtrees.
+    static bool reachable(const GameObject& object);
+    // `a` comes before `b` in depth-first order (a parent before its children, siblings in order).
+    bool precedes(const GameObject& a, const GameObject& b) const;
     void onBehaviourEnabledChanged(Behaviour& b);
     void activate(GameObject& root);
     void deactivate(GameObject& root);
@@ -165,8 +188,8 @@ private:
     void destroyNow(GameObject& object);
     void finishBuild();
     void runPendingStarts();
-    // Calls `call` on every live, started behaviour in creation order, guarded as `hook`.
-    void runFrameHook(const char* hook, void (Behaviour::*call)());
+    // Calls `call` on every live, started behaviour of `list` in creation order, guarded as `hook`.
+    void runFrameHook(const char* hook, void (Behaviour::*call)(), const std::vector<Behaviour*>& list);
     void runFixedStep();
     void runRoutines();
     void flushDestroys();
@@ -184,7 +207,9 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Transform*> roots_;
-    std::vector<Behaviour*> behaviours_;  // creation order; nulls are compacted at frame end
+    // Per frame hook, the behaviours whose type overrides it, in creation order; destroyed ones
+    // leave at the end of the frame.
+    std::vector<Behaviour*> fixedUpdates_, updates_, lateUpdates_, guis_;
     std::vector<Behaviour*> pendingStarts_;
     std::vector<GameObject*> pendingDestroys_;
     std::vector<GameObject*> awaitingAwake_;
@@ -215,6 +240,7 @@ private:
         std::shared_ptr<void> object;
     };
     std::vector<Extension> extensions_;
+    mutable std::vector<std::unique_ptr<TypeHolders>> typeHolders_;
 };
 
 }  // namespace engine

@@ -2,19 +2,48 @@
 // A sound on a scene object: a clip, pitch and volume, played by the audio device when there is
 // one. Without a device (headless) it only records that it played.
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/component.hpp"
 
 namespace engine {
 
-// Samples of a sound, mono float at `sampleRate`; made by the synthesiser or loaded.
-struct AudioClip {
-    std::string name;
-    int sampleRate = 44100;
-    std::vector<float> samples;
+// Samples of a sound, mono float at `sampleRate`; made by the synthesiser or loaded. Immutable
+// once made, so one clip may be shared by every source, engine and thread.
+class AudioClip {
+public:
+    AudioClip(std::string name, int sampleRate, std::vector<float> samples)
+        : name_(std::move(name)), sampleRate_(sampleRate), samples_(std::move(samples)) {
+        std::call_once(made_, [] {});
+    }
+    // The samples are made by `make` at the first call of samples(), on that caller's thread;
+    // callers at the same time wait for it.
+    AudioClip(std::string name, int sampleRate, std::function<std::vector<float>()> make)
+        : name_(std::move(name)), sampleRate_(sampleRate), make_(std::move(make)) {}
+    AudioClip(const AudioClip&) = delete;
+    AudioClip& operator=(const AudioClip&) = delete;
+
+    const std::string& name() const { return name_; }
+    int sampleRate() const { return sampleRate_; }
+    const std::vector<float>& samples() const {
+        std::call_once(made_, [this] {
+            samples_ = make_();
+            make_ = nullptr;
+        });
+        return samples_;
+    }
+
+private:
+    std::string name_;
+    int sampleRate_;
+    mutable std::once_flag made_;
+    mutable std::function<std::vector<float>()> make_;
+    mutable std::vector<float> samples_;
 };
 
 class AudioSource : public BehaviourOf<AudioSource> {

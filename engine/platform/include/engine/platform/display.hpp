@@ -47,6 +47,12 @@ public:
     void requestScreenshot(std::string path);
     bool screenshotWritten() const;
 
+    // The window asked for vsync and the driver took the swap interval. The driver may still not
+    // wait for the display (a virtual display has no refresh to wait for).
+    bool vsyncClaimed() const;
+    // The refresh rate of the window's display in hertz; 0 when the display does not say.
+    int refreshRate() const;
+
     // Drawable size in pixels.
     int width() const;
     int height() const;
