@@ -71,10 +71,16 @@ struct PhysicsWorld::Impl {
     int nextColliderId = 1;
     int nextWheelId = 1;
     bool structureChanged = true;
+    // What can make the records differ from the scene besides the structure: a collider or wheel
+    // switched on or off or given a new trigger flag or shape, and objects switched on or off.
+    // Until one of them happens, the records are known to be up to date and nothing is scanned.
+    const Engine& engine;
+    bool componentsChanged = true;
+    std::uint64_t activationsSeen = 0;
     TriggerTracker triggers;
     std::vector<TriggerTracker::Pair> entered;
 
-    Impl() {
+    explicit Impl(const Engine& e) : engine(e) {
         world.setGravity(btVector3(0, -9.81f, 0));
         // Static colliders sleep; their boxes are updated when they move.
         world.setForceUpdateAllAabbs(false);
@@ -131,6 +137,15 @@ struct PhysicsWorld::Impl {
         const bool live = c.isLive();
         if (live != c.live) return false;
         return !live || (c.collider->isTrigger() == c.trigger && c.collider->revision_ == c.revision);
+    }
+
+    // Brings the records up to date with the scene when they may differ from it.
+    void refreshIfNeeded() {
+        const std::uint64_t activations = engine.activationChanges();
+        if (!structureChanged && !componentsChanged && activations == activationsSeen) return;
+        if (needsRefresh()) refresh();
+        componentsChanged = false;
+        activationsSeen = activations;
     }
 
     bool needsRefresh() const {
@@ -449,7 +464,7 @@ struct PhysicsWorld::Impl {
     }
 };
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {
+PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>(engine)) {
     engine_.setPhysics(this);
     engine_.forEachObject([this](GameObject& object) {
         for (const auto& component : object.components()) {
@@ -532,9 +547,11 @@ void PhysicsWorld::remove(WheelCollider& wheel) {
     wheel.link_.reset();
 }
 
+void PhysicsWorld::componentChanged() { impl_->componentsChanged = true; }
+
 void PhysicsWorld::simulate(float step) {
     Impl& w = *impl_;
-    if (w.needsRefresh()) w.refresh();
+    w.refreshIfNeeded();
     w.prepareBodies(step);
     w.followTransforms();
     w.prepareWheels();
@@ -561,12 +578,12 @@ void PhysicsWorld::sendTriggerEnters() {
 
 bool PhysicsWorld::raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit) const {
     // Colliders made or switched on since the last step count already.
-    if (impl_->needsRefresh()) impl_->refresh();
+    impl_->refreshIfNeeded();
     return castAsItIs(origin, direction, maxDistance, hit);
 }
 
 PhysicsWorld::RaycastBatch PhysicsWorld::raycastBatch() const {
-    if (impl_->needsRefresh()) impl_->refresh();
+    impl_->refreshIfNeeded();
     return RaycastBatch(*this);
 }
 

@@ -95,6 +95,79 @@ TEST_F(RaycastTest, ABatchSeesWhatWasSwitchedOnOrOffBeforeIt) {
     EXPECT_EQ(hitBelowIn(world.raycastBatch()), "Crate");
 }
 
+// Whatever switches a collider on or off for rays counts for the very next cast, with no step in
+// between and whether or not a cast came just before it; undone before the cast, it changes nothing.
+struct SceneChange {
+    const char* name;
+    // The crate sits on a shelf; `store` is an object that is switched off.
+    void (*before)(engine::BoxCollider& crate, engine::GameObject& shelf, engine::GameObject& store);  // before a step
+    void (*after)(engine::BoxCollider& crate, engine::GameObject& shelf, engine::GameObject& store);   // after it
+    const char* hit;  // by a ray down past the crate's edge
+};
+
+void nothing(engine::BoxCollider&, engine::GameObject&, engine::GameObject&) {}
+
+const SceneChange kSceneChanges[] = {
+    {"Disabled", nothing, [](auto& crate, auto&, auto&) { crate.setEnabled(false); }, "Ground"},
+    {"ItsObjectSwitchedOff", nothing, [](auto& crate, auto&, auto&) { crate.gameObject().setActive(false); }, "Ground"},
+    {"AParentSwitchedOff", nothing, [](auto&, auto& shelf, auto&) { shelf.setActive(false); }, "Ground"},
+    {"MovedUnderAnInactiveParent", nothing,
+     [](auto& crate, auto&, auto& store) { crate.transform().setParent(&store.transform()); }, "Ground"},
+    {"MadeATrigger", nothing, [](auto& crate, auto&, auto&) { crate.setTrigger(true); }, "Ground"},
+    {"Shrunk", nothing,
+     [](auto& crate, auto&, auto&) {
+         crate.setSize({0.5f, 1, 0.5f});
+     },
+     "Ground"},
+    {"SwitchedOffAndOnAgain", nothing,
+     [](auto& crate, auto& shelf, auto&) {
+         crate.setEnabled(false);
+         shelf.setActive(false);
+         shelf.setActive(true);
+         crate.setEnabled(true);
+     },
+     "Crate"},
+    {"Enabled", [](auto& crate, auto&, auto&) { crate.setEnabled(false); },
+     [](auto& crate, auto&, auto&) { crate.setEnabled(true); }, "Crate"},
+    {"AParentSwitchedOn", [](auto&, auto& shelf, auto&) { shelf.setActive(false); },
+     [](auto&, auto& shelf, auto&) { shelf.setActive(true); }, "Crate"},
+    {"MovedOutOfAnInactiveParent",
+     [](auto& crate, auto&, auto& store) { crate.transform().setParent(&store.transform()); },
+     [](auto& crate, auto& shelf, auto&) { crate.transform().setParent(&shelf.transform()); }, "Crate"},
+    {"ATriggerNoMore", [](auto& crate, auto&, auto&) { crate.setTrigger(true); },
+     [](auto& crate, auto&, auto&) { crate.setTrigger(false); }, "Crate"},
+    {"Grown",
+     [](auto& crate, auto&, auto&) {
+         crate.setSize({0.5f, 1, 0.5f});
+     },
+     [](auto& crate, auto&, auto&) {
+         crate.setSize({1, 1, 1});
+     },
+     "Crate"},
+};
+
+class RaycastAfterAChange : public RaycastTest, public ::testing::WithParamInterface<SceneChange> {};
+
+TEST_P(RaycastAfterAChange, CountsForTheNextCast) {
+    ground();
+    auto& shelf = engine.createObject("Shelf");
+    auto& store = engine.createObject("Store");
+    store.setActive(false);
+    auto& crate = box("Crate", {0, 1, 0}, {1, 1, 1}, &shelf);
+    const SceneChange& change = GetParam();
+    change.before(crate, shelf, store);
+    engine.step(physicstest::kFrame);
+    const std::string unchanged = hitBelow({0.4f, 3, 0});
+    EXPECT_EQ(hitBelow({0.4f, 3, 0}), unchanged) << "a second cast with nothing changed";
+    change.after(crate, shelf, store);
+    EXPECT_EQ(hitBelow({0.4f, 3, 0}), change.hit);
+    engine.step(physicstest::kFrame);
+    EXPECT_EQ(hitBelow({0.4f, 3, 0}), change.hit) << "after the next step";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, RaycastAfterAChange, ::testing::ValuesIn(kSceneChanges),
+                         [](const auto& instance) { return std::string(instance.param.name); });
+
 // A unit cube as eight corners and twelve triangles.
 std::shared_ptr<engine::CollisionMesh> cubeMesh() {
     auto mesh = std::make_shared<engine::CollisionMesh>();

@@ -84,6 +84,8 @@ private:
     void remove(Rigidbody& body);
     void remove(ShapeCollider& collider);
     void remove(WheelCollider& wheel);
+    // A collider or wheel was switched on or off, or its trigger flag or shape changed.
+    void componentChanged();
     void sendTriggerEnters();
     bool castAsItIs(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit) const;
 
