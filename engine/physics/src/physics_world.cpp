@@ -79,6 +79,16 @@ struct PhysicsWorld::Impl {
     std::uint64_t activationsSeen = 0;
     TriggerTracker triggers;
     std::vector<TriggerTracker::Pair> entered;
+    // The standalone colliders in no order, with the transforms they follow and the change count
+    // their poses were worked out at: what each step looks through for moved ones.
+    struct Follower {
+        ColliderEntry* entry;
+        const Transform* transform;
+        std::uint64_t poseAt;
+        bool posed;
+    };
+    std::vector<Follower> followers;
+    std::vector<ColliderEntry*> toFollow;  // followTransforms' list, kept for its capacity
 
     explicit Impl(const Engine& e) : engine(e) {
         world.setGravity(btVector3(0, -9.81f, 0));
@@ -203,7 +213,6 @@ struct PhysicsWorld::Impl {
     }
 
     void place(ColliderEntry& c, Placement want) {
-        c.poseAt.reset();
         c.live = c.isLive();
         c.trigger = c.collider->isTrigger();
         c.revision = c.collider->revision_;
@@ -223,6 +232,8 @@ struct PhysicsWorld::Impl {
             c.object->setUserPointer(&c);
             c.object->setUserIndex(static_cast<int>(RecordKind::Collider));
         }
+        c.followerIndex = followers.size();
+        followers.push_back({&c, &c.collider->transform(), 0, false});
         c.object->setCollisionShape(c.shape.shape.get());
         int flags = btCollisionObject::CF_STATIC_OBJECT;
         if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
@@ -239,6 +250,9 @@ struct PhysicsWorld::Impl {
     void unplace(ColliderEntry& c) {
         if (c.placement == ColliderEntry::Placement::Standalone) {
             world.removeCollisionObject(c.object.get());
+            followers[c.followerIndex] = followers.back();
+            followers[c.followerIndex].entry->followerIndex = c.followerIndex;
+            followers.pop_back();
         } else if (c.placement == ColliderEntry::Placement::Member) {
             c.body->compound->removeChildShape(c.shape.shape.get());
             c.body->compoundDirty = true;
@@ -342,35 +356,44 @@ struct PhysicsWorld::Impl {
             if (rb.centerOfMass() != b.centerOfMass) rebuildCompound(b);
             else if (rb.mass() != b.mass) applyMass(b);
             const Transform& t = rb.transform();
-            Vector3 position = t.position();
-            Quaternion rotation = t.rotation();
             if (b.kinematic) {
-                setBodyPose(b, position, rotation);
+                setBodyPose(b, t.position(), t.rotation());
                 b.body->setLinearVelocity(btVector3(0, 0, 0));
                 b.body->setAngularVelocity(btVector3(0, 0, 0));
                 continue;
             }
-            if (!b.poseWritten || moved(position, rotation, b.writtenPosition, b.writtenRotation))
-                setBodyPose(b, position, rotation);
+            // A transform that did not change since the write-back holds the pose written.
+            if (!b.poseWritten || t.changeCount() != b.writtenAt) {
+                Vector3 position = t.position();
+                Quaternion rotation = t.rotation();
+                if (!b.poseWritten || moved(position, rotation, b.writtenPosition, b.writtenRotation))
+                    setBodyPose(b, position, rotation);
+            }
             b.body->setLinearVelocity(b.body->getLinearVelocity() / (1 + rb.drag() * step));
             b.body->setAngularVelocity(b.body->getAngularVelocity() / (1 + rb.angularDrag() * step));
         }
     }
 
-    // Static colliders and triggers go where their transforms are.
+    // Static colliders and triggers go where their transforms are. Those whose transforms (and
+    // parents) did not change since their poses were worked out cost one look; the others are
+    // brought up to date in registration order.
     void followTransforms() {
-        for (auto& entry : colliders) {
+        toFollow.clear();
+        for (const Follower& f : followers)
+            if (!f.posed || f.poseAt != f.transform->changeCount()) toFollow.push_back(f.entry);
+        if (toFollow.empty()) return;
+        std::sort(toFollow.begin(), toFollow.end(),
+                  [](const ColliderEntry* a, const ColliderEntry* b) { return a->id < b->id; });
+        for (ColliderEntry* entry : toFollow) {
             ColliderEntry& c = *entry;
-            if (c.placement != ColliderEntry::Placement::Standalone) continue;
-            // Neither it nor a parent has moved since its pose was worked out.
-            const std::uint64_t changes = c.collider->transform().changeCount();
-            if (c.poseAt == changes) continue;
             if (Vector3::abs(c.collider->transform().lossyScale()) != c.shape.scale) {
                 unplace(c);
                 place(c, {ColliderEntry::Placement::Standalone, c.body});
                 continue;
             }
-            c.poseAt = changes;
+            Follower& f = followers[c.followerIndex];
+            f.poseAt = f.transform->changeCount();
+            f.posed = true;
             btTransform pose = shapePose(c);
             if (pose == c.pose) continue;
             c.pose = pose;
@@ -423,6 +446,7 @@ struct PhysicsWorld::Impl {
                 t.setRotation(fromBullet(pose.getRotation()));
                 b.writtenPosition = t.position();
                 b.writtenRotation = t.rotation();
+                b.writtenAt = t.changeCount();
                 b.poseWritten = true;
             }
             if (!b.vehicle) continue;

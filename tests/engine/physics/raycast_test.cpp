@@ -244,4 +244,26 @@ TEST_F(RaycastTest, MovedStaticColliderIsHitWhereItIsNow) {
     EXPECT_EQ(hitBelow({5, 3, 8}), "Crate");
 }
 
+// Of many static colliders, those that moved or were scaled (themselves or by a parent) are
+// where they are now at the next step, the others stay.
+TEST_F(RaycastTest, OfManyStaticCollidersTheMovedAndScaledOnesFollow) {
+    auto& row = engine.createObject("Row");
+    std::vector<engine::BoxCollider*> crates;
+    for (int i = 0; i < 10; ++i)
+        crates.push_back(&box("Crate" + std::to_string(i), {3.0f * static_cast<float>(i), 1, 0}, {1, 1, 1}, &row));
+    engine.step(physicstest::kFrame);
+    crates[2]->transform().setPosition({6, 1, 5});
+    crates[7]->transform().setLocalScale({2, 1, 2});
+    engine.step(physicstest::kFrame);
+    EXPECT_EQ(hitBelow({6, 3, 0}), "");
+    EXPECT_EQ(hitBelow({6, 3, 5}), "Crate2");
+    EXPECT_EQ(hitBelow({21.8f, 3, 0}), "Crate7") << "scaled twice as wide";
+    EXPECT_EQ(hitBelow({3, 3, 0}), "Crate1");
+    row.transform().setLocalScale({1, 1, 0.5f});
+    engine.step(physicstest::kFrame);
+    EXPECT_EQ(hitBelow({6, 3, 5}), "") << "pulled in by its parent's scale";
+    EXPECT_EQ(hitBelow({6, 3, 2.5f}), "Crate2");
+    EXPECT_EQ(hitBelow({27, 3, 0}), "Crate9");
+}
+
 }  // namespace
