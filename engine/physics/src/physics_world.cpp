@@ -264,6 +264,7 @@ struct PhysicsWorld::Impl {
 
     void setMotionType(BodyEntry& b) {
         b.kinematic = b.rigidbody->isKinematic();
+        b.posed = false;
         int flags = b.body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
         if (b.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
         b.body->setCollisionFlags(flags);
@@ -330,6 +331,7 @@ struct PhysicsWorld::Impl {
                 compound.addChildShape(toChildFrame * shapePose(*c), c->shape.shape.get());
         applyMass(b);
         setBodyPose(b, t.position(), t.rotation());
+        b.posed = false;
         b.compoundDirty = false;
     }
 
@@ -357,7 +359,12 @@ struct PhysicsWorld::Impl {
             else if (rb.mass() != b.mass) applyMass(b);
             const Transform& t = rb.transform();
             if (b.kinematic) {
-                setBodyPose(b, t.position(), t.rotation());
+                // Bullet leaves a kinematic body where it was put: put again when its transform changed.
+                if (!b.posed || t.changeCount() != b.posedAt) {
+                    setBodyPose(b, t.position(), t.rotation());
+                    b.posed = true;
+                    b.posedAt = t.changeCount();
+                }
                 b.body->setLinearVelocity(btVector3(0, 0, 0));
                 b.body->setAngularVelocity(btVector3(0, 0, 0));
                 continue;

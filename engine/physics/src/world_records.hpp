@@ -91,7 +91,10 @@ struct BodyEntry {
     bool poseWritten = false;
     Vector3 writtenPosition{};
     Quaternion writtenRotation{};
-    std::uint64_t writtenAt = 0;      // the transform's change count after the write
+    std::uint64_t writtenAt = 0;  // the transform's change count after the write
+    // Kinematic: whether Bullet holds the pose of the transform at change count `posedAt`.
+    bool posed = false;
+    std::uint64_t posedAt = 0;
     std::vector<WheelEntry*> wheels;  // vehicle wheels in order
     std::unique_ptr<WheelRaycaster> raycaster;
     std::unique_ptr<CarVehicle> vehicle;
