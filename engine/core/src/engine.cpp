@@ -128,6 +128,7 @@ void Engine::onBehaviourEnabledChanged(Behaviour& b) {
 }
 
 void Engine::activate(GameObject& root) {
+    ++activationChanges_;
     // Called when root's own flag is on and its parent (if any) is active.
     std::vector<GameObject*> woken;
     forSubtree(root, [&](GameObject& obj) {
@@ -144,6 +145,7 @@ void Engine::activate(GameObject& root) {
 }
 
 void Engine::deactivate(GameObject& root) {
+    ++activationChanges_;
     forSubtree(root, [&](GameObject& obj) {
         if (!obj.activeInHierarchy_) return;
         obj.activeInHierarchy_ = false;

@@ -26,7 +26,7 @@ void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehi
     return const_cast<btCollisionObject*>(hit.object);
 }
 
-CarVehicle::CarVehicle(btRigidBody& chassis, WheelRaycaster& raycaster)
+CarVehicle::CarVehicle(btRigidBody& chassis, btVehicleRaycaster& raycaster)
     : btRaycastVehicle(btVehicleTuning(), &chassis, &raycaster) {
     setCoordinateSystem(0, 1, 2);
 }

@@ -34,7 +34,8 @@ public:
         btScalar sidewaysFriction = 1;
     };
 
-    CarVehicle(btRigidBody& chassis, WheelRaycaster& raycaster);
+    // Usually with a WheelRaycaster; any Bullet vehicle raycaster will do.
+    CarVehicle(btRigidBody& chassis, btVehicleRaycaster& raycaster);
 
     // Adds a wheel; its geometry and inputs are set before each step through wheelInfo(i).
     void addTyre();

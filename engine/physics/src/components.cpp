@@ -64,6 +64,21 @@ ShapeCollider::~ShapeCollider() {
 
 Rigidbody* ShapeCollider::attachedRigidbody() const { return nearestRigidbody(gameObject()); }
 
+void ShapeCollider::setEnabled(bool on) {
+    Collider::setEnabled(on);
+    if (link_.world) link_.world->componentChanged();
+}
+
+void ShapeCollider::setTrigger(bool on) {
+    Collider::setTrigger(on);
+    if (link_.world) link_.world->componentChanged();
+}
+
+void ShapeCollider::shapeChanged() {
+    ++revision_;
+    if (link_.world) link_.world->componentChanged();
+}
+
 // ---- WheelCollider
 
 void WheelCollider::onAttach() {
@@ -75,5 +90,10 @@ WheelCollider::~WheelCollider() {
 }
 
 Rigidbody* WheelCollider::attachedRigidbody() const { return nearestRigidbody(gameObject()); }
+
+void WheelCollider::setEnabled(bool on) {
+    Collider::setEnabled(on);
+    if (link_.world) link_.world->componentChanged();
+}
 
 }  // namespace engine

@@ -71,10 +71,26 @@ struct PhysicsWorld::Impl {
     int nextColliderId = 1;
     int nextWheelId = 1;
     bool structureChanged = true;
+    // What can make the records differ from the scene besides the structure: a collider or wheel
+    // switched on or off or given a new trigger flag or shape, and objects switched on or off.
+    // Until one of them happens, the records are known to be up to date and nothing is scanned.
+    const Engine& engine;
+    bool componentsChanged = true;
+    std::uint64_t activationsSeen = 0;
     TriggerTracker triggers;
     std::vector<TriggerTracker::Pair> entered;
+    // The standalone colliders in no order, with the transforms they follow and the change count
+    // their poses were worked out at: what each step looks through for moved ones.
+    struct Follower {
+        ColliderEntry* entry;
+        const Transform* transform;
+        std::uint64_t poseAt;
+        bool posed;
+    };
+    std::vector<Follower> followers;
+    std::vector<ColliderEntry*> toFollow;  // followTransforms' list, kept for its capacity
 
-    Impl() {
+    explicit Impl(const Engine& e) : engine(e) {
         world.setGravity(btVector3(0, -9.81f, 0));
         // Static colliders sleep; their boxes are updated when they move.
         world.setForceUpdateAllAabbs(false);
@@ -133,6 +149,15 @@ struct PhysicsWorld::Impl {
         return !live || (c.collider->isTrigger() == c.trigger && c.collider->revision_ == c.revision);
     }
 
+    // Brings the records up to date with the scene when they may differ from it.
+    void refreshIfNeeded() {
+        const std::uint64_t activations = engine.activationChanges();
+        if (!structureChanged && !componentsChanged && activations == activationsSeen) return;
+        if (needsRefresh()) refresh();
+        componentsChanged = false;
+        activationsSeen = activations;
+    }
+
     bool needsRefresh() const {
         if (structureChanged) return true;
         for (const auto& b : bodies)
@@ -188,7 +213,6 @@ struct PhysicsWorld::Impl {
     }
 
     void place(ColliderEntry& c, Placement want) {
-        c.poseAt.reset();
         c.live = c.isLive();
         c.trigger = c.collider->isTrigger();
         c.revision = c.collider->revision_;
@@ -208,6 +232,8 @@ struct PhysicsWorld::Impl {
             c.object->setUserPointer(&c);
             c.object->setUserIndex(static_cast<int>(RecordKind::Collider));
         }
+        c.followerIndex = followers.size();
+        followers.push_back({&c, &c.collider->transform(), 0, false});
         c.object->setCollisionShape(c.shape.shape.get());
         int flags = btCollisionObject::CF_STATIC_OBJECT;
         if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
@@ -224,6 +250,9 @@ struct PhysicsWorld::Impl {
     void unplace(ColliderEntry& c) {
         if (c.placement == ColliderEntry::Placement::Standalone) {
             world.removeCollisionObject(c.object.get());
+            followers[c.followerIndex] = followers.back();
+            followers[c.followerIndex].entry->followerIndex = c.followerIndex;
+            followers.pop_back();
         } else if (c.placement == ColliderEntry::Placement::Member) {
             c.body->compound->removeChildShape(c.shape.shape.get());
             c.body->compoundDirty = true;
@@ -235,6 +264,7 @@ struct PhysicsWorld::Impl {
 
     void setMotionType(BodyEntry& b) {
         b.kinematic = b.rigidbody->isKinematic();
+        b.posed = false;
         int flags = b.body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
         if (b.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
         b.body->setCollisionFlags(flags);
@@ -301,6 +331,7 @@ struct PhysicsWorld::Impl {
                 compound.addChildShape(toChildFrame * shapePose(*c), c->shape.shape.get());
         applyMass(b);
         setBodyPose(b, t.position(), t.rotation());
+        b.posed = false;
         b.compoundDirty = false;
     }
 
@@ -327,35 +358,49 @@ struct PhysicsWorld::Impl {
             if (rb.centerOfMass() != b.centerOfMass) rebuildCompound(b);
             else if (rb.mass() != b.mass) applyMass(b);
             const Transform& t = rb.transform();
-            Vector3 position = t.position();
-            Quaternion rotation = t.rotation();
             if (b.kinematic) {
-                setBodyPose(b, position, rotation);
+                // Bullet leaves a kinematic body where it was put: put again when its transform changed.
+                if (!b.posed || t.changeCount() != b.posedAt) {
+                    setBodyPose(b, t.position(), t.rotation());
+                    b.posed = true;
+                    b.posedAt = t.changeCount();
+                }
                 b.body->setLinearVelocity(btVector3(0, 0, 0));
                 b.body->setAngularVelocity(btVector3(0, 0, 0));
                 continue;
             }
-            if (!b.poseWritten || moved(position, rotation, b.writtenPosition, b.writtenRotation))
-                setBodyPose(b, position, rotation);
+            // A transform that did not change since the write-back holds the pose written.
+            if (!b.poseWritten || t.changeCount() != b.writtenAt) {
+                Vector3 position = t.position();
+                Quaternion rotation = t.rotation();
+                if (!b.poseWritten || moved(position, rotation, b.writtenPosition, b.writtenRotation))
+                    setBodyPose(b, position, rotation);
+            }
             b.body->setLinearVelocity(b.body->getLinearVelocity() / (1 + rb.drag() * step));
             b.body->setAngularVelocity(b.body->getAngularVelocity() / (1 + rb.angularDrag() * step));
         }
     }
 
-    // Static colliders and triggers go where their transforms are.
+    // Static colliders and triggers go where their transforms are. Those whose transforms (and
+    // parents) did not change since their poses were worked out cost one look; the others are
+    // brought up to date in registration order.
     void followTransforms() {
-        for (auto& entry : colliders) {
+        toFollow.clear();
+        for (const Follower& f : followers)
+            if (!f.posed || f.poseAt != f.transform->changeCount()) toFollow.push_back(f.entry);
+        if (toFollow.empty()) return;
+        std::sort(toFollow.begin(), toFollow.end(),
+                  [](const ColliderEntry* a, const ColliderEntry* b) { return a->id < b->id; });
+        for (ColliderEntry* entry : toFollow) {
             ColliderEntry& c = *entry;
-            if (c.placement != ColliderEntry::Placement::Standalone) continue;
-            // Neither it nor a parent has moved since its pose was worked out.
-            const std::uint64_t changes = c.collider->transform().changeCount();
-            if (c.poseAt == changes) continue;
             if (Vector3::abs(c.collider->transform().lossyScale()) != c.shape.scale) {
                 unplace(c);
                 place(c, {ColliderEntry::Placement::Standalone, c.body});
                 continue;
             }
-            c.poseAt = changes;
+            Follower& f = followers[c.followerIndex];
+            f.poseAt = f.transform->changeCount();
+            f.posed = true;
             btTransform pose = shapePose(c);
             if (pose == c.pose) continue;
             c.pose = pose;
@@ -408,6 +453,7 @@ struct PhysicsWorld::Impl {
                 t.setRotation(fromBullet(pose.getRotation()));
                 b.writtenPosition = t.position();
                 b.writtenRotation = t.rotation();
+                b.writtenAt = t.changeCount();
                 b.poseWritten = true;
             }
             if (!b.vehicle) continue;
@@ -449,7 +495,7 @@ struct PhysicsWorld::Impl {
     }
 };
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {
+PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>(engine)) {
     engine_.setPhysics(this);
     engine_.forEachObject([this](GameObject& object) {
         for (const auto& component : object.components()) {
@@ -532,9 +578,11 @@ void PhysicsWorld::remove(WheelCollider& wheel) {
     wheel.link_.reset();
 }
 
+void PhysicsWorld::componentChanged() { impl_->componentsChanged = true; }
+
 void PhysicsWorld::simulate(float step) {
     Impl& w = *impl_;
-    if (w.needsRefresh()) w.refresh();
+    w.refreshIfNeeded();
     w.prepareBodies(step);
     w.followTransforms();
     w.prepareWheels();
@@ -561,12 +609,12 @@ void PhysicsWorld::sendTriggerEnters() {
 
 bool PhysicsWorld::raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit) const {
     // Colliders made or switched on since the last step count already.
-    if (impl_->needsRefresh()) impl_->refresh();
+    impl_->refreshIfNeeded();
     return castAsItIs(origin, direction, maxDistance, hit);
 }
 
 PhysicsWorld::RaycastBatch PhysicsWorld::raycastBatch() const {
-    if (impl_->needsRefresh()) impl_->refresh();
+    impl_->refreshIfNeeded();
     return RaycastBatch(*this);
 }
 

@@ -8,10 +8,6 @@
 
 namespace engine::physics_detail {
 
-namespace {
-
-// Where the segment from + t × delta, t in [0, 1], enters a box of half extents `half`, all in
-// the box's frame. A segment that starts inside does not enter it.
 bool segmentEntersBox(const btVector3& from, const btVector3& delta, const btVector3& half, btScalar& t,
                       btVector3& normal) {
     btScalar enter = -BT_LARGE_FLOAT;
@@ -37,6 +33,8 @@ bool segmentEntersBox(const btVector3& from, const btVector3& delta, const btVec
     normal[axis] = delta[axis] > 0 ? -1 : 1;
     return true;
 }
+
+namespace {
 
 // Bullet's ray test of one shape other than a box.
 class ShapeRayHit : public btCollisionWorld::RayResultCallback {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <list>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -59,8 +58,7 @@ struct ColliderEntry {
     // Standalone colliders (static solids and all triggers) are objects of their own.
     std::unique_ptr<btCollisionObject> object;
     btTransform pose = btTransform::getIdentity();  // standalone: as given to Bullet
-    // Standalone: the transform's change count that `pose` was worked out at; unset when placed.
-    std::optional<std::uint64_t> poseAt;
+    size_t followerIndex = 0;                       // standalone: place in the world's followers
 
     bool isLive() const { return collider->enabled() && collider->gameObject().activeInHierarchy(); }
 };
@@ -93,6 +91,10 @@ struct BodyEntry {
     bool poseWritten = false;
     Vector3 writtenPosition{};
     Quaternion writtenRotation{};
+    std::uint64_t writtenAt = 0;  // the transform's change count after the write
+    // Kinematic: whether Bullet holds the pose of the transform at change count `posedAt`.
+    bool posed = false;
+    std::uint64_t posedAt = 0;
     std::vector<WheelEntry*> wheels;  // vehicle wheels in order
     std::unique_ptr<WheelRaycaster> raycaster;
     std::unique_ptr<CarVehicle> vehicle;

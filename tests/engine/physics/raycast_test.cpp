@@ -95,6 +95,79 @@ TEST_F(RaycastTest, ABatchSeesWhatWasSwitchedOnOrOffBeforeIt) {
     EXPECT_EQ(hitBelowIn(world.raycastBatch()), "Crate");
 }
 
+// Whatever switches a collider on or off for rays counts for the very next cast, with no step in
+// between and whether or not a cast came just before it; undone before the cast, it changes nothing.
+struct SceneChange {
+    const char* name;
+    // The crate sits on a shelf; `store` is an object that is switched off.
+    void (*before)(engine::BoxCollider& crate, engine::GameObject& shelf, engine::GameObject& store);  // before a step
+    void (*after)(engine::BoxCollider& crate, engine::GameObject& shelf, engine::GameObject& store);   // after it
+    const char* hit;  // by a ray down past the crate's edge
+};
+
+void nothing(engine::BoxCollider&, engine::GameObject&, engine::GameObject&) {}
+
+const SceneChange kSceneChanges[] = {
+    {"Disabled", nothing, [](auto& crate, auto&, auto&) { crate.setEnabled(false); }, "Ground"},
+    {"ItsObjectSwitchedOff", nothing, [](auto& crate, auto&, auto&) { crate.gameObject().setActive(false); }, "Ground"},
+    {"AParentSwitchedOff", nothing, [](auto&, auto& shelf, auto&) { shelf.setActive(false); }, "Ground"},
+    {"MovedUnderAnInactiveParent", nothing,
+     [](auto& crate, auto&, auto& store) { crate.transform().setParent(&store.transform()); }, "Ground"},
+    {"MadeATrigger", nothing, [](auto& crate, auto&, auto&) { crate.setTrigger(true); }, "Ground"},
+    {"Shrunk", nothing,
+     [](auto& crate, auto&, auto&) {
+         crate.setSize({0.5f, 1, 0.5f});
+     },
+     "Ground"},
+    {"SwitchedOffAndOnAgain", nothing,
+     [](auto& crate, auto& shelf, auto&) {
+         crate.setEnabled(false);
+         shelf.setActive(false);
+         shelf.setActive(true);
+         crate.setEnabled(true);
+     },
+     "Crate"},
+    {"Enabled", [](auto& crate, auto&, auto&) { crate.setEnabled(false); },
+     [](auto& crate, auto&, auto&) { crate.setEnabled(true); }, "Crate"},
+    {"AParentSwitchedOn", [](auto&, auto& shelf, auto&) { shelf.setActive(false); },
+     [](auto&, auto& shelf, auto&) { shelf.setActive(true); }, "Crate"},
+    {"MovedOutOfAnInactiveParent",
+     [](auto& crate, auto&, auto& store) { crate.transform().setParent(&store.transform()); },
+     [](auto& crate, auto& shelf, auto&) { crate.transform().setParent(&shelf.transform()); }, "Crate"},
+    {"ATriggerNoMore", [](auto& crate, auto&, auto&) { crate.setTrigger(true); },
+     [](auto& crate, auto&, auto&) { crate.setTrigger(false); }, "Crate"},
+    {"Grown",
+     [](auto& crate, auto&, auto&) {
+         crate.setSize({0.5f, 1, 0.5f});
+     },
+     [](auto& crate, auto&, auto&) {
+         crate.setSize({1, 1, 1});
+     },
+     "Crate"},
+};
+
+class RaycastAfterAChange : public RaycastTest, public ::testing::WithParamInterface<SceneChange> {};
+
+TEST_P(RaycastAfterAChange, CountsForTheNextCast) {
+    ground();
+    auto& shelf = engine.createObject("Shelf");
+    auto& store = engine.createObject("Store");
+    store.setActive(false);
+    auto& crate = box("Crate", {0, 1, 0}, {1, 1, 1}, &shelf);
+    const SceneChange& change = GetParam();
+    change.before(crate, shelf, store);
+    engine.step(physicstest::kFrame);
+    const std::string unchanged = hitBelow({0.4f, 3, 0});
+    EXPECT_EQ(hitBelow({0.4f, 3, 0}), unchanged) << "a second cast with nothing changed";
+    change.after(crate, shelf, store);
+    EXPECT_EQ(hitBelow({0.4f, 3, 0}), change.hit);
+    engine.step(physicstest::kFrame);
+    EXPECT_EQ(hitBelow({0.4f, 3, 0}), change.hit) << "after the next step";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, RaycastAfterAChange, ::testing::ValuesIn(kSceneChanges),
+                         [](const auto& instance) { return std::string(instance.param.name); });
+
 // A unit cube as eight corners and twelve triangles.
 std::shared_ptr<engine::CollisionMesh> cubeMesh() {
     auto mesh = std::make_shared<engine::CollisionMesh>();
@@ -169,6 +242,28 @@ TEST_F(RaycastTest, MovedStaticColliderIsHitWhereItIsNow) {
     EXPECT_EQ(hitBelow({5, 3, 8}), "Crate");
     engine.step(physicstest::kFrame);
     EXPECT_EQ(hitBelow({5, 3, 8}), "Crate");
+}
+
+// Of many static colliders, those that moved or were scaled (themselves or by a parent) are
+// where they are now at the next step, the others stay.
+TEST_F(RaycastTest, OfManyStaticCollidersTheMovedAndScaledOnesFollow) {
+    auto& row = engine.createObject("Row");
+    std::vector<engine::BoxCollider*> crates;
+    for (int i = 0; i < 10; ++i)
+        crates.push_back(&box("Crate" + std::to_string(i), {3.0f * static_cast<float>(i), 1, 0}, {1, 1, 1}, &row));
+    engine.step(physicstest::kFrame);
+    crates[2]->transform().setPosition({6, 1, 5});
+    crates[7]->transform().setLocalScale({2, 1, 2});
+    engine.step(physicstest::kFrame);
+    EXPECT_EQ(hitBelow({6, 3, 0}), "");
+    EXPECT_EQ(hitBelow({6, 3, 5}), "Crate2");
+    EXPECT_EQ(hitBelow({21.8f, 3, 0}), "Crate7") << "scaled twice as wide";
+    EXPECT_EQ(hitBelow({3, 3, 0}), "Crate1");
+    row.transform().setLocalScale({1, 1, 0.5f});
+    engine.step(physicstest::kFrame);
+    EXPECT_EQ(hitBelow({6, 3, 5}), "") << "pulled in by its parent's scale";
+    EXPECT_EQ(hitBelow({6, 3, 2.5f}), "Crate2");
+    EXPECT_EQ(hitBelow({27, 3, 0}), "Crate9");
 }
 
 }  // namespace

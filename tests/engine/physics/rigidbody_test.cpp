@@ -43,6 +43,35 @@ TEST_F(RigidbodyTest, KinematicBodyHoldsStillAndFollowsItsTransform) {
     EXPECT_LT(rb.transform().position().y, 4.5f);
 }
 
+// Left alone, a kinematic body stays put; moved by a parent, or made kinematic again after
+// falling, it is where its transform is at the next step.
+TEST_F(RigidbodyTest, KinematicBodyFollowsAMovedParentAndIsPutWhereItIsWhenMadeKinematic) {
+    auto& rig = engine.createObject("Rig");
+    auto& lift = body("Lift", {0, 5, 0}, {1, 1, 1}, 1);
+    lift.transform().setParent(&rig.transform());
+    lift.setKinematic(true);
+    auto liftBelow = [&](Vector3 from) {
+        engine::RaycastHit hit;
+        return world.raycast(from, {0, -1, 0}, 20, hit) && hit.collider->gameObject().name() == "Lift" ? hit.point.y
+                                                                                                       : -1.0f;
+    };
+    run(0.5f);
+    EXPECT_NEAR(liftBelow({0, 10, 0}), 5.5f, 1e-4f);
+    rig.transform().setPosition({4, 0, 0});
+    engine.step(kFrame);
+    EXPECT_EQ(liftBelow({0, 10, 0}), -1.0f);
+    EXPECT_NEAR(liftBelow({4, 10, 0}), 5.5f, 1e-4f);
+    lift.setKinematic(false);
+    run(0.3f);
+    lift.setKinematic(true);
+    engine.step(kFrame);
+    const float top = lift.transform().position().y + 0.5f;
+    EXPECT_LT(top, 5.3f);
+    EXPECT_NEAR(liftBelow({4, 10, 0}), top, 1e-4f);
+    run(0.5f);
+    EXPECT_NEAR(lift.transform().position().y + 0.5f, top, 1e-6f);
+}
+
 TEST_F(RigidbodyTest, SettingTheTransformTeleportsADynamicBody) {
     ground();
     auto& rb = body("Crate", {0, 0.5f, 0}, {1, 1, 1});

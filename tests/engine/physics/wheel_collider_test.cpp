@@ -107,6 +107,41 @@ TEST_F(WheelColliderTest, KinematicCarStandsStillWithWheelsAtRest) {
     EXPECT_EQ(c.wheels[0]->rpm(), 0);
 }
 
+// A wheel switched off, by its own flag or by its object's, leaves its car at the next step: it
+// reads in the air and still, and the car sinks at that corner; switched on, it carries it again.
+struct WheelSwitch {
+    const char* name;
+    void (*set)(engine::WheelCollider& wheel, bool on);
+};
+
+const WheelSwitch kWheelSwitches[] = {
+    {"ItsOwnFlag", [](engine::WheelCollider& wheel, bool on) { wheel.setEnabled(on); }},
+    {"ItsObject", [](engine::WheelCollider& wheel, bool on) { wheel.gameObject().setActive(on); }},
+};
+
+class WheelSwitchedOff : public WheelColliderTest, public ::testing::WithParamInterface<WheelSwitch> {};
+
+TEST_P(WheelSwitchedOff, LeavesItsCarAndCarriesItAgainWhenSwitchedOn) {
+    Car c = car("Car", {0, 0.6f, 0});
+    run(1);
+    engine::WheelCollider& rearLeft = *c.wheels[2];
+    const float settled = rearLeft.transform().position().y;
+    GetParam().set(rearLeft, false);
+    engine.step(physicstest::kFrame);
+    EXPECT_FALSE(rearLeft.isGrounded());
+    EXPECT_EQ(rearLeft.rpm(), 0);
+    for (int i : {0, 1, 3}) EXPECT_TRUE(c.wheels[static_cast<size_t>(i)]->isGrounded()) << i;
+    run(1);
+    EXPECT_LT(rearLeft.transform().position().y, settled - 0.1f);
+    GetParam().set(rearLeft, true);
+    run(1);
+    EXPECT_TRUE(rearLeft.isGrounded());
+    EXPECT_NEAR(rearLeft.transform().position().y, settled, 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WheelSwitchedOff, ::testing::ValuesIn(kWheelSwitches),
+                         [](const auto& instance) { return std::string(instance.param.name); });
+
 // A scene of its own, for comparing two runs.
 struct DrivingRun : physicstest::PhysicsTest {
     void TestBody() override {}

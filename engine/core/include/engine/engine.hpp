@@ -113,6 +113,9 @@ public:
     void removeFrameService(FrameService& service);
     void setPhysics(PhysicsSystem* physics) { physics_ = physics; }
     PhysicsSystem* physics() const { return physics_; }
+    // Goes up whenever objects are switched on or off in the hierarchy (by setActive, re-parenting
+    // or destroy), so that a layer which keeps state per active object looks again only then.
+    uint64_t activationChanges() const { return activationChanges_; }
     void setPresentation(PresentationSystem* presentation) { presentation_ = presentation; }
     PresentationSystem* presentation() const { return presentation_; }
 
@@ -223,6 +226,7 @@ private:
     std::string activeSceneName_;
     int activeSceneIndex_ = -1;
     int64_t sceneLoads_ = 0;
+    uint64_t activationChanges_ = 0;
     std::optional<int> pendingScene_;
 
     Time time_;

@@ -6,6 +6,9 @@
 // Each physics step (simulate) brings Bullet up to date with the scene (objects switched on or
 // off, colliders enabled, kinematic flags, moved static colliders, wheel inputs), runs one
 // Bullet step, writes the dynamic bodies' poses to their transforms, then sends trigger enters.
+// Cost: the world is told when components or objects are switched on or off and when colliders
+// change, so a step or ray cast after none of that looks at nothing; a static collider or
+// kinematic body whose transform (and parents) did not change costs one look at its change count.
 //
 // Trigger enters: when a collider starts to overlap a trigger (penetration, not just bounding
 // boxes), each side gets one onTriggerEnter with the other collider: the collider's own object
@@ -49,7 +52,8 @@ public:
 
     // The closest solid collider along the ray, within maxDistance. Triggers are not hit, nor is
     // a convex collider (box, hull) that contains the origin. Colliders added, switched on or
-    // off since the last step count already; bodies are where the last step left them.
+    // off since the last step count already; bodies are where the last step left them. Costs
+    // Bullet's ray test, and a look at the scene only when something was switched or changed.
     bool raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit) const;
 
     // Casts in a burst that changes nothing in the scene between them (a frame's sight lines):
@@ -84,6 +88,8 @@ private:
     void remove(Rigidbody& body);
     void remove(ShapeCollider& collider);
     void remove(WheelCollider& wheel);
+    // A collider or wheel was switched on or off, or its trigger flag or shape changed.
+    void componentChanged();
     void sendTriggerEnters();
     bool castAsItIs(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit) const;
 

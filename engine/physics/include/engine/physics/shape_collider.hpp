@@ -24,11 +24,13 @@ public:
     // the nearest Rigidbody on its object or a parent; nullptr when static.
     Rigidbody* attachedRigidbody() const;
 
+    void setEnabled(bool on) override;
+    void setTrigger(bool on) override;
     void onAttach() override;
 
 protected:
     // Asks the world to rebuild the shape at the next physics step.
-    void shapeChanged() { ++revision_; }
+    void shapeChanged();
 
 private:
     friend class PhysicsWorld;

@@ -47,6 +47,7 @@ public:
     bool isGrounded() const { return grounded_; }
     Rigidbody* attachedRigidbody() const;
 
+    void setEnabled(bool on) override;
     void onAttach() override;
 
 private:
