@@ -61,14 +61,7 @@ void GameLog::INIT() {
     firstCloneCommand = true;
     messages.clear();
 
-    rendered_.clear();
-    stackedBlocks_ = 0;
-    culledBlocks_ = 0;
-    culledFrom_ = 0;
-    culledTo_ = 0;
-    culledSkipped_ = -1;
-    movedFrom_ = 0;
-    inPageOrder_ = true;
+    forgetFastPath();
 }
 
 void GameLog::Core() {
@@ -127,6 +120,17 @@ void GameLog::render(const NLogMessage& entry, std::string& out) {
         hadBadByte = false;
     }
     out += "</color>\n\n";
+}
+
+void GameLog::forgetFastPath() {
+    rendered_.clear();
+    stackedBlocks_ = 0;
+    culledBlocks_ = 0;
+    culledFrom_ = 0;
+    culledTo_ = 0;
+    culledSkipped_ = -1;
+    movedFrom_ = 0;
+    inPageOrder_ = true;
 }
 
 void GameLog::flushRendered() {
@@ -241,12 +245,5 @@ void GameLog::resetClassState() {
     cullingException = -1;
     i = 0;
     logCount = 0;
-    rendered_.clear();
-    stackedBlocks_ = 0;
-    culledBlocks_ = 0;
-    culledFrom_ = 0;
-    culledTo_ = 0;
-    culledSkipped_ = -1;
-    movedFrom_ = 0;
-    inPageOrder_ = true;
+    forgetFastPath();
 }

@@ -69,6 +69,8 @@ private:
     static void render(const NLogMessage& entry, std::string& out);
     // Writes the rendered text waiting for the newest block into its label.
     static void flushRendered();
+    // Drops what the fast path remembers of the page (a new page, or a cleared one).
+    static void forgetFastPath();
     // Sets block `index` on or off by the culling rule.
     static void cullBlock(int index, float scroll);
     [[nodiscard]] static bool nearScroll(int index, float scroll);
