@@ -45,6 +45,19 @@ protected:
     }
     void settle(int frames = 30) { run.stepFrames(frames); }
     double now() { return run.engine().time().time; }
+    // The game time of the frame that sent the first request to `path`: after each frame, the
+    // server is given real time to see a request that frame sent before the clock moves on, so a
+    // slow machine does not make a request look later than it was sent. Negative: never sent.
+    double sentAt(const std::string& path) {
+        for (int frame = 0; frame < 2'000; ++frame) {
+            run.stepFrames(1);
+            for (int wait = 0; wait < 50; ++wait) {
+                if (!exchange.seen(path).empty()) return now();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        return -1;
+    }
 
     Exchange exchange;
     KitRun run{exchange};
@@ -141,11 +154,11 @@ TEST_F(VorsaAdRequestTest, TheLookupSendsSizeAndGame) {
 
 TEST_F(VorsaAdRequestTest, TheBidGoesOutFourSecondsAfterTheRouteStartsAndAPauseDelaysIt) {
     display_test::makeBillboard(run.engine(), "Board", 300, 250);
-    ASSERT_TRUE(run.stepUntil([&] { return !exchange.seen(kAdUnits).empty(); }));
-    const double asked = now();
-    ASSERT_TRUE(run.stepUntil([&] { return !exchange.seen(kAgent).empty(); }));
-    const double lookup = now();
-    EXPECT_GE(lookup - asked, 1.0);
+    const double asked = sentAt(kAdUnits);
+    ASSERT_GE(asked, 0);
+    const double lookup = sentAt(kAgent);
+    ASSERT_GE(lookup, 0);
+    EXPECT_GE(lookup - asked, 1.0 - 1.5 / 60);
     EXPECT_LT(lookup - asked, 1.5);
 
     run.stepFrames(60);  // 1 s on
@@ -157,9 +170,11 @@ TEST_F(VorsaAdRequestTest, TheBidGoesOutFourSecondsAfterTheRouteStartsAndAPauseD
     run.stepFrames(100);  // 2.67 s on: 3.67 s of game time since the lookup
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(exchange.seen("/bid").empty());
-    ASSERT_TRUE(run.stepUntil([&] { return !exchange.seen("/bid").empty(); }));
-    EXPECT_GE(now() - lookup, 3.0);
-    EXPECT_LT(now() - lookup, 3.5);
+    const double bid = sentAt("/bid");
+    ASSERT_GE(bid, 0);
+    // A wait resumes in the frame its time is up: within a frame of it.
+    EXPECT_GE(bid - lookup, 3.0 - 1.5 / 60);
+    EXPECT_LT(bid - lookup, 3.5);
 }
 
 TEST_F(VorsaAdRequestTest, ALookupSlowerThanThreeSecondsGivesAnEmptyBody) {
