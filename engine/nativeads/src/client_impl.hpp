@@ -142,7 +142,8 @@ struct Client::Impl final : FrameService {
     void measure(Camera& camera);
     void handleTaps(Camera& camera);
     struct Sight;
-    bool halfVisible(const NativeAd::State& ad, NativeAd::State::Registration& image, const Sight& sight);
+    bool halfVisible(const NativeAd::State& ad, NativeAd::State::Registration& image, const Sight& sight,
+                     std::size_t turn);
     static unsigned outcode(const Sight& sight, Vector3 point);
     static bool inFrustum(const Sight& sight, Vector3 point);
     bool unobstructed(const NativeAd::State& ad, const Sight& sight, Vector3 to) const;
@@ -186,6 +187,7 @@ struct Client::Impl final : FrameService {
 
     std::vector<NativeAd::State*> tracked;  // ads with registered objects; nulls while iterating
     double sightDue = 0;                    // game time of the next round of sight lines
+    std::uint64_t sightRounds = 0;          // rounds so far
     const LiveCameras& cameras;             // the engine's, looked up once
     bool iterating = false;
 };

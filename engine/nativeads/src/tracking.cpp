@@ -25,6 +25,9 @@ constexpr int kMaxPassThrough = 8;  // own colliders a sight line may pass befor
 // Sight lines (ray casts) are cast ten times a second of game time, as viewability measures
 // sample; what the camera's view holds is checked every frame.
 constexpr double kSightInterval = 0.1;
+// Once an ad has its impression only its time in view is at stake: its sight lines go out every
+// fifth round (twice a second), each ad on its own turn.
+constexpr std::uint64_t kRoundsAfterImpression = 5;
 
 float axis(Vector3 v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
 void setAxis(Vector3& v, int i, float value) { (i == 0 ? v.x : (i == 1 ? v.y : v.z)) = value; }
@@ -81,7 +84,8 @@ struct Client::Impl::Sight {
     Vector3 eye;
     Matrix4x4 viewProjection;
     const PhysicsWorld* world;  // null: nothing hides anything
-    bool sightRound;            // this frame casts every on-screen face's sight lines
+    bool sightRound;            // this frame casts the on-screen faces' sight lines
+    std::uint64_t round;        // the number of that round
     // Made when the frame's first sight line is cast: it brings the world up to date once.
     mutable std::optional<PhysicsWorld::RaycastBatch> batch;
 
@@ -100,14 +104,18 @@ void Client::Impl::measure(Camera& camera) {
                       camera.projectionMatrix(aspect) * camera.worldToCameraMatrix(),
                       PhysicsWorld::of(engine),
                       engine.time().time >= sightDue,
+                      sightRounds,
                       std::nullopt};
-    if (sight.sightRound) sightDue = engine.time().time + kSightInterval;
+    if (sight.sightRound) {
+        sightDue = engine.time().time + kSightInterval;
+        ++sightRounds;
+    }
     for (std::size_t i = 0; i < tracked.size(); ++i) {
         NativeAd::State* ad = tracked[i];
         if (!ad) continue;
         bool inView = false;
         for (auto& r : ad->objects)
-            if (r.role == AdRole::Image && halfVisible(*ad, r, sight)) {
+            if (r.role == AdRole::Image && halfVisible(*ad, r, sight, i)) {
                 inView = true;
                 break;
             }
@@ -122,10 +130,12 @@ void Client::Impl::measure(Camera& camera) {
 }
 
 // Whether at least half of the face is in view: every frame, at least half of its sample points
-// inside the camera's view and the face seen from its front; and at the last sight lines (a round
-// each kSightInterval of game time, and whenever the face comes on screen) at least half of them
-// also in sight. Each count stops as soon as its answer is known.
-bool Client::Impl::halfVisible(const NativeAd::State& ad, NativeAd::State::Registration& image, const Sight& sight) {
+// inside the camera's view and the face seen from its front; and at the last sight lines at least
+// half of them also in sight. Sight lines go out in a round each kSightInterval of game time
+// (after the ad's impression, in every kRoundsAfterImpression-th round only) and whenever the face
+// comes on screen. Each count stops as soon as its answer is known.
+bool Client::Impl::halfVisible(const NativeAd::State& ad, NativeAd::State::Registration& image, const Sight& sight,
+                               std::size_t turn) {
     const bool wasOnScreen = image.onScreen;
     image.onScreen = false;
     GameObject& object = *image.object;
@@ -183,7 +193,8 @@ bool Client::Impl::halfVisible(const NativeAd::State& ad, NativeAd::State::Regis
     if (outsideAll != 0) return false;
     image.onScreen = inside == 4 || half(kGrid, [&](Vector3 p) { return inFrustum(sight, p); });
     if (!image.onScreen) return false;
-    if (!wasOnScreen || sight.sightRound)
+    const bool due = sight.sightRound && (!ad.impression || (sight.round + turn) % kRoundsAfterImpression == 0);
+    if (!wasOnScreen || due)
         image.inSight = half(kSightGrid, [&](Vector3 p) { return inFrustum(sight, p) && unobstructed(ad, sight, p); });
     return image.inSight;
 }

@@ -174,6 +174,23 @@ TEST_F(TrackingTest, AWallThatComesBetweenStartsTheSecondAgain) {
     EXPECT_TRUE(ad->impressionRecorded());
 }
 
+TEST_F(TrackingTest, AfterTheImpressionAWallStillStopsTheTimeInView) {
+    ASSERT_EQ(ad->registerImageGameObjects({image}), 1);
+    run(1.1f);
+    ASSERT_TRUE(ad->impressionRecorded());
+    auto& wall = engine->createObject("Wall");
+    wall.transform().setPosition({0, 0, 2.5f});
+    wall.addComponent<engine::BoxCollider>().setSize({4, 4, 0.2f});
+    run(0.6f);  // seen within half a second
+    const double hidden = ad->secondsInView();
+    run(2);
+    EXPECT_DOUBLE_EQ(ad->secondsInView(), hidden);
+    EXPECT_LT(hidden, 1.1 + 0.6);
+    wall.setActive(false);
+    run(1);
+    EXPECT_GT(ad->secondsInView(), hidden + 0.4);
+}
+
 TEST_F(TrackingTest, ItsOwnFrameInFrontDoesNotHideTheImage) {
     // A child collider of the registered object, between it and the camera.
     auto& frame = engine->createObject("Frame", image);
