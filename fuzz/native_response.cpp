@@ -14,11 +14,11 @@
 
 namespace {
 
-bool controlFree(std::string_view text) { return engine::nativeads::withoutControlCharacters(text) == text; }
+bool controlFree(std::string_view text) { return engine::withoutControlCharacters(text) == text; }
 
 void checkUrls(const std::vector<std::string>& urls, bool trackers) {
     for (const std::string& url : urls) {
-        fuzz::check(engine::nativeads::isWebUrl(url), "every url kept is http or https");
+        fuzz::check(engine::isWebUrl(url), "every url kept is http or https");
         if (trackers) fuzz::check(url.find("${AUCTION_PRICE}") == std::string::npos, "trackers carry the price");
     }
 }

@@ -4,6 +4,7 @@
 #include "engine/physics/box_collider.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/text_mesh.hpp"
+#include "engine/text.hpp"
 #include "native_steps.hpp"
 
 namespace VorsaSdkScript::Display {
@@ -35,13 +36,13 @@ void NativePlacement<Placement>::HandleUnifiedNativeAdLoaded(const engine::nativ
     nativeAd = args.nativeAd;
     AdLoaded = true;
     NativeAdLoaded = true;
-    engine::logMessage(this->engine().log(), " loaded " + printable(args.toString()));
+    engine::logMessage(this->engine().log(), " loaded " + engine::withoutControlCharacters(args.toString()));
 }
 
 template <class Placement>
 void NativePlacement<Placement>::HandleNativeAdFailedToLoad(const engine::nativeads::AdLoader&,
                                                             const engine::nativeads::AdFailedToLoadEventArgs& args) {
-    engine::logMessage(this->engine().log(), " not loaded " + printable(args.toString()));
+    engine::logMessage(this->engine().log(), " not loaded " + engine::withoutControlCharacters(args.toString()));
     AdLoaded = false;
 }
 
@@ -60,7 +61,7 @@ void NativePlacement<Placement>::update() {
     (void)nativeAd->registerHeadlineTextGameObject(text);
     text->addComponent<engine::BoxCollider>();
     engine::Log& log = this->engine().log();
-    engine::logMessage(log, printable(headline));
+    engine::logMessage(log, engine::withoutControlCharacters(headline));
     showTexture(materialCopyOf(required(ImageTx.at(0), "image")), nativeAd->getImageTextures().at(0));
     (void)nativeAd->registerImageGameObjects(ImageTx);
     if (nativeAd->registerIconImageGameObject(icon)) engine::logMessage(log, "registered");

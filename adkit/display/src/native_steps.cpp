@@ -44,9 +44,4 @@ void showTexture(engine::Material& material, const std::shared_ptr<engine::Textu
     material.setTexture(engine::Material::kEmissionMap, texture);
 }
 
-std::string printable(std::string text) {
-    std::erase_if(text, [](char c) { return (c >= 0 && c < 0x20) || c == 0x7f; });
-    return text;
-}
-
 }  // namespace VorsaSdkScript::Display

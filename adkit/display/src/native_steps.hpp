@@ -40,7 +40,4 @@ engine::TextMesh& textMeshOf(engine::GameObject& object);
 // `texture` as the main texture and as "_EmissionMap".
 void showTexture(engine::Material& material, const std::shared_ptr<engine::Texture>& texture);
 
-// Text from outside as it may reach the log: control characters dropped.
-std::string printable(std::string text);
-
 }  // namespace VorsaSdkScript::Display

@@ -17,6 +17,7 @@
 #include "engine/physics/box_collider.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/render/text_mesh.hpp"
+#include "engine/text.hpp"
 #include "engine/text_encoding.hpp"
 #include "native_steps.hpp"
 
@@ -28,31 +29,10 @@ namespace {
 constexpr std::string_view kAuctionPrice = "0.1";
 constexpr std::string_view kAuctionPriceMacro = "{AUCTION_PRICE}";
 
-// Only http and https addresses are followed from a bid reply or its markup; anything else (file:,
-// data:, javascript:, a relative path) fails that step like any other failure of the route.
-bool isWebAddress(std::string_view url) {
-    auto startsWith = [url](std::string_view scheme) {
-        if (url.size() < scheme.size()) return false;
-        for (std::size_t i = 0; i < scheme.size(); ++i) {
-            const char c = url[i];
-            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != scheme[i]) return false;
-        }
-        return true;
-    };
-    return startsWith("http://") || startsWith("https://");
-}
-
-std::string replaceAll(std::string text, std::string_view what, std::string_view with) {
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
-        text.replace(at, what.size(), with);
-    }
-    return text;
-}
-
 // A failure's text form in the log: its type and its message.
 void logFailure(engine::Log& log, const std::exception& failure) {
-    engine::logMessage(
-        log, fmt::format("{}: {}", engine::detail::unqualifiedTypeName(typeid(failure)), printable(failure.what())));
+    engine::logMessage(log, fmt::format("{}: {}", engine::detail::unqualifiedTypeName(typeid(failure)),
+                                        engine::withoutControlCharacters(failure.what())));
 }
 
 PersistantData& settingsAsset() {
@@ -119,7 +99,7 @@ void VorsaAdRequest::OnRequestComplete(const Response& reply) {
         const std::string entry = apiRes.payload.front();
         if (reply.StatusCode == 200) {
             RequestNativeAd(entry);
-            engine::logMessage(engine().log(), printable(entry));
+            engine::logMessage(engine().log(), engine::withoutControlCharacters(entry));
             adunitId = entry;
         } else {
             ORTB_Start();
@@ -207,7 +187,7 @@ void VorsaAdRequest::admTagTexture() {
     markup.ParseAdmSrc(bid.adm);
     std::string creative = markup.srcList.at(0);
     if (markup.srcList.size() < 2) throw std::runtime_error("ad markup: no pixel image");
-    std::string pixel = replaceAll(markup.srcList[1], kAuctionPriceMacro, kAuctionPrice);
+    std::string pixel = engine::replaceAll(markup.srcList[1], kAuctionPriceMacro, kAuctionPrice);
     engine().startRoutine(*this, sendNotices(bid.nurl, std::move(pixel), std::move(creative)));
 }
 
@@ -215,12 +195,12 @@ void VorsaAdRequest::admTagTexture() {
 // after the one before it succeeded.
 engine::Routine VorsaAdRequest::sendNotices(std::string winNotice, std::string pixel, std::string creative) {
     engine::Engine& e = co_await engine::runningEngine();
-    if (!isWebAddress(winNotice)) co_return;
+    if (!engine::isWebUrl(winNotice)) co_return;
     auto notice = engine::http::frameClient(e).start(getOf(std::move(winNotice)));
     co_await engine::waitFor(*notice);
     if (!notice->result().ok()) co_return;
     notice.reset();
-    if (!isWebAddress(pixel)) co_return;
+    if (!engine::isWebUrl(pixel)) co_return;
     auto impression = engine::http::frameClient(e).start(getOf(std::move(pixel)));
     co_await engine::waitFor(*impression);
     if (!impression->result().ok()) co_return;
@@ -229,7 +209,7 @@ engine::Routine VorsaAdRequest::sendNotices(std::string winNotice, std::string p
 }
 
 void VorsaAdRequest::GettinCreativeTexture(const std::string& url) {
-    if (!isWebAddress(url)) return;
+    if (!engine::isWebUrl(url)) return;
     engine().startRoutine(*this, downloadCreative(url));
 }
 
@@ -258,12 +238,12 @@ void VorsaAdRequest::HandleNativeAdLoaded(const engine::nativeads::AdLoader&,
     nativeAd = args.nativeAd;
     AdLoaded = true;
     NativeAdLoaded = true;
-    engine::logMessage(engine().log(), " loaded " + printable(args.toString()));
+    engine::logMessage(engine().log(), " loaded " + engine::withoutControlCharacters(args.toString()));
 }
 
 void VorsaAdRequest::HandleNativeAdFailedToLoad(const engine::nativeads::AdLoader&,
                                                 const engine::nativeads::AdFailedToLoadEventArgs& args) {
-    engine::logMessage(engine().log(), " not loaded " + printable(args.toString()));
+    engine::logMessage(engine().log(), " not loaded " + engine::withoutControlCharacters(args.toString()));
     AdLoaded = false;
 }
 
@@ -274,7 +254,7 @@ void VorsaAdRequest::HandleAdPaidEvent(const engine::nativeads::NativeAd&,
     engine::logMessage(log, fmt::format(" HandleAdPaidEvent received impression-level ad revenue (in micros): {} ",
                                         value.valueMicros));
     engine::logMessage(log, fmt::format("precision: {} ", engine::nativeads::precisionTypeName(value.precision)));
-    engine::logMessage(log, "currency: " + printable(value.currencyCode) + " ");
+    engine::logMessage(log, "currency: " + engine::withoutControlCharacters(value.currencyCode) + " ");
 }
 
 void VorsaAdRequest::update() {
@@ -294,7 +274,7 @@ void VorsaAdRequest::applyNativeAd() {
     caption.text = ad.getHeadlineText();
     textMesh->addComponent<engine::BoxCollider>().setTrigger(false);
     engine::Log& log = engine().log();
-    engine::logMessage(log, printable(ad.getHeadlineText()));
+    engine::logMessage(log, engine::withoutControlCharacters(ad.getHeadlineText()));
     showTexture(materialCopyOf(*adChoices), ad.getAdChoicesLogoTexture());
     if (!ad.getImageTextures().empty()) {
         showTexture(materialCopyOf(*ImageTx.at(0)), ad.getImageTextures().front());

@@ -15,6 +15,7 @@
 #include "engine/http/image.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/texture.hpp"
+#include "engine/text.hpp"
 
 extern char** environ;
 

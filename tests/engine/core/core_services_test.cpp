@@ -127,3 +127,32 @@ TEST(TextEncoding, BodiesDecodeToUtf8) {
 }
 
 }  // namespace
+
+#include "engine/text.hpp"
+
+namespace {
+
+TEST(Text, ControlCharactersLeaveLogTextAndOtherCharactersStay) {
+    EXPECT_EQ(engine::withoutControlCharacters("a\nb\tc\x7f"
+                                               "d\x1b[31m"),
+              "abcd[31m");
+    EXPECT_EQ(engine::withoutControlCharacters("x\xc2\x85y\xc2\x9f!"), "xy!") << "C1 controls as UTF-8";
+    EXPECT_EQ(engine::withoutControlCharacters("caf\xc3\xa9 \xc2\xa0ok"), "caf\xc3\xa9 \xc2\xa0ok");
+    EXPECT_EQ(engine::withoutControlCharacters("end\xc2"), "end\xc2");
+}
+
+TEST(Text, WebUrlsAreHttpAndHttpsOnly) {
+    for (const char* url : {"http://a", "https://a/b", "HTTPS://A", "Http://x"})
+        EXPECT_TRUE(engine::isWebUrl(url)) << url;
+    for (const char* url :
+         {"", "http:/a", "ftp://a", "file:///etc/passwd", "javascript:alert(1)", "/relative", "https"})
+        EXPECT_FALSE(engine::isWebUrl(url)) << url;
+}
+
+TEST(Text, ReplaceAllReplacesEveryTokenOnce) {
+    EXPECT_EQ(engine::replaceAll("p=${X}&q=${X}", "${X}", "1.5"), "p=1.5&q=1.5");
+    EXPECT_EQ(engine::replaceAll("aa", "a", "aa"), "aaaa") << "what was put in is not searched again";
+    EXPECT_EQ(engine::replaceAll("abc", "", "x"), "abc");
+}
+
+}  // namespace

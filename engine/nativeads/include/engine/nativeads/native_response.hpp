@@ -53,11 +53,4 @@ struct [[nodiscard]] BidReplyReading {
 // message is free of control characters.
 BidReplyReading readBidReply(std::int64_t status, std::string_view body);
 
-// The text with control characters (C0, DEL and C1 as UTF-8) removed, for text bound for the log.
-[[nodiscard]] std::string withoutControlCharacters(std::string_view text);
-// Whether the url's scheme is http or https (letter case aside).
-[[nodiscard]] bool isWebUrl(std::string_view url);
-// Every occurrence of `token` in `text` replaced by `value`.
-[[nodiscard]] std::string replaceAll(std::string text, std::string_view token, std::string_view value);
-
 }  // namespace engine::nativeads
