@@ -2,7 +2,6 @@
 // objects (impressions), and what the frame's taps hit (clicks).
 
 #include <algorithm>
-#include <optional>
 
 #include "client_impl.hpp"
 #include "engine/collider.hpp"
@@ -86,13 +85,6 @@ struct Client::Impl::Sight {
     const PhysicsWorld* world;  // null: nothing hides anything
     bool sightRound;            // this frame casts the on-screen faces' sight lines
     std::uint64_t round;        // the number of that round
-    // Made when the frame's first sight line is cast: it brings the world up to date once.
-    mutable std::optional<PhysicsWorld::RaycastBatch> batch;
-
-    const PhysicsWorld::RaycastBatch& rays() const {
-        if (!batch) batch.emplace(world->raycastBatch());
-        return *batch;
-    }
 };
 
 void Client::Impl::measure(Camera& camera) {
@@ -104,8 +96,7 @@ void Client::Impl::measure(Camera& camera) {
                       camera.projectionMatrix(aspect) * camera.worldToCameraMatrix(),
                       PhysicsWorld::of(engine),
                       engine.time().time >= sightDue,
-                      sightRounds,
-                      std::nullopt};
+                      sightRounds};
     if (sight.sightRound) {
         sightDue = engine.time().time + kSightInterval;
         ++sightRounds;
@@ -223,7 +214,7 @@ bool Client::Impl::unobstructed(const NativeAd::State& ad, const Sight& sight, V
     Vector3 origin = sight.eye;
     for (int i = 0; i < kMaxPassThrough && remaining > 0; ++i) {
         RaycastHit hit;
-        if (!sight.rays().raycast(origin, direction, remaining, hit)) return true;
+        if (!sight.world->raycast(origin, direction, remaining, hit)) return true;
         if (!hit.collider || !ad.owns(hit.collider->gameObject())) return false;
         const float step = hit.distance + 1e-3f;
         origin += direction * step;

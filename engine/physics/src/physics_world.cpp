@@ -608,23 +608,10 @@ void PhysicsWorld::sendTriggerEnters() {
 }
 
 bool PhysicsWorld::raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit) const {
-    // Colliders made or switched on since the last step count already.
-    impl_->refreshIfNeeded();
-    return castAsItIs(origin, direction, maxDistance, hit);
-}
-
-PhysicsWorld::RaycastBatch PhysicsWorld::raycastBatch() const {
-    impl_->refreshIfNeeded();
-    return RaycastBatch(*this);
-}
-
-bool PhysicsWorld::RaycastBatch::raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit) const {
-    return world_.castAsItIs(origin, direction, maxDistance, hit);
-}
-
-bool PhysicsWorld::castAsItIs(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit) const {
     Vector3 unit = direction.normalized();
     if (unit.sqrMagnitude() == 0 || !(maxDistance > 0)) return false;
+    // Colliders made or switched on since the last step count already.
+    impl_->refreshIfNeeded();
     btVector3 from = toBullet(origin);
     btVector3 to = toBullet(origin + unit * maxDistance);
     RayResult result;

@@ -77,22 +77,18 @@ TEST_F(RaycastTest, SwitchedOffCollidersAreMissedAtOnce) {
     EXPECT_EQ(hitBelow({0, 3, 0}), "Ground");
 }
 
-TEST_F(RaycastTest, ABatchSeesWhatWasSwitchedOnOrOffBeforeIt) {
+TEST_F(RaycastTest, ACastSeesWhatWasSwitchedOnOrOffBeforeIt) {
     ground();
     auto& crate = box("Crate", {0, 1, 0}, {1, 1, 1});
     engine.step(physicstest::kFrame);
-    auto hitBelowIn = [&](const engine::PhysicsWorld::RaycastBatch& batch) {
-        engine::RaycastHit hit;
-        return batch.raycast({0, 3, 0}, down, 100, hit) ? hit.collider->gameObject().name() : "";
-    };
-    EXPECT_EQ(hitBelowIn(world.raycastBatch()), "Crate");
+    EXPECT_EQ(hitBelow({0, 3, 0}), "Crate");
     crate.setEnabled(false);
-    EXPECT_EQ(hitBelowIn(world.raycastBatch()), "Ground");
+    EXPECT_EQ(hitBelow({0, 3, 0}), "Ground");
     auto& lid = box("Lid", {0, 2, 0}, {1, 0.2f, 1});
-    EXPECT_EQ(hitBelowIn(world.raycastBatch()), "Lid") << "a collider made since the last step";
+    EXPECT_EQ(hitBelow({0, 3, 0}), "Lid") << "a collider made since the last step";
     lid.gameObject().setActive(false);
     crate.setEnabled(true);
-    EXPECT_EQ(hitBelowIn(world.raycastBatch()), "Crate");
+    EXPECT_EQ(hitBelow({0, 3, 0}), "Crate");
 }
 
 // Whatever switches a collider on or off for rays counts for the very next cast, with no step in

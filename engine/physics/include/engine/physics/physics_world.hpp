@@ -56,20 +56,6 @@ public:
     // Bullet's ray test, and a look at the scene only when something was switched or changed.
     bool raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit) const;
 
-    // Casts in a burst that changes nothing in the scene between them (a frame's sight lines):
-    // what raycast() checks before each cast (colliders added, switched on or off) is brought up
-    // to date once, when the batch is made. A batch lives no longer than the burst.
-    class RaycastBatch {
-    public:
-        bool raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit) const;
-
-    private:
-        friend class PhysicsWorld;
-        explicit RaycastBatch(const PhysicsWorld& world) : world_(world) {}
-        const PhysicsWorld& world_;
-    };
-    RaycastBatch raycastBatch() const;
-
     Vector3 gravity() const;
     void setGravity(Vector3 gravity);
 
@@ -91,7 +77,6 @@ private:
     // A collider or wheel was switched on or off, or its trigger flag or shape changed.
     void componentChanged();
     void sendTriggerEnters();
-    bool castAsItIs(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit) const;
 
     Engine& engine_;
     std::unique_ptr<Impl> impl_;
