@@ -30,9 +30,7 @@ LoadAdError loadError(LoadAdError::Code code, const std::string& message) {
 }
 }  // namespace
 
-Client::Impl::Impl(Engine& e) : engine(e), adChoicesLogo(makeAdChoicesLogo()), cameras(e.extension<LiveCameras>()) {
-    link->impl = this;
-}
+Client::Impl::Impl(Engine& e) : engine(e), adChoicesLogo(makeAdChoicesLogo()) { link->impl = this; }
 
 Client::Impl::~Impl() {
     {

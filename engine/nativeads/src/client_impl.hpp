@@ -22,7 +22,6 @@
 
 namespace engine {
 class Camera;
-class LiveCameras;
 class Mesh;
 class MeshFilter;
 class MeshRenderer;
@@ -188,7 +187,6 @@ struct Client::Impl final : FrameService {
     std::vector<NativeAd::State*> tracked;  // ads with registered objects; nulls while iterating
     double sightDue = 0;                    // game time of the next round of sight lines
     std::uint64_t sightRounds = 0;          // rounds so far
-    const LiveCameras& cameras;             // the engine's, looked up once
     bool iterating = false;
 };
 

@@ -66,14 +66,14 @@ MeshFace faceOf(const Mesh& mesh) {
 Camera* Client::Impl::playerCamera() const {
     Camera* best = nullptr;
     float bestArea = 0;
-    for (Camera* camera : cameras.cameras()) {
-        if (!camera->isActiveAndEnabled()) continue;
-        const float area = viewportArea(*camera);
-        if (!best || area > bestArea || (area == bestArea && camera->depth > best->depth)) {
-            best = camera;
+    engine.forEachComponentOfType<Camera>([&](Camera& camera) {
+        if (!camera.isActiveAndEnabled()) return;
+        const float area = viewportArea(camera);
+        if (!best || area > bestArea || (area == bestArea && camera.depth > best->depth)) {
+            best = &camera;
             bestArea = area;
         }
-    }
+    });
     return best;
 }
 

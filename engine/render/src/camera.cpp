@@ -1,15 +1,10 @@
 #include "engine/render/camera.hpp"
 
-#include <algorithm>
 #include <cmath>
 
 #include "engine/engine.hpp"
 
 namespace engine {
-
-void Camera::onEnable() { engine().extension<LiveCameras>().cameras_.push_back(this); }
-
-void Camera::onDisable() { std::erase(engine().extension<LiveCameras>().cameras_, this); }
 
 Matrix4x4 Camera::worldToCameraMatrix() const {
     // Pose without scale, so scaled camera objects do not distort the view.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/engine.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/matrix.hpp"
@@ -207,7 +209,15 @@ TEST(Camera, TheLiveCamerasAreTheEnabledOnesOnActiveObjects) {
     engine::Engine e;
     auto& first = e.createObject("first").addComponent<engine::Camera>();
     auto& second = e.createObject("second").addComponent<engine::Camera>();
-    auto live = [&] { return e.extension<engine::LiveCameras>().cameras(); };
+    // Every camera the engine's lists hold, live ones kept, in creation order for the comparison.
+    auto live = [&] {
+        std::vector<engine::Camera*> out;
+        e.forEachComponentOfType<engine::Camera>([&](engine::Camera& c) {
+            if (c.isActiveAndEnabled()) out.push_back(&c);
+        });
+        std::sort(out.begin(), out.end(), [&](auto* a, auto* b) { return a == &first && b != &first; });
+        return out;
+    };
     EXPECT_EQ(live(), (std::vector<engine::Camera*>{&first, &second}));
     first.setEnabled(false);
     EXPECT_EQ(live(), (std::vector<engine::Camera*>{&second}));

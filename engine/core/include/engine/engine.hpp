@@ -73,6 +73,14 @@ public:
         const GameObject* first = firstActiveHolder(holdersOf(typeid(T), &isA<T>));
         return first ? first->getComponent<T>() : nullptr;
     }
+    // Every component of type T (or derived from it) in the scene, live or not, in no particular
+    // order, from the same lists: for per-frame work that picks among them (the player's camera).
+    template <class T, class F>
+    void forEachComponentOfType(F&& visit) const {
+        for (const GameObject* o : holdersOf(typeid(T), &isA<T>).objects)
+            for (const auto& c : o->components())
+                if (auto* t = dynamic_cast<T*>(c.get())) visit(*t);
+    }
 
     // --- scenes
     SceneRegistry& scenes() { return scenes_; }

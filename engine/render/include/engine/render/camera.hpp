@@ -2,8 +2,6 @@
 // A view of the scene. Every enabled camera on an active object draws, in order of depth
 // (lowest first), into its viewport rectangle of the screen.
 
-#include <vector>
-
 #include "engine/component.hpp"
 #include "engine/render/matrix.hpp"
 #include "engine/render/rect.hpp"
@@ -48,21 +46,6 @@ public:
     // The ray through a viewport point (fractions from the bottom-left), from the near plane into
     // the scene: the points whose worldToViewportPoint has that x and y.
     Ray viewportPointToRay(Vector2 viewport, float aspect) const;
-
-    void onEnable() override;
-    void onDisable() override;
-};
-
-// The engine's live cameras (enabled, on active objects), in the order they went live: those who
-// look for a camera each frame read this instead of walking the scene. An engine extension.
-class LiveCameras {
-public:
-    explicit LiveCameras(Engine&) {}
-    const std::vector<Camera*>& cameras() const { return cameras_; }
-
-private:
-    friend class Camera;
-    std::vector<Camera*> cameras_;
 };
 
 }  // namespace engine
