@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/nativeads/native_response.hpp"
+#include "engine/text.hpp"
 #include "fuzz_support.hpp"
 
 namespace {
