@@ -184,6 +184,8 @@ void SceneRenderer::collect(Transform& t, bool colliders) {
         }
         if (auto* mesh = dynamic_cast<MeshRenderer*>(component)) {
             if (mesh->isActiveAndEnabled()) meshes_.push_back(mesh);
+        } else if (auto* copies = dynamic_cast<MeshInstances*>(component)) {
+            if (copies->isActiveAndEnabled() && copies->mesh && !copies->poses.empty()) instanced_.push_back(copies);
         } else if (auto* text = dynamic_cast<TextMesh*>(component)) {
             if (text->isActiveAndEnabled() && !text->text.empty()) texts_.push_back(text);
         } else if (auto* camera = dynamic_cast<Camera*>(component)) {
@@ -199,6 +201,7 @@ void SceneRenderer::draw(Engine& engine, int width, int height, Options options,
     cameras_.clear();
     lights_.clear();
     meshes_.clear();
+    instanced_.clear();
     texts_.clear();
     boxes_.clear();
     wheels_.clear();
@@ -298,6 +301,8 @@ void SceneRenderer::drawCamera(const Camera& camera, Engine& engine, int width, 
         }
         drawMesh(*r, stats);
     }
+    for (const MeshInstances* copies : instanced_)
+        if (visible(copies->bounds(), viewProj)) drawInstances(*copies, stats);
     drawColliders(viewProj, stats);
     if (!transparent_.empty()) {
         std::sort(transparent_.begin(), transparent_.end(),
@@ -345,6 +350,16 @@ void SceneRenderer::drawMesh(const MeshRenderer& r, FrameStats& stats) {
     static const Material kDefault;
     drawGeometry(*buffers, localToWorldMatrix(r.transform()), r.sharedMaterial() ? *r.sharedMaterial() : kDefault,
                  stats);
+    ++stats.meshesDrawn;
+}
+
+void SceneRenderer::drawInstances(const MeshInstances& copies, FrameStats& stats) {
+    const auto* buffers = cache_.mesh(copies.mesh);
+    if (!buffers) return;
+    static const Material kDefault;
+    const Matrix4x4 world = localToWorldMatrix(copies.transform());
+    const Material& material = copies.material ? *copies.material : kDefault;
+    for (const Matrix4x4& pose : copies.poses) drawGeometry(*buffers, world * pose, material, stats);
     ++stats.meshesDrawn;
 }
 

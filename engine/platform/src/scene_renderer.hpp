@@ -14,6 +14,7 @@
 #include "engine/render/camera.hpp"
 #include "engine/render/frame_stats.hpp"
 #include "engine/render/light.hpp"
+#include "engine/render/mesh_instances.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/render/text_mesh.hpp"
 #include "glyph_atlas.hpp"
@@ -52,6 +53,7 @@ private:
     void drawCamera(const Camera& camera, Engine& engine, int width, int height, Options options, FrameStats& stats);
     void setLights(Vector3 eye);
     void drawMesh(const MeshRenderer& renderer, FrameStats& stats);
+    void drawInstances(const MeshInstances& instances, FrameStats& stats);
     void drawGeometry(const GpuCache::MeshBuffers& buffers, const Matrix4x4& model, const Material& material,
                       FrameStats& stats);
     void drawColliders(const Matrix4x4& viewProj, FrameStats& stats);
@@ -70,6 +72,7 @@ private:
     std::vector<Camera*> cameras_;
     std::vector<Light*> lights_;
     std::vector<MeshRenderer*> meshes_;
+    std::vector<MeshInstances*> instanced_;
     std::vector<TextMesh*> texts_;
     std::vector<BoxCollider*> boxes_;
     std::vector<WheelCollider*> wheels_;

@@ -1,4 +1,5 @@
 #include "engine/render/mesh_renderer.hpp"
+#include "engine/render/mesh_instances.hpp"
 
 #include "engine/engine.hpp"
 #include "engine/render/matrix.hpp"
@@ -25,6 +26,25 @@ Bounds MeshRenderer::bounds() const {
         return {p, p};
     }
     return transformBounds(filter->mesh->bounds(), localToWorldMatrix(transform()));
+}
+
+}  // namespace engine
+
+namespace engine {
+
+Bounds MeshInstances::bounds() const {
+    const Matrix4x4 world = localToWorldMatrix(transform());
+    if (!mesh || mesh->vertices().empty() || poses.empty()) {
+        const Vector3 p = transform().position();
+        return {p, p};
+    }
+    Bounds box = transformBounds(mesh->bounds(), world * poses.front());
+    for (const Matrix4x4& pose : poses) {
+        const Bounds b = transformBounds(mesh->bounds(), world * pose);
+        box.encapsulate(b.min);
+        box.encapsulate(b.max);
+    }
+    return box;
 }
 
 }  // namespace engine
