@@ -117,10 +117,15 @@ int main(int argc, char** argv) {
     }
     // A scene that cannot be built (a damaged circuit file, say) ends the run with its reason.
     try {
+        // The window reports its own size once open; a headless run lays its UI out for this one.
+        engine.application().screenWidth = options.width;
+        engine.application().screenHeight = options.height;
         engine.loadSceneNow(first);
         if (windowed) {
             WindowRun run;
             run.fps = options.fps;
+            run.width = options.width;
+            run.height = options.height;
             run.fpsCap = options.fpsCap.value_or(-1);
             run.seconds = options.seconds.value_or(-1);
             run.screenshotFile = options.screenshotFile;

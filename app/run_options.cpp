@@ -92,6 +92,8 @@ std::optional<int> parseRunOptions(int argc, char** argv, RunOptions& out) {
                  "Print one line per observable change: <time> <frame> <kind> <object path> <value>");
     app.add_option("--dump-scene", out.dumpSceneFile, "Write the scene hierarchy as JSON at exit")
         ->check(fileToWrite());
+    app.add_option("--width", out.width, "Window width in pixels")->check(CLI::Range(64, 16384));
+    app.add_option("--height", out.height, "Window height in pixels")->check(CLI::Range(64, 16384));
     app.add_option("--screenshot", out.screenshotFile, "Render the window and write a PNG after --seconds, then exit")
         ->check(fileToWrite());
     app.add_flag("--autopilot", out.autopilot,

@@ -18,6 +18,8 @@ struct RunOptions {
     bool trace = false;
     std::string dumpSceneFile;
     std::string screenshotFile;
+    int width = 1280;  // the window's size in pixels (headless: the screen size the UI lays out for)
+    int height = 720;
     std::string adkitBaseUrl;        // overrides the ad service address of the settings and environment
     std::string adkitSettingsFile;   // the ad kit's settings asset (default: in the game's assets)
     bool adkitVerify = false;        // `racer adkit verify`: prepare the settings asset and exit

@@ -2,6 +2,7 @@
 
 #include "menus/main_menu.hpp"
 #include "menus/mode_selected.hpp"
+#include "menus/welcome_text.hpp"
 #include "race/rules/race_modes.hpp"
 #include "scenes/scenes.hpp"
 #include "scenes/ui_builder.hpp"
@@ -26,12 +27,19 @@ void buildNameEntry(engine::Engine& e) {
     auto& entry = ui::panel(e, back, "NameEntry", {{0.5f, 0.45f}, {0, 0}, {640, 300}}, kCard);
     ui::label(e, entry, "Prompt", "Type your name", {{0.5f, 0.85f}, {0, 0}, {600, 60}}, 32);
     menu.nameCollector = &ui::inputField(e, entry, "NameField", "Your name", {{0.5f, 0.5f}, {0, 0}, {480, 64}});
-    ui::button(e, entry, "SaveButton", "Save", {{0.5f, 0.15f}, {0, 0}, {240, 64}}, [&menu] { menu.CollectedInfo(); });
+    menu.nameCollector->focusOnEnable = true;
+    auto& save =
+        ui::button(e, entry, "SaveButton", "Save", {{0.5f, 0.15f}, {0, 0}, {240, 64}}, [&menu] { menu.CollectedInfo(); });
+    ui::keyShortcut(save.gameObject(), "return");
 
     auto& stored = ui::panel(e, back, "NameStored", {{0.5f, 0.45f}, {0, 0}, {640, 300}}, kCard);
-    ui::label(e, stored, "Welcome", "Welcome back", {{0.5f, 0.85f}, {0, 0}, {600, 60}}, 32);
+    auto& greeting = stored.addComponent<WelcomeText>();
+    greeting.menu = &menu;
+    greeting.label = &ui::label(e, stored, "Welcome", "Welcome", {{0.5f, 0.85f}, {0, 0}, {600, 60}}, 32);
     menu.displayText = &ui::label(e, stored, "Name", "", {{0.5f, 0.55f}, {0, 0}, {600, 70}}, 44);
-    ui::button(e, stored, "NextButton", "Next", {{0.5f, 0.15f}, {0, 0}, {240, 64}}, [&menu] { menu.NextScene(); });
+    auto& next =
+        ui::button(e, stored, "NextButton", "Next", {{0.5f, 0.15f}, {0, 0}, {240, 64}}, [&menu] { menu.NextScene(); });
+    ui::keyShortcut(next.gameObject(), "return");
 
     menu.infoContainer = &entry;
     menu.infoCollected = &stored;
@@ -61,15 +69,16 @@ void buildModeSelection(engine::Engine& e) {
                    [&modes, load] { (modes.*load)(); });
         ui::label(e, back, "Detail", list[i].detail, {{0.5f, 0.5f}, {x, -60}, {380, 50}}, 22);
     }
-    ui::button(e, back, "QuitButton", "Quit", {{0.5f, 0.15f}, {0, 0}, {220, 60}},
-               [&modes] { modes.QuitPanelActivator(); });
+    auto& quitButton = ui::button(e, back, "QuitButton", "Quit", {{0.5f, 0.15f}, {0, 0}, {220, 60}},
+                                  [&modes] { modes.QuitPanelActivator(); });
+    ui::keyShortcut(quitButton.gameObject(), "escape");
 
-    auto& quit = ui::panel(e, canvas, "QuitPanel", ui::kFill, {0, 0, 0, 0.7f});
-    auto& card = ui::panel(e, quit, "Card", {{0.5f, 0.5f}, {0, 0}, {560, 240}}, kCard);
-    ui::label(e, card, "Question", "Quit the game?", {{0.5f, 0.75f}, {0, 0}, {520, 60}}, 34);
-    ui::button(e, card, "YesButton", "Quit", {{0.5f, 0.25f}, {-130, 0}, {220, 64}}, [&modes] { modes.Quit(); });
-    ui::button(e, card, "NoButton", "Stay", {{0.5f, 0.25f}, {130, 0}, {220, 64}}, [&modes] { modes.NotQuiting(); });
-    modes.quitPanel = &quit;
+    const ui::Dialog quit = ui::dialog(e, canvas, "QuitPanel", "Quit the game?");
+    ui::button(e, *quit.card, "YesButton", "Quit", {{0.5f, 0}, {-130, 40}, {220, 64}}, [&modes] { modes.Quit(); });
+    auto& stay =
+        ui::button(e, *quit.card, "NoButton", "Stay", {{0.5f, 0}, {130, 40}, {220, 64}}, [&modes] { modes.NotQuiting(); });
+    ui::keyShortcut(stay.gameObject(), "escape");
+    modes.quitPanel = quit.backdrop;
 }
 
 }  // namespace scenes

@@ -7,11 +7,15 @@
 #include "engine/render/light.hpp"
 #include "engine/ui/axis_touch_button.hpp"
 #include "engine/ui/image.hpp"
+#include "engine/physics/rigidbody.hpp"
 #include "race/cameras/camera_controller.hpp"
 #include "race/cameras/camera_mode.hpp"
 #include "race/cameras/fps_cam_tracker.hpp"
 #include "race/cameras/minimap.hpp"
 #include "race/cameras/rotate_finish.hpp"
+#include "race/hud/race_standing.hpp"
+#include "race/hud/speedometer.hpp"
+#include "race/hud/start_sign.hpp"
 #include "race/rules/count_down.hpp"
 #include "race/rules/lap_time_manager.hpp"
 #include "race/rules/race_state.hpp"
@@ -64,6 +68,22 @@ LapLabels lapLabels(engine::Engine& e, engine::GameObject& parent, const char* n
     return l;
 }
 
+// The reverse button's two pictures: an outline while the car drives forwards, filled amber while
+// the button is held and it reverses.
+std::shared_ptr<engine::Texture> reverseButtonPicture(bool reversing) {
+    constexpr int kSize = 32;
+    auto t = std::make_shared<engine::Texture>(kSize, kSize);
+    const Color edge = reversing ? Color{1, 0.85f, 0.3f, 1} : Color{0.85f, 0.9f, 1, 0.9f};
+    const Color inside = reversing ? Color{0.95f, 0.55f, 0.05f, 0.95f} : Color{0.1f, 0.14f, 0.22f, 0.55f};
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const bool border = x < 3 || y < 3 || x >= kSize - 3 || y >= kSize - 3;
+            t->setPixel(x, y, border ? edge : inside);
+        }
+    t->apply();
+    return t;
+}
+
 void buildTouchControls(engine::Engine& e, engine::GameObject& hud, MovementControls& controls) {
     auto& pad = e.createObject("DriveControls", &hud);
     struct Control {
@@ -86,10 +106,14 @@ void buildTouchControls(engine::Engine& e, engine::GameObject& hud, MovementCont
         touch.axisName = c.axis;
         touch.axisValue = c.value;
     }
-    auto& rev = ui::panel(e, pad, "ReverseButton", {{1, 0}, {-100, 170}, {110, 60}}, {1, 1, 1, 0.25f});
+    auto& rev = ui::panel(e, pad, "ReverseButton", {{1, 0}, {-100, 170}, {110, 60}}, Color::white());
     ui::label(e, rev, "Text", "R", ui::kFill, 28);
     rev.addComponent<Reverse>();
+    ui::keyShortcut(rev, "r");
     controls.reverseButton = rev.getComponent<engine::ui::Image>();
+    controls.FwdTx = reverseButtonPicture(false);
+    controls.revTx = reverseButtonPicture(true);
+    controls.reverseButton->sprite = controls.FwdTx;
 }
 
 }  // namespace
@@ -163,7 +187,10 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     auto& hud = ui::canvas(e, "HUD");
     auto& countDown = ui::label(e, hud, "CountDown", "", {{0.5f, 0.6f}, {0, 0}, {300, 200}}, 140).gameObject();
     countDown.setActive(false);
-    ui::label(e, hud, "Title", setup.title, {{0.5f, 1}, {0, -14}, {500, 40}}, 24);
+    auto& goSign = ui::label(e, hud, "GoSign", "GO!", {{0.5f, 0.6f}, {0, 0}, {420, 200}}, 140);
+    goSign.color = {0.35f, 1, 0.45f, 1};
+    goSign.gameObject().setActive(false);
+    ui::label(e, hud, "Title", setup.title, {{0.5f, 1}, {0, -14}, {440, 40}}, 24);
 
     auto& lapTimer = ui::panel(e, hud, "LapTimer", {{0, 1}, {16, -16}, {300, 84}}, kPanel);
     ui::label(e, lapTimer, "Caption", "TIME", {{0, 1}, {12, -6}, {120, 28}}, 20, engine::TextAnchor::UpperLeft);
@@ -173,6 +200,26 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     clock.SecondBox = clockLabels.seconds;
     clock.MilliBox = clockLabels.tenths;
     race.lapTimer = &lapTimer;
+    auto& start = hud.addComponent<StartSign>();
+    start.raceClock = &lapTimer;
+    start.sign = &goSign.gameObject();
+
+    if (setup.aiCars > 0) {
+        auto& posPanel = ui::panel(e, hud, "PositionPanel", {{0, 1}, {16, -110}, {220, 64}}, kPanel);
+        ui::label(e, posPanel, "Caption", "POS", {{0, 0.5f}, {12, 0}, {70, 50}}, 26);
+        auto& standing = posPanel.addComponent<RaceStanding>();
+        standing.cars = setup.aiCars + 1;
+        standing.place = &ui::label(e, posPanel, "Position", fmt::format("1 / {}", standing.cars),
+                                    {{0, 0.5f}, {84, 0}, {124, 50}}, 34);
+        race.standing = &standing;
+    }
+
+    auto& speedPanel = ui::panel(e, hud, "Speedometer", {{0.5f, 0}, {0, 24}, {240, 96}}, kPanel);
+    auto& speedo = speedPanel.addComponent<Speedometer>();
+    speedo.car = race.player.root->getComponent<engine::Rigidbody>();
+    speedo.reading = &ui::label(e, speedPanel, "Speed", "0", {{0, 0.5f}, {12, 0}, {130, 80}}, 52,
+                                engine::TextAnchor::MiddleRight);
+    ui::label(e, speedPanel, "Unit", "km/h", {{1, 0.5f}, {-12, -8}, {84, 40}}, 24, engine::TextAnchor::MiddleLeft);
 
     auto& lapPanel = ui::panel(e, hud, "LapPanel", {{0.5f, 1}, {0, -60}, {200, 64}}, kPanel);
     ui::label(e, lapPanel, "Caption", "LAP", {{0, 0.5f}, {12, 0}, {70, 50}}, 26);
@@ -193,6 +240,7 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     mode.fpCam = &pivot;
     mode.fartherCam = &farther;
     viewModes.onClick.addListener([&mode] { mode.camSwitch(); });
+    ui::keyShortcut(viewModes.gameObject(), "c");
     race.viewModes = &viewModes.gameObject();
     buildTouchControls(e, hud, controls);
 
@@ -216,51 +264,65 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     auto& overlay = ui::canvas(e, "Menus", 1);
     auto& results = ui::panel(e, overlay, "RaceEndedPanel", {{0.5f, 0.5f}, {0, 0}, {760, 520}}, kPanel);
     ui::label(e, results, "Title", "<b>Race over</b>", {{0.5f, 1}, {0, -20}, {600, 60}}, 44);
+    // The one-lap race against the AI cars places every row and names the winner.
+    const bool placings = setup.aiResults && setup.aiCars > 0;
+    if (placings)
+        race.winner = &ui::label(e, results, "Winner", "", {{0.5f, 1}, {0, -84}, {600, 40}}, 28);
+    const float firstRow = placings ? -130.0f : -100.0f;
+    auto place = [&](float y) {
+        return &ui::label(e, results, "Place", "-", {{0, 1}, {480, y}, {110, 44}}, 30, engine::TextAnchor::MiddleLeft);
+    };
     for (int i = 0; i < setup.laps; ++i) {
-        float y = -100.0f - 56.0f * static_cast<float>(i);
-        ui::label(e, results, "LapName", fmt::format("Lap {}", i + 1), {{0, 1}, {40, y}, {160, 44}}, 28,
-                  engine::TextAnchor::MiddleLeft);
+        float y = firstRow - 56.0f * static_cast<float>(i);
+        ui::label(e, results, "LapName", placings ? std::string("You") : fmt::format("Lap {}", i + 1),
+                  {{0, 1}, {40, y}, {160, 44}}, 28, engine::TextAnchor::MiddleLeft);
         race.laps[static_cast<size_t>(i)] =
             lapLabels(e, results, fmt::format("Lap{}", i + 1).c_str(), {0, 1}, {200, y}, 30);
+        if (placings && i == 0) race.places[0] = place(y);
     }
     for (int i = 0; setup.aiResults && i < setup.aiCars; ++i) {
-        float y = -100.0f - 56.0f * static_cast<float>(i + setup.laps);
+        float y = firstRow - 56.0f * static_cast<float>(i + setup.laps);
         ui::label(e, results, "DriverName", fmt::format("Driver {}", i + 1), {{0, 1}, {40, y}, {160, 44}}, 28,
                   engine::TextAnchor::MiddleLeft);
         race.aiResults[static_cast<size_t>(i)] = lapLabels(e, results, kAiNames[i], {0, 1}, {200, y}, 30);
+        if (placings) race.places[static_cast<size_t>(i + 1)] = place(y);
     }
     clock.raceEndedPanel = &results;
     race.resultsPanel = &results;
 
     auto& pausePanel = ui::panel(e, overlay, "PausePanel", ui::kFill, {0, 0, 0, 0.6f});
-    auto& confirm = ui::panel(e, overlay, "ConfirmationPanel", ui::kFill, {0, 0, 0, 0.7f});
-    auto& confirmRestart = ui::panel(e, overlay, "ConfirmationPanelRestart", ui::kFill, {0, 0, 0, 0.7f});
+    // The confirmations are modal, over the pause menu and the results panel.
+    const ui::Dialog confirm = ui::dialog(e, overlay, "ConfirmationPanel", "Leave the race?");
+    const ui::Dialog confirmRestart = ui::dialog(e, overlay, "ConfirmationPanelRestart", "Back to the menu?");
     auto& manager = e.createObject("GameManager").addComponent<GameManagerScript>();
     manager.pausePanel = &pausePanel;
-    manager.ConfirmationPanel = &confirm;
-    manager.ConfirmationPanelRestart = &confirmRestart;
+    manager.ConfirmationPanel = confirm.backdrop;
+    manager.ConfirmationPanelRestart = confirmRestart.backdrop;
     auto restart = setup.clockOnlyRestart ? &GameManagerScript::RestartCurrentLevelTimeChallenge
                                           : &GameManagerScript::RestartCurrentLevel;
-    ui::button(e, hud, "PauseButton", "II", {{0, 1}, {330, -16}, {70, 56}}, [&manager] { manager.PauseGame(); });
+    auto& pauseButton =
+        ui::button(e, hud, "PauseButton", "II", {{0, 1}, {330, -16}, {70, 56}}, [&manager] { manager.PauseGame(); });
+    ui::keyShortcut(pauseButton.gameObject(), "escape");
     ui::label(e, pausePanel, "Title", "<b>Paused</b>", {{0.5f, 0.75f}, {0, 0}, {500, 80}}, 56);
-    ui::button(e, pausePanel, "ResumeButton", "Resume", {{0.5f, 0.5f}, {0, 60}, {300, 64}},
-               [&manager] { manager.ResumeGame(); });
+    auto& resume = ui::button(e, pausePanel, "ResumeButton", "Resume", {{0.5f, 0.5f}, {0, 60}, {300, 64}},
+                              [&manager] { manager.ResumeGame(); });
+    ui::keyShortcut(resume.gameObject(), "escape");
     ui::button(e, pausePanel, "RestartButton", "Restart", {{0.5f, 0.5f}, {0, -20}, {300, 64}},
                [&manager, restart] { (manager.*restart)(); });
     ui::button(e, pausePanel, "MenuButton", "Main menu", {{0.5f, 0.5f}, {0, -100}, {300, 64}},
                [&manager] { manager.MainMenu(); });
     ui::button(e, pausePanel, "LogPageButton", "Log page", {{0, 0}, {90, 50}, {160, 50}}, [&e] { openLogPage(e); });
     ui::button(e, pausePanel, "LogButton", "Log", {{1, 0}, {-90, 50}, {120, 50}}, [&e] { toggleConsole(e); });
-    ui::label(e, confirm, "Question", "Leave the race?", {{0.5f, 0.6f}, {0, 0}, {600, 70}}, 40);
-    ui::button(e, confirm, "YesButton", "Leave", {{0.5f, 0.45f}, {-130, 0}, {220, 64}},
+    ui::button(e, *confirm.card, "YesButton", "Leave", {{0.5f, 0}, {-130, 40}, {220, 64}},
                [&manager] { manager.Validate(); });
-    ui::button(e, confirm, "NoButton", "Stay", {{0.5f, 0.45f}, {130, 0}, {220, 64}},
-               [&manager] { manager.invalidatePause(); });
-    ui::label(e, confirmRestart, "Question", "Back to the menu?", {{0.5f, 0.6f}, {0, 0}, {600, 70}}, 40);
-    ui::button(e, confirmRestart, "YesButton", "Leave", {{0.5f, 0.45f}, {-130, 0}, {220, 64}},
+    auto& stay = ui::button(e, *confirm.card, "NoButton", "Stay", {{0.5f, 0}, {130, 40}, {220, 64}},
+                            [&manager] { manager.invalidatePause(); });
+    ui::keyShortcut(stay.gameObject(), "escape");
+    ui::button(e, *confirmRestart.card, "YesButton", "Leave", {{0.5f, 0}, {-130, 40}, {220, 64}},
                [&manager] { manager.Validate(); });
-    ui::button(e, confirmRestart, "NoButton", "Stay", {{0.5f, 0.45f}, {130, 0}, {220, 64}},
-               [&manager] { manager.invalidateRestart(); });
+    auto& stayRestart = ui::button(e, *confirmRestart.card, "NoButton", "Stay", {{0.5f, 0}, {130, 40}, {220, 64}},
+                                   [&manager] { manager.invalidateRestart(); });
+    ui::keyShortcut(stayRestart.gameObject(), "escape");
     ui::button(e, results, "RestartButton", "Race again", {{0.5f, 0}, {-150, 50}, {260, 64}},
                [&manager, restart] { (manager.*restart)(); });
     ui::button(e, results, "ReturnButton", "Menu", {{0.5f, 0}, {150, 50}, {260, 64}},

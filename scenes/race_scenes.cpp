@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "race/hud/race_standing.hpp"
+#include "race/hud/result_placings.hpp"
 #include "race/rules/lap_complete.hpp"
 #include "race/rules/one_lap_race.hpp"
 #include "race/rules/positions.hpp"
@@ -70,6 +72,20 @@ void showStoredLap(RaceScene& race) {
     stored.milliDisplay = race.bestLap.tenths;
 }
 
+// Progress numbers from checkpoints under one marker; the head-up display's race position reads them.
+void placeCheckpoints(engine::Engine& e, RaceScene& race) {
+    auto& markers = e.createObject("Checkpoints", race.lines);
+    markers.addComponent<CheckpointsMarkers>();
+    constexpr int kCheckpoints = 16;
+    for (int i = 0; i < kCheckpoints; ++i) {
+        size_t at = race.track.atFraction((static_cast<float>(i) + 0.5f) / kCheckpoints);
+        auto& checkpoint =
+            triggerAcross(e, &markers, race.track, at, fmt::format("Checkpoint {}", i + 1).c_str(), "Untagged")
+                .addComponent<CarPosition>();
+        if (race.standing) race.standing->checkpoints.push_back(&checkpoint);
+    }
+}
+
 }  // namespace
 
 void buildTimeChallenge(engine::Engine& e) {
@@ -134,6 +150,16 @@ void buildBestTimeAttack(engine::Engine& e) {
     third.halfLapCompleteAI3_deactivate = &e.createObject("AI3HalfLapMarker", race.lines);
     third.AI2LapCOmplete = aiLine[1];
     third.gameObject().addComponent<halfLapCompleAI1>();
+
+    placeCheckpoints(e, race);
+    auto& placings = race.resultsPanel->addComponent<ResultPlacings>();
+    placings.player = &human;
+    placings.drivers = {{aiLine[0]->getComponent<LapCOmpleteAI1>(), &LapCOmpleteAI1::rule},
+                        {aiLine[1]->getComponent<LapCompleteAI2>(), &LapCompleteAI2::rule},
+                        {aiLine[2]->getComponent<LapCompleteAI3>(), &LapCompleteAI3::rule}};
+    placings.places.assign(race.places.begin(), race.places.end());
+    placings.names = {"You", "Driver 1", "Driver 2", "Driver 3"};
+    placings.winner = race.winner;
 }
 
 void buildBestTimeAttackNew(engine::Engine& e) {
@@ -149,15 +175,7 @@ void buildBestTimeAttackNew(engine::Engine& e) {
     threeLapFinish(race, lines);
     showStoredLap(race);
 
-    // Progress numbers from checkpoints under one marker.
-    auto& markers = e.createObject("Checkpoints", race.lines);
-    markers.addComponent<CheckpointsMarkers>();
-    constexpr int kCheckpoints = 16;
-    for (int i = 0; i < kCheckpoints; ++i) {
-        size_t at = race.track.atFraction((static_cast<float>(i) + 0.5f) / kCheckpoints);
-        triggerAcross(e, &markers, race.track, at, fmt::format("Checkpoint {}", i + 1).c_str(), "Untagged")
-            .addComponent<CarPosition>();
-    }
+    placeCheckpoints(e, race);
 
     // Waypoints "1" to "7", and the cars' waypoint measures.
     auto& waypoints = e.createObject("Waypoints", race.lines);

@@ -3,6 +3,8 @@
 #include "engine/engine.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/image.hpp"
+#include "engine/ui/key_shortcut.hpp"
+#include "engine/ui/modal.hpp"
 #include "engine/ui/rect_transform.hpp"
 
 namespace scenes::ui {
@@ -29,7 +31,10 @@ engine::GameObject& placed(engine::Engine& e, engine::GameObject& parent, const 
 
 engine::GameObject& canvas(engine::Engine& e, const char* name, int sortingOrder) {
     auto& obj = e.createObject(name);
-    obj.addComponent<engine::ui::Canvas>().sortingOrder = sortingOrder;
+    auto& c = obj.addComponent<engine::ui::Canvas>();
+    c.sortingOrder = sortingOrder;
+    // Never smaller than the 1280 x 720 layout: every window shape shows all of it.
+    c.screenMatchMode = engine::ui::ScreenMatchMode::Expand;
     return obj;
 }
 
@@ -67,13 +72,34 @@ engine::ui::InputField& inputField(engine::Engine& e, engine::GameObject& parent
     obj.addComponent<engine::ui::Image>().color = {0.95f, 0.95f, 0.95f, 1};
     auto& field = obj.addComponent<engine::ui::InputField>();
     field.characterLimit = 24;
-    auto& hint = label(e, obj, "Placeholder", std::move(placeholder), kFill, 26);
+    // Text from the left, inset from the edges, with the caret after it.
+    auto& hint = label(e, obj, "Placeholder", std::move(placeholder), kFill, 26, engine::TextAnchor::MiddleLeft);
     hint.color = {0.5f, 0.5f, 0.5f, 1};
-    auto& shown = label(e, obj, "Text", "", kFill, 26);
+    hint.getComponent<engine::ui::RectTransform>()->sizeDelta = {-36, 0};
+    auto& shown = label(e, obj, "Text", "", kFill, 26, engine::TextAnchor::MiddleLeft);
     shown.color = {0.08f, 0.08f, 0.1f, 1};
+    shown.wrap = false;
+    shown.getComponent<engine::ui::RectTransform>()->sizeDelta = {-36, 0};
+    auto& caret = panel(e, shown.gameObject(), "Caret", {{0, 0.5f}, {0, 0}, {3, 34}}, {0.1f, 0.3f, 0.85f, 1});
+    caret.getComponent<engine::ui::Image>()->raycastTarget = false;
+    caret.setActive(false);
     field.placeholder = &hint;
     field.textComponent = &shown;
+    field.caret = caret.getComponent<engine::ui::RectTransform>();
     return field;
+}
+
+void keyShortcut(engine::GameObject& control, const char* key) {
+    control.addComponent<engine::ui::KeyShortcut>().key = key;
+}
+
+Dialog dialog(engine::Engine& e, engine::GameObject& parent, const char* name, std::string question) {
+    Dialog d;
+    d.backdrop = &panel(e, parent, name, kFill, {0.02f, 0.03f, 0.06f, 0.93f});
+    d.backdrop->addComponent<engine::ui::Modal>();
+    d.card = &panel(e, *d.backdrop, "Card", {{0.5f, 0.5f}, {0, 0}, {600, 260}}, {0.12f, 0.16f, 0.25f, 1});
+    label(e, *d.card, "Question", std::move(question), {{0.5f, 1}, {0, -30}, {560, 70}}, 40);
+    return d;
 }
 
 }  // namespace scenes::ui

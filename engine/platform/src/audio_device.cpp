@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/engine.hpp"
 #include "engine/log.hpp"
 
 namespace engine::platform {
@@ -41,6 +42,15 @@ AudioDevice::~AudioDevice() {
 }
 
 void AudioDevice::update(Engine& engine, float deltaSeconds) {
+    // Sound follows game time: while it stands still (a paused game) the output holds and no
+    // source moves on, so every sound carries on from where it was when time runs again.
+    const bool stopped = engine.time().timeScale == 0;
+    if (stopped != paused_) {
+        paused_ = stopped;
+        if (device_ != 0) SDL_PauseAudioDevice(device_, stopped ? 1 : 0);
+        owedFrames_ = 0;
+    }
+    if (stopped) return;
     owedFrames_ += std::max(0.0f, deltaSeconds) * static_cast<float>(mixer_.sampleRate());
     auto frames = static_cast<Uint32>(owedFrames_);
     if (device_ != 0) {

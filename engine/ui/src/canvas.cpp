@@ -11,6 +11,7 @@ float Canvas::scaleFactor(int screenWidth, int screenHeight) const {
     if (screenWidth <= 0 || screenHeight <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
     const float logWidth = std::log2(static_cast<float>(screenWidth) / referenceResolution.x);
     const float logHeight = std::log2(static_cast<float>(screenHeight) / referenceResolution.y);
+    if (screenMatchMode == ScreenMatchMode::Expand) return std::exp2(std::min(logWidth, logHeight));
     const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     return std::exp2(logWidth + (logHeight - logWidth) * match);
 }

@@ -1,6 +1,10 @@
 #include "engine/ui/input_field.hpp"
 
+#include <cmath>
+
+#include "engine/engine.hpp"
 #include "engine/game_object.hpp"
+#include "engine/ui/focus.hpp"
 #include "engine/render/text_layout.hpp"
 
 namespace engine::ui {
@@ -37,6 +41,33 @@ void InputField::deleteBackward() {
     size_t cut = text_.size() - 1;
     while (cut > 0 && (static_cast<unsigned char>(text_[cut]) & 0xC0) == 0x80) --cut;
     setText(text_.substr(0, cut));
+}
+
+void InputField::onEnable() {
+    if (focusOnEnable) activateInputField();
+}
+
+void InputField::onDisable() {
+    engine().extension<KeyboardFocus>().release(gameObject());
+    if (caret && caret->gameObject().activeSelf()) caret->gameObject().setActive(false);
+}
+
+bool InputField::focused() const { return engine().extension<KeyboardFocus>().has(gameObject()); }
+
+void InputField::activateInputField() { engine().extension<KeyboardFocus>().focus(&gameObject()); }
+
+void InputField::update() {
+    if (!caret) return;
+    const bool on = focused() && interactable && std::fmod(engine().time().unscaledTime, 1.0) < 0.5;
+    if (on && textComponent) {
+        const float width = textComponent->preferredWidth();
+        const TextAnchor a = textComponent->alignment;
+        const bool centred = a == TextAnchor::UpperCenter || a == TextAnchor::MiddleCenter || a == TextAnchor::LowerCenter;
+        caret->anchorMin = caret->anchorMax = {centred ? 0.5f : 0.0f, 0.5f};
+        caret->pivot = {0, 0.5f};
+        caret->anchoredPosition.x = centred ? width / 2 : width;
+    }
+    if (caret->gameObject().activeSelf() != on) caret->gameObject().setActive(on);
 }
 
 void InputField::show() {

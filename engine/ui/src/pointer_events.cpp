@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/ui/focus.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/input_field.hpp"
+#include "engine/ui/modal.hpp"
 #include "engine/ui/text.hpp"
 
 namespace engine::ui {
@@ -52,13 +54,22 @@ bool PointerEvents::alive(const GameObject* object) const {
     return false;
 }
 
+GameObject* PointerEvents::focused() const {
+    GameObject* target = engine_.extension<KeyboardFocus>().target();
+    return alive(target) ? target : nullptr;
+}
+
 GameObject* PointerEvents::raycast(Vector2 screen) {
     const Application& app = engine_.application();
     GameObject* hit = nullptr;
+    const GameObject* modal = nullptr;
     tree_.forEach(engine_, app.screenWidth, app.screenHeight, [&](const UiNode& node) {
         const Vector2 p{screen.x / node.scale, screen.y / node.scale};
         if (isRaycastTarget(node.object) && node.rect.contains(p) && node.clip.contains(p)) hit = &node.object;
+        if (auto* m = node.object.getComponent<Modal>(); m && m->isActiveAndEnabled()) modal = &node.object;
     });
+    // Beneath an open dialog nothing takes events.
+    if (hit && modal && !isInside(*hit, *modal)) return nullptr;
     for (GameObject* o = hit; o; o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr) {
         if (hasHandler<PointerHandler>(*o) || hasHandler<TextInputHandler>(*o)) return o;
     }
@@ -70,7 +81,7 @@ void PointerEvents::pointerDown(int pointer, Vector2 screen) {
     presses_.erase(
         std::remove_if(presses_.begin(), presses_.end(), [&](const Press& p) { return p.pointer == pointer; }),
         presses_.end());
-    focused_ = target && hasHandler<TextInputHandler>(*target) ? target : nullptr;
+    engine_.extension<KeyboardFocus>().focus(target && hasHandler<TextInputHandler>(*target) ? target : nullptr);
     if (!target) return;
     presses_.push_back({pointer, target});
     forEachHandler<PointerHandler>(*target, "onPointerDown", [](PointerHandler& h) { h.onPointerDown(); });

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "engine/audio/audio_source.hpp"
+#include "engine/ui/text.hpp"
 #include "menus/game_manager_script.hpp"
 #include "scenes/car_builder.hpp"
 #include "scenes/circuit_builder.hpp"
+
+class RaceStanding;
 
 namespace scenes {
 
@@ -45,6 +48,12 @@ struct RaceScene {
     LapLabels bestLap;
     std::array<LapLabels, 3> laps;
     std::array<LapLabels, 3> aiResults;
+    // With AI cars: the player's place on the head-up display (its checkpoints set by the race).
+    RaceStanding* standing = nullptr;
+    // The one-lap race against AI cars: the placing beside each row (the player's first) and the
+    // winner's line of the results panel.
+    std::array<engine::ui::Text*, 4> places{};
+    engine::ui::Text* winner = nullptr;
 };
 
 RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup);

@@ -29,7 +29,22 @@ engine::ui::Text& label(engine::Engine& e, engine::GameObject& parent, const cha
 // `onClick` may be empty, for listeners added later.
 engine::ui::Button& button(engine::Engine& e, engine::GameObject& parent, const char* name, std::string caption,
                            Place place, std::function<void()> onClick);
+// The field's text starts at the left; a caret (child "Caret" of its "Text") blinks while it
+// has the keyboard focus.
 engine::ui::InputField& inputField(engine::Engine& e, engine::GameObject& parent, const char* name,
                                    std::string placeholder, Place place);
+
+// `key` (an engine::Input key or button name) works `control` as a pointer would: held, it holds
+// the control down; released, it clicks it.
+void keyShortcut(engine::GameObject& control, const char* key);
+
+// A modal confirmation: a full-screen backdrop that dims and hides everything beneath it and
+// takes every pointer event, with a card in its middle asking `question`. The answers go on the
+// card, in its lower half. The caller switches the backdrop on and off.
+struct Dialog {
+    engine::GameObject* backdrop = nullptr;
+    engine::GameObject* card = nullptr;
+};
+Dialog dialog(engine::Engine& e, engine::GameObject& parent, const char* name, std::string question);
 
 }  // namespace scenes::ui

@@ -21,13 +21,16 @@ public:
     ~AudioDevice();
 
     bool isOpen() const { return device_ != 0; }
-    // Mixes and queues `deltaSeconds` of sound (more if the queue ran low).
+    // Mixes and queues `deltaSeconds` of sound (more if the queue ran low). While the engine's
+    // time scale is 0 the output is paused and nothing is mixed.
     void update(Engine& engine, float deltaSeconds);
+    bool paused() const { return paused_; }
 
 private:
     AudioMixer mixer_;
     unsigned device_ = 0;
     bool initialised_ = false;
+    bool paused_ = false;
     double owedFrames_ = 0;
     std::vector<float> buffer_;
 };

@@ -7,6 +7,15 @@
 
 namespace engine::ui {
 
+// How a canvas fits its reference resolution to the screen.
+enum class ScreenMatchMode {
+    // Blends the width and the height scale by matchWidthOrHeight.
+    MatchWidthOrHeight,
+    // The smaller of the two scales: the canvas is never smaller than the reference resolution
+    // in either direction, so a layout that fits the reference fits every screen shape.
+    Expand,
+};
+
 class Canvas : public BehaviourOf<Canvas> {
 public:
     // Canvases with a higher order are drawn later, over the others.
@@ -14,6 +23,7 @@ public:
     Vector2 referenceResolution{1280, 720};
     // 0 scales with the screen's width, 1 with its height, between them a blend of both.
     float matchWidthOrHeight = 0.5f;
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
 
     // Screen pixels per canvas unit.
     float scaleFactor(int screenWidth, int screenHeight) const;

@@ -2,7 +2,8 @@
 // Sends pointer and text events to the user interface: the topmost raycast target (image or
 // label) under the pointer takes the event, handled by the nearest PointerHandler behaviour on
 // its object or up its parents. A click is a press and a release over the same object. Pressing
-// an object with a TextInputHandler gives it the keyboard focus for typed text.
+// an object with a TextInputHandler gives it the keyboard focus for typed text. While a
+// modal dialog is open (engine/ui/modal.hpp), nothing beneath it takes pointer events.
 //
 // Screen positions are in pixels from the screen's bottom-left corner. (Scripted clicks and
 // typing go to the named object directly: engine/input_script.hpp.)
@@ -28,7 +29,8 @@ public:
     void wheel(Vector2 screen, float steps);
     void textInput(std::string_view text);
     void backspace();
-    GameObject* focused() const { return alive(focused_) ? focused_ : nullptr; }
+    // The object with the keyboard focus (engine/ui/focus.hpp) while it is alive and active.
+    GameObject* focused() const;
 
 private:
     bool alive(const GameObject* object) const;
@@ -39,7 +41,6 @@ private:
         GameObject* target;
     };
     std::vector<Press> presses_;
-    GameObject* focused_ = nullptr;
 };
 
 }  // namespace engine::ui
