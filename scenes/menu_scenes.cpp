@@ -20,7 +20,7 @@ void buildNameEntry(engine::Engine& e) {
     placeConsole(e);
     auto& canvas = ui::canvas(e, "Canvas");
     auto& back = ui::panel(e, canvas, "Backdrop", ui::kFill, kBackdrop);
-    ui::label(e, back, "Title", "<b>RACER</b>", {{0.5f, 0.8f}, {0, 0}, {800, 120}}, 72);
+    ui::label(e, back, "Title", "<b>RACER</b>", {{0.5f, 0.82f}, {0, 0}, {800, 100}}, 72);
 
     auto& menu = e.createObject("MainMenu").addComponent<MainMenu>();
 
@@ -28,8 +28,8 @@ void buildNameEntry(engine::Engine& e) {
     ui::label(e, entry, "Prompt", "Type your name", {{0.5f, 0.85f}, {0, 0}, {600, 60}}, 32);
     menu.nameCollector = &ui::inputField(e, entry, "NameField", "Your name", {{0.5f, 0.5f}, {0, 0}, {480, 64}});
     menu.nameCollector->focusOnEnable = true;
-    auto& save =
-        ui::button(e, entry, "SaveButton", "Save", {{0.5f, 0.15f}, {0, 0}, {240, 64}}, [&menu] { menu.CollectedInfo(); });
+    auto& save = ui::button(e, entry, "SaveButton", "Save", {{0.5f, 0.15f}, {0, 0}, {240, 64}},
+                            [&menu] { menu.CollectedInfo(); });
     ui::keyShortcut(save.gameObject(), "return");
 
     auto& stored = ui::panel(e, back, "NameStored", {{0.5f, 0.45f}, {0, 0}, {640, 300}}, kCard);
@@ -75,8 +75,8 @@ void buildModeSelection(engine::Engine& e) {
 
     const ui::Dialog quit = ui::dialog(e, canvas, "QuitPanel", "Quit the game?");
     ui::button(e, *quit.card, "YesButton", "Quit", {{0.5f, 0}, {-130, 40}, {220, 64}}, [&modes] { modes.Quit(); });
-    auto& stay =
-        ui::button(e, *quit.card, "NoButton", "Stay", {{0.5f, 0}, {130, 40}, {220, 64}}, [&modes] { modes.NotQuiting(); });
+    auto& stay = ui::button(e, *quit.card, "NoButton", "Stay", {{0.5f, 0}, {130, 40}, {220, 64}},
+                            [&modes] { modes.NotQuiting(); });
     ui::keyShortcut(stay.gameObject(), "escape");
     modes.quitPanel = quit.backdrop;
 }

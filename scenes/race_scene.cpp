@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include "engine/audio/synth.hpp"
+#include "engine/physics/rigidbody.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/light.hpp"
 #include "engine/ui/axis_touch_button.hpp"
 #include "engine/ui/image.hpp"
-#include "engine/physics/rigidbody.hpp"
 #include "race/cameras/camera_controller.hpp"
 #include "race/cameras/camera_mode.hpp"
 #include "race/cameras/fps_cam_tracker.hpp"
@@ -217,13 +217,13 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     auto& speedPanel = ui::panel(e, hud, "Speedometer", {{0.5f, 0}, {0, 24}, {240, 96}}, kPanel);
     auto& speedo = speedPanel.addComponent<Speedometer>();
     speedo.car = race.player.root->getComponent<engine::Rigidbody>();
-    speedo.reading = &ui::label(e, speedPanel, "Speed", "0", {{0, 0.5f}, {12, 0}, {130, 80}}, 52,
-                                engine::TextAnchor::MiddleRight);
+    speedo.reading =
+        &ui::label(e, speedPanel, "Speed", "0", {{0, 0.5f}, {12, 0}, {130, 80}}, 52, engine::TextAnchor::MiddleRight);
     ui::label(e, speedPanel, "Unit", "km/h", {{1, 0.5f}, {-12, -8}, {84, 40}}, 24, engine::TextAnchor::MiddleLeft);
 
     auto& lapPanel = ui::panel(e, hud, "LapPanel", {{0.5f, 1}, {0, -60}, {200, 64}}, kPanel);
     ui::label(e, lapPanel, "Caption", "LAP", {{0, 0.5f}, {12, 0}, {70, 50}}, 26);
-    race.lapCounter = &ui::label(e, lapPanel, "LapCounter", "1", {{0, 0.5f}, {86, 0}, {50, 50}}, 34).gameObject();
+    race.lapCounter = &ui::label(e, lapPanel, "LapCounter", "1", {{0, 0.5f}, {84, 0}, {46, 50}}, 34).gameObject();
     ui::label(e, lapPanel, "OfLaps", fmt::format("/{}", setup.laps), {{0, 0.5f}, {130, 0}, {60, 50}}, 26);
 
     if (setup.bestLap) {
@@ -266,8 +266,7 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     ui::label(e, results, "Title", "<b>Race over</b>", {{0.5f, 1}, {0, -20}, {600, 60}}, 44);
     // The one-lap race against the AI cars places every row and names the winner.
     const bool placings = setup.aiResults && setup.aiCars > 0;
-    if (placings)
-        race.winner = &ui::label(e, results, "Winner", "", {{0.5f, 1}, {0, -84}, {600, 40}}, 28);
+    if (placings) race.winner = &ui::label(e, results, "Winner", "", {{0.5f, 1}, {0, -84}, {600, 40}}, 28);
     const float firstRow = placings ? -130.0f : -100.0f;
     auto place = [&](float y) {
         return &ui::label(e, results, "Place", "-", {{0, 1}, {480, y}, {110, 44}}, 30, engine::TextAnchor::MiddleLeft);
@@ -313,15 +312,16 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
                [&manager] { manager.MainMenu(); });
     ui::button(e, pausePanel, "LogPageButton", "Log page", {{0, 0}, {90, 50}, {160, 50}}, [&e] { openLogPage(e); });
     ui::button(e, pausePanel, "LogButton", "Log", {{1, 0}, {-90, 50}, {120, 50}}, [&e] { toggleConsole(e); });
-    ui::button(e, *confirm.card, "YesButton", "Leave", {{0.5f, 0}, {-130, 40}, {220, 64}},
+    // The answers lie on the backdrop over the lower half of its card.
+    ui::button(e, *confirm.backdrop, "YesButton", "Leave", {{0.5f, 0.5f}, {-130, -70}, {220, 64}},
                [&manager] { manager.Validate(); });
-    auto& stay = ui::button(e, *confirm.card, "NoButton", "Stay", {{0.5f, 0}, {130, 40}, {220, 64}},
+    auto& stay = ui::button(e, *confirm.backdrop, "NoButton", "Stay", {{0.5f, 0.5f}, {130, -70}, {220, 64}},
                             [&manager] { manager.invalidatePause(); });
     ui::keyShortcut(stay.gameObject(), "escape");
-    ui::button(e, *confirmRestart.card, "YesButton", "Leave", {{0.5f, 0}, {-130, 40}, {220, 64}},
+    ui::button(e, *confirmRestart.backdrop, "YesButton", "Leave", {{0.5f, 0.5f}, {-130, -70}, {220, 64}},
                [&manager] { manager.Validate(); });
-    auto& stayRestart = ui::button(e, *confirmRestart.card, "NoButton", "Stay", {{0.5f, 0}, {130, 40}, {220, 64}},
-                                   [&manager] { manager.invalidateRestart(); });
+    auto& stayRestart = ui::button(e, *confirmRestart.backdrop, "NoButton", "Stay",
+                                   {{0.5f, 0.5f}, {130, -70}, {220, 64}}, [&manager] { manager.invalidateRestart(); });
     ui::keyShortcut(stayRestart.gameObject(), "escape");
     ui::button(e, results, "RestartButton", "Race again", {{0.5f, 0}, {-150, 50}, {260, 64}},
                [&manager, restart] { (manager.*restart)(); });

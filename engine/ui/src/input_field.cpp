@@ -4,8 +4,8 @@
 
 #include "engine/engine.hpp"
 #include "engine/game_object.hpp"
-#include "engine/ui/focus.hpp"
 #include "engine/render/text_layout.hpp"
+#include "engine/ui/focus.hpp"
 
 namespace engine::ui {
 
@@ -62,7 +62,8 @@ void InputField::update() {
     if (on && textComponent) {
         const float width = textComponent->preferredWidth();
         const TextAnchor a = textComponent->alignment;
-        const bool centred = a == TextAnchor::UpperCenter || a == TextAnchor::MiddleCenter || a == TextAnchor::LowerCenter;
+        const bool centred =
+            a == TextAnchor::UpperCenter || a == TextAnchor::MiddleCenter || a == TextAnchor::LowerCenter;
         caret->anchorMin = caret->anchorMax = {centred ? 0.5f : 0.0f, 0.5f};
         caret->pivot = {0, 0.5f};
         caret->anchoredPosition.x = centred ? width / 2 : width;

@@ -39,8 +39,9 @@ engine::ui::InputField& inputField(engine::Engine& e, engine::GameObject& parent
 void keyShortcut(engine::GameObject& control, const char* key);
 
 // A modal confirmation: a full-screen backdrop that dims and hides everything beneath it and
-// takes every pointer event, with a card in its middle asking `question`. The answers go on the
-// card, in its lower half. The caller switches the backdrop on and off.
+// takes every pointer event, with a 600 x 260 card in its middle asking `question` in its upper
+// half. The answers go in the card's lower half (on the card, or on the backdrop over it). The
+// caller switches the backdrop on and off.
 struct Dialog {
     engine::GameObject* backdrop = nullptr;
     engine::GameObject* card = nullptr;

@@ -18,9 +18,9 @@ public:
         const AiFinishLineRule* rule = nullptr;  // the line's class's rule (LapCOmpleteAI1::rule ...)
     };
     LapCompleteHuman* player = nullptr;
-    std::vector<Driver> drivers;              // in the panel's row order
-    std::vector<engine::ui::Text*> places;    // the player's row first, then the drivers'
-    std::vector<std::string> names;           // the same order: who each row is
+    std::vector<Driver> drivers;            // in the panel's row order
+    std::vector<engine::ui::Text*> places;  // the player's row first, then the drivers'
+    std::vector<std::string> names;         // the same order: who each row is
     engine::ui::Text* winner = nullptr;
 
     // Every frame while the panel shows: works the placings out and writes the labels that changed.

@@ -1,0 +1,185 @@
+// The user interface of every screen on every window shape (16:9, 4:3, 800 x 600 and portrait
+// 720 x 1280), worked out from the layout as the renderer draws it: every shown element lies on
+// the screen and inside its parent, and no two elements side by side overlap (a panel that holds
+// another entirely is its backdrop). The minimap's view counts as an element of the head-up
+// display.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/render/camera.hpp"
+#include "engine/ui/canvas.hpp"
+#include "engine/ui/image.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/text.hpp"
+#include "engine/ui/ui_tree.hpp"
+#include "racetest/race_scene_driver.hpp"
+
+namespace {
+
+using engine::Rect;
+
+struct Shape {
+    int width, height;
+};
+constexpr Shape kShapes[] = {{1280, 720}, {1024, 768}, {800, 600}, {720, 1280}};
+
+constexpr float kSlack = 0.5f;  // canvas units of rounding allowed at shared edges
+
+bool inside(const Rect& inner, const Rect& outer) {
+    return inner.xMin() >= outer.xMin() - kSlack && inner.yMin() >= outer.yMin() - kSlack &&
+           inner.xMax() <= outer.xMax() + kSlack && inner.yMax() <= outer.yMax() + kSlack;
+}
+bool overlap(const Rect& a, const Rect& b) {
+    return a.xMin() < b.xMax() - kSlack && b.xMin() < a.xMax() - kSlack && a.yMin() < b.yMax() - kSlack &&
+           b.yMin() < a.yMax() - kSlack;
+}
+std::string describe(const Rect& r) {
+    return fmt::format("({:.0f}, {:.0f}, {:.0f} x {:.0f})", r.x, r.y, r.width, r.height);
+}
+
+struct Element {
+    const engine::GameObject* object;
+    std::string name;
+    Rect rect;
+    const engine::GameObject* layoutParent;  // the nearest ancestor with a rectangle (or the canvas)
+    const engine::GameObject* canvas;
+};
+
+bool shows(const engine::GameObject& o) {
+    auto* image = o.getComponent<engine::ui::Image>();
+    auto* text = o.getComponent<engine::ui::Text>();
+    return (image && image->isActiveAndEnabled()) || (text && text->isActiveAndEnabled() && !text->text().empty());
+}
+
+const engine::GameObject* layoutParentOf(const engine::GameObject& o) {
+    for (const engine::Transform* t = o.transform().parent(); t; t = t->parent()) {
+        const engine::GameObject& p = t->gameObject();
+        if (p.getComponent<engine::ui::RectTransform>() || p.getComponent<engine::ui::Canvas>()) return &p;
+    }
+    return nullptr;
+}
+
+// What is wrong with the shown layout of `e`'s screen.
+std::vector<std::string> layoutFaults(engine::Engine& e) {
+    const int w = e.application().screenWidth, h = e.application().screenHeight;
+    std::vector<Element> elements;
+    std::vector<std::pair<const engine::GameObject*, Rect>> boxes;  // every laid-out object's rectangle
+    engine::ui::UiTree tree;
+    tree.forEach(e, w, h, [&](const engine::ui::UiNode& node) {
+        boxes.push_back({&node.object, node.rect});
+        if (!node.object.getComponent<engine::ui::RectTransform>() || !shows(node.object)) return;
+        elements.push_back(
+            {&node.object, node.object.path(), node.rect, layoutParentOf(node.object), &node.canvas.gameObject()});
+    });
+    std::vector<std::string> faults;
+    const auto rectOf = [&](const engine::GameObject* o) {
+        for (const auto& [obj, r] : boxes)
+            if (obj == o) return r;
+        return Rect{};
+    };
+    // The minimap's view is drawn under the head-up display, as one of its elements.
+    if (const engine::GameObject* hud = e.find("HUD"); hud && hud->activeInHierarchy())
+        if (const engine::GameObject* map = e.find("MinimapCam"); map && map->activeInHierarchy()) {
+            const Rect screen = hud->getComponent<engine::ui::Canvas>()->rect(w, h);
+            const Rect v = map->getComponent<engine::Camera>()->rect;
+            elements.push_back(
+                {map,
+                 "MinimapCam (view)",
+                 {v.x * screen.width, v.y * screen.height, v.width * screen.width, v.height * screen.height},
+                 hud,
+                 hud});
+        }
+    for (const Element& el : elements) {
+        const Rect screen = rectOf(el.canvas);
+        if (!inside(el.rect, screen)) faults.push_back(el.name + " is off the screen: " + describe(el.rect));
+        else if (el.layoutParent && !inside(el.rect, rectOf(el.layoutParent)))
+            faults.push_back(el.name + " sticks out of " + el.layoutParent->path() + ": " + describe(el.rect) + " in " +
+                             describe(rectOf(el.layoutParent)));
+    }
+    for (size_t i = 0; i < elements.size(); ++i)
+        for (size_t j = i + 1; j < elements.size(); ++j) {
+            const Element &a = elements[i], &b = elements[j];
+            if (a.layoutParent != b.layoutParent || !overlap(a.rect, b.rect)) continue;
+            if (inside(a.rect, b.rect) || inside(b.rect, a.rect)) continue;  // a backdrop and what lies on it
+            faults.push_back(a.name + " " + describe(a.rect) + " overlaps " + b.name + " " + describe(b.rect));
+        }
+    return faults;
+}
+
+class HudLayout : public racetest::RaceSceneTest {
+protected:
+    void check(const std::string& what) {
+        for (const Shape& s : kShapes) {
+            e().application().screenWidth = s.width;
+            e().application().screenHeight = s.height;
+            for (const std::string& fault : layoutFaults(e()))
+                ADD_FAILURE() << s.width << " x " << s.height << ", " << what << ": " << fault;
+        }
+        e().application().screenWidth = 1280;
+        e().application().screenHeight = 720;
+    }
+    void expectShown(const std::vector<std::string>& paths) {
+        for (const auto& p : paths) EXPECT_TRUE(visible(p)) << p;
+    }
+};
+
+TEST_F(HudLayout, NameEntryAndModeSelection) {
+    load("NameEntry");
+    frames(2);
+    expectShown({"Canvas/Backdrop/NameEntry/NameField", "Canvas/Backdrop/NameEntry/SaveButton"});
+    check("name entry");
+    engine::typeIntoObject(e(), object("Canvas/Backdrop/NameEntry/NameField"), "Kim");
+    click("Canvas/Backdrop/NameEntry/SaveButton");
+    frames(2);
+    expectShown({"Canvas/Backdrop/NameStored/NextButton"});
+    check("stored name");
+
+    load("ModeSelection");
+    frames(2);
+    check("mode selection");
+    click("Canvas/Backdrop/QuitButton");
+    frames(1);
+    expectShown({"Canvas/QuitPanel/Card/YesButton"});
+    check("quit confirmation");
+}
+
+class HudLayoutOfRace : public HudLayout, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HudLayoutOfRace, EveryStateOfTheRace) {
+    const std::string scene = GetParam();
+    load(scene);
+    runUntil(1);
+    expectShown({"HUD/CountDown"});
+    check("countdown");
+    startRace();
+    frames(2);
+    expectShown({"HUD/GoSign", "HUD/Speedometer", "HUD/LapTimer", "HUD/LapPanel", "HUD/ViewButton"});
+    if (scene != "timeChallenge") expectShown({"HUD/PositionPanel"});
+    check("start");
+    click("HUD/PauseButton");
+    frames(1);
+    expectShown({"Menus/PausePanel/ResumeButton"});
+    check("paused");
+    click("Menus/PausePanel/MenuButton");
+    frames(1);
+    expectShown({"Menus/ConfirmationPanel/YesButton"});
+    check("leave confirmation");
+    click("Menus/ConfirmationPanel/NoButton");
+    frames(1);
+    object("Menus/RaceEndedPanel").setActive(true);
+    frames(1);
+    check("results");
+    click("Menus/RaceEndedPanel/ReturnButton");
+    frames(1);
+    expectShown({"Menus/ConfirmationPanelRestart/YesButton"});
+    check("results with the return confirmation");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, HudLayoutOfRace,
+                         ::testing::Values("timeChallenge", "bestTimeAttack", "bestTimeAttackNew"));
+
+}  // namespace
