@@ -262,7 +262,7 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
 
     // Results panel and menus, drawn over the display.
     auto& overlay = ui::canvas(e, "Menus", 1);
-    auto& results = ui::panel(e, overlay, "RaceEndedPanel", {{0.5f, 0.5f}, {0, 0}, {760, 520}}, kPanel);
+    auto& results = ui::panel(e, overlay, "RaceEndedPanel", {{0.5f, 0.5f}, {0, 0}, {700, 460}}, kPanel);
     ui::label(e, results, "Title", "<b>Race over</b>", {{0.5f, 1}, {0, -20}, {600, 60}}, 44);
     // The one-lap race against the AI cars places every row and names the winner.
     const bool placings = setup.aiResults && setup.aiCars > 0;
@@ -272,7 +272,7 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
         return &ui::label(e, results, "Place", "-", {{0, 1}, {480, y}, {110, 44}}, 30, engine::TextAnchor::MiddleLeft);
     };
     for (int i = 0; i < setup.laps; ++i) {
-        float y = firstRow - 56.0f * static_cast<float>(i);
+        float y = firstRow - 52.0f * static_cast<float>(i);
         ui::label(e, results, "LapName", placings ? std::string("You") : fmt::format("Lap {}", i + 1),
                   {{0, 1}, {40, y}, {160, 44}}, 28, engine::TextAnchor::MiddleLeft);
         race.laps[static_cast<size_t>(i)] =
@@ -280,7 +280,7 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
         if (placings && i == 0) race.places[0] = place(y);
     }
     for (int i = 0; setup.aiResults && i < setup.aiCars; ++i) {
-        float y = firstRow - 56.0f * static_cast<float>(i + setup.laps);
+        float y = firstRow - 52.0f * static_cast<float>(i + setup.laps);
         ui::label(e, results, "DriverName", fmt::format("Driver {}", i + 1), {{0, 1}, {40, y}, {160, 44}}, 28,
                   engine::TextAnchor::MiddleLeft);
         race.aiResults[static_cast<size_t>(i)] = lapLabels(e, results, kAiNames[i], {0, 1}, {200, y}, 30);
@@ -323,9 +323,9 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     auto& stayRestart = ui::button(e, *confirmRestart.backdrop, "NoButton", "Stay",
                                    {{0.5f, 0.5f}, {130, -70}, {220, 64}}, [&manager] { manager.invalidateRestart(); });
     ui::keyShortcut(stayRestart.gameObject(), "escape");
-    ui::button(e, results, "RestartButton", "Race again", {{0.5f, 0}, {-150, 50}, {260, 64}},
+    ui::button(e, results, "RestartButton", "Race again", {{0.5f, 0}, {-150, 36}, {260, 64}},
                [&manager, restart] { (manager.*restart)(); });
-    ui::button(e, results, "ReturnButton", "Menu", {{0.5f, 0}, {150, 50}, {260, 64}},
+    ui::button(e, results, "ReturnButton", "Menu", {{0.5f, 0}, {150, 36}, {260, 64}},
                [&manager] { manager.MainMenuRestart(); });
 
     // The start: the countdown releases the start managers.

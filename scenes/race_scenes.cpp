@@ -160,6 +160,7 @@ void buildBestTimeAttack(engine::Engine& e) {
     placings.places.assign(race.places.begin(), race.places.end());
     placings.names = {"You", "Driver 1", "Driver 2", "Driver 3"};
     placings.winner = race.winner;
+    if (race.standing) race.standing->placings = &placings;
 }
 
 void buildBestTimeAttackNew(engine::Engine& e) {

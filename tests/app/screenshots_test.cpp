@@ -72,6 +72,79 @@ TEST(Screenshots, EveryScreenShowsAPicture) {
     }
 }
 
+// Width and height of a PNG; 0 x 0 when it cannot be read.
+std::pair<int, int> pictureSize(const std::filesystem::path& png) {
+    int w = 0, h = 0, n = 0;
+    if (!stbi_info(png.c_str(), &w, &h, &n)) return {0, 0};
+    return {w, h};
+}
+
+// Whether the scene dump has `path` active in hierarchy (it and every parent active).
+bool shownInDump(const std::filesystem::path& dump, const std::string& path) {
+    std::ifstream in(dump);
+    const auto doc = nlohmann::json::parse(in, nullptr, false);
+    if (doc.is_discarded()) return false;
+    for (std::string p = path; !p.empty();
+         p = p.substr(0, p.find_last_of('/') == std::string::npos ? 0 : p.find_last_of('/'))) {
+        bool active = false;
+        for (const auto& o : doc["objects"])
+            if (o["path"] == p) active = o["active"].get<bool>();
+        if (!active) return false;
+    }
+    return true;
+}
+
+// A race on the window shapes of a wide screen, an old 4:3 one and a phone held upright, and the
+// two confirmations over the pause menu and the results panel. Where each element lies on each
+// shape is checked from the layout itself by the scene tests (hud_layout_test.cpp); these are
+// the pictures to look at, and each must have the window's size and show its dialog.
+TEST(Screenshots, RaceOnEveryWindowShapeAndTheConfirmations) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+    const std::filesystem::path dir = RACER_SCREENSHOT_DIR;
+    std::filesystem::create_directories(dir);
+    const std::string prefs = (dir / "shapes-prefs.json").string();
+    const auto script = [&](const char* name, const char* text) {
+        const auto file = dir / name;
+        std::ofstream(file) << text;
+        return file.string();
+    };
+    const std::string pause =
+        script("leave-confirmation.input", "4.5 click HUD/PauseButton\n4.8 click Menus/PausePanel/MenuButton\n");
+    const std::string leave = script("return-confirmation.input", "46 click Menus/RaceEndedPanel/ReturnButton\n");
+    struct Shot {
+        std::string name;
+        std::string args;
+        int width, height;
+        const char* dialog;  // shown in the picture, or nullptr
+    };
+    const Shot shots[] = {
+        {"race-1280x720", "--scene bestTimeAttack --seconds 6", 1280, 720, nullptr},
+        {"race-800x600", "--scene bestTimeAttack --seconds 6", 800, 600, nullptr},
+        {"race-720x1280", "--scene bestTimeAttack --seconds 6", 720, 1280, nullptr},
+        {"leave-confirmation", "--scene timeChallenge --seconds 5.5 --input " + pause, 1280, 720,
+         "Menus/ConfirmationPanel"},
+        {"return-confirmation", "--autopilot --mode bestTimeAttack --fps 15 --seconds 46.5 --input " + leave, 1280, 720,
+         "Menus/ConfirmationPanelRestart"},
+    };
+    for (const Shot& s : shots) {
+        const auto file = dir / (s.name + ".png");
+        const auto dump = dir / (s.name + ".json");
+        std::filesystem::remove(file);
+        std::filesystem::remove(prefs);
+        const std::string command = std::string(RACER_BINARY) + " " + s.args + " --width " + std::to_string(s.width) +
+                                    " --height " + std::to_string(s.height) + " --prefs " + prefs + " --screenshot " +
+                                    file.string() + " --dump-scene " + dump.string() + " > " +
+                                    (dir / (s.name + ".log")).string() + " 2>&1";
+        ASSERT_EQ(run(command), 0) << command;
+        ASSERT_TRUE(std::filesystem::exists(file)) << s.name;
+        EXPECT_EQ(pictureSize(file), std::make_pair(s.width, s.height)) << s.name;
+        EXPECT_GT(distinctColours(file), 8u) << s.name << ": the picture is (nearly) one colour";
+        if (s.dialog) {
+            EXPECT_TRUE(shownInDump(dump, s.dialog)) << s.name << ": " << s.dialog << " is not shown";
+        }
+    }
+}
+
 // The grid of the long circuit with the local ad service and bidder of the example configuration
 // behind the kit: the 728x90 banner shows the bidder's creative. The screenshot is taken late
 // enough for the ad timeline (4 s of game time) and the exchanges to be done.

@@ -1,8 +1,9 @@
 // The user interface of every screen on every window shape (16:9, 4:3, 800 x 600 and portrait
 // 720 x 1280), worked out from the layout as the renderer draws it: every shown element lies on
 // the screen and inside its parent, and no two elements side by side overlap (a panel that holds
-// another entirely is its backdrop). The minimap's view counts as an element of the head-up
-// display.
+// another entirely is its backdrop), nor does a panel of the menus' canvas lie over the head-up
+// display unless it covers the whole screen. The minimap's view counts as an element of the
+// head-up display.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -103,7 +104,17 @@ std::vector<std::string> layoutFaults(engine::Engine& e) {
     for (size_t i = 0; i < elements.size(); ++i)
         for (size_t j = i + 1; j < elements.size(); ++j) {
             const Element &a = elements[i], &b = elements[j];
-            if (a.layoutParent != b.layoutParent || !overlap(a.rect, b.rect)) continue;
+            if (!overlap(a.rect, b.rect)) continue;
+            // A panel of one canvas over another canvas's elements hides them, unless it is a
+            // full-screen backdrop (a menu or a dialog) meant to.
+            const bool topLevel = a.layoutParent == a.canvas && b.layoutParent == b.canvas;
+            if (a.canvas != b.canvas) {
+                const bool backdrop = inside(rectOf(a.canvas), a.rect) || inside(rectOf(b.canvas), b.rect);
+                if (topLevel && !backdrop)
+                    faults.push_back(a.name + " " + describe(a.rect) + " lies over " + b.name + " " + describe(b.rect));
+                continue;
+            }
+            if (a.layoutParent != b.layoutParent) continue;
             if (inside(a.rect, b.rect) || inside(b.rect, a.rect)) continue;  // a backdrop and what lies on it
             faults.push_back(a.name + " " + describe(a.rect) + " overlaps " + b.name + " " + describe(b.rect));
         }
@@ -169,7 +180,7 @@ TEST_P(HudLayoutOfRace, EveryStateOfTheRace) {
     expectShown({"Menus/ConfirmationPanel/YesButton"});
     check("leave confirmation");
     click("Menus/ConfirmationPanel/NoButton");
-    frames(1);
+    runUntil(racetest::kStartTime + 2);  // the start signal has gone
     object("Menus/RaceEndedPanel").setActive(true);
     frames(1);
     check("results");

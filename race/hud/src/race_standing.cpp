@@ -21,6 +21,7 @@ void RaceStanding::update() {
     int position = 1;
     for (size_t i = 1; i < static_cast<size_t>(count); ++i)
         if (best_[i] > best_[0] || (best_[i] == best_[0] && since_[i] < since_[0])) ++position;
+    if (placings && placings->isActiveAndEnabled() && placings->place(0) > 0) position = placings->place(0);
     if (position == position_) return;
     position_ = position;
     if (place) place->setText(fmt::format("{} / {}", position, count));

@@ -27,6 +27,8 @@ public:
     void update() override;
     // A row's finishing time in seconds; negative while it has none.
     float finishSeconds(size_t row) const;
+    // A row's place as last shown (1 for the winner); 0 while it has none.
+    int place(size_t row) const { return row < shown_.size() ? shown_[row] : 0; }
 
 private:
     std::vector<int> shown_;
