@@ -7,6 +7,8 @@
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/input_field.hpp"
+#include "engine/ui/key_shortcut.hpp"
+#include "engine/ui/modal.hpp"
 #include "engine/ui/pointer_events.hpp"
 #include "engine/ui/rect_transform.hpp"
 
@@ -155,6 +157,112 @@ TEST(InputField, TypedTextGoesToTheFocusedField) {
     EXPECT_EQ(field.text(), "Zo");
     field.setText("");
     EXPECT_TRUE(hint.gameObject().activeSelf());
+}
+
+TEST(InputField, TakesTheFocusWhenEnabledAndBlinksItsCaret) {
+    UiScene s;
+    auto& field = s.square("Name", {0, 0}, 100).addComponent<engine::ui::InputField>();
+    auto& shown = s.e.createObject("Text", &field.gameObject()).addComponent<engine::ui::Text>();
+    auto& caret = s.e.createObject("Caret", &shown.gameObject()).addComponent<engine::ui::RectTransform>();
+    field.textComponent = &shown;
+    field.caret = &caret;
+    field.focusOnEnable = true;
+    field.gameObject().setActive(false);
+    field.gameObject().setActive(true);
+    EXPECT_TRUE(field.focused());
+    s.pointers.textInput("Al");  // no press needed
+    EXPECT_EQ(field.text(), "Al");
+
+    constexpr float kFrame = 1.0f / 60;
+    s.e.step(kFrame);
+    EXPECT_TRUE(caret.gameObject().activeSelf());
+    while (s.e.time().unscaledTime < 0.6) s.e.step(kFrame);
+    EXPECT_FALSE(caret.gameObject().activeSelf()) << "the caret blinks";
+    while (s.e.time().unscaledTime < 1.1) s.e.step(kFrame);
+    EXPECT_TRUE(caret.gameObject().activeSelf());
+
+    field.gameObject().setActive(false);  // a hidden field gives the focus up
+    EXPECT_EQ(s.pointers.focused(), nullptr);
+    field.gameObject().setActive(true);
+    s.pointers.pointerDown(0, {900, 600});  // pressing elsewhere ends the focus
+    s.e.step(kFrame);
+    EXPECT_FALSE(field.focused());
+    EXPECT_FALSE(caret.gameObject().activeSelf());
+}
+
+TEST(Modal, NothingBeneathAnOpenDialogTakesPointerEvents) {
+    UiScene s;
+    auto& below = s.square("Below", {100, 100}, 50).addComponent<engine::ui::Button>();
+    int belowClicks = 0, answerClicks = 0;
+    below.onClick.addListener([&] { ++belowClicks; });
+    // A dialog that does not cover the button: only the dialog's own objects take events.
+    auto& dialog = s.square("Dialog", {500, 300}, 200);
+    dialog.addComponent<engine::ui::Modal>();
+    auto& answer = s.square("Answer", {20, 20}, 60, &dialog).addComponent<engine::ui::Button>();
+    answer.onClick.addListener([&] { ++answerClicks; });
+
+    const auto click = [&](engine::Vector2 at) {
+        s.pointers.pointerDown(0, at);
+        s.pointers.pointerUp(0, at);
+    };
+    click({120, 120});
+    EXPECT_EQ(belowClicks, 0);
+    click({540, 340});
+    EXPECT_EQ(answerClicks, 1);
+    dialog.setActive(false);
+    click({120, 120});
+    EXPECT_EQ(belowClicks, 1);
+}
+
+TEST(KeyShortcut, TheTopmostShortcutOnAKeyClicksAndAHeldKeyHolds) {
+    UiScene s;
+    int pauses = 0, resumes = 0, stays = 0;
+    auto& pause = s.square("Pause", {0, 600}, 50);
+    pause.addComponent<engine::ui::Button>().onClick.addListener([&] { ++pauses; });
+    pause.addComponent<engine::ui::KeyShortcut>().key = "escape";
+    auto& resume = s.square("Resume", {600, 300}, 50);  // later: drawn over the pause button
+    auto& resumeButton = resume.addComponent<engine::ui::Button>();
+    resumeButton.onClick.addListener([&] { ++resumes; });
+    resume.addComponent<engine::ui::KeyShortcut>().key = "escape";
+
+    constexpr float kFrame = 1.0f / 60;
+    const auto tap = [&](const char* key) {
+        s.e.input().setKey(key, true);
+        s.e.step(kFrame);
+        s.e.input().setKey(key, false);
+        s.e.step(kFrame);
+    };
+    tap("escape");
+    EXPECT_EQ(resumes, 1);
+    EXPECT_EQ(pauses, 0);
+
+    resume.setActive(false);
+    tap("escape");
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(resumes, 1);
+
+    // An open dialog takes the key, however low it is drawn.
+    resume.setActive(true);
+    auto& dialog = s.square("Dialog", {300, 300}, 100);
+    dialog.addComponent<engine::ui::Modal>();
+    auto& stay = s.square("Stay", {10, 10}, 40, &dialog);
+    stay.addComponent<engine::ui::Button>().onClick.addListener([&] { ++stays; });
+    stay.addComponent<engine::ui::KeyShortcut>().key = "escape";
+    tap("escape");
+    EXPECT_EQ(stays, 1);
+    EXPECT_EQ(resumes, 1);
+    dialog.setActive(false);
+
+    // Held, the key holds the control down; released, it clicks.
+    s.e.input().setKey("escape", true);
+    s.e.step(kFrame);
+    s.e.step(kFrame);
+    EXPECT_TRUE(resumeButton.pressed());
+    EXPECT_EQ(resumes, 1);
+    s.e.input().setKey("escape", false);
+    s.e.step(kFrame);
+    EXPECT_FALSE(resumeButton.pressed());
+    EXPECT_EQ(resumes, 2);
 }
 
 TEST(InputField, ScriptedTypingAppends) {

@@ -63,6 +63,18 @@ TEST(Canvas, ScalesWithTheScreen) {
     EXPECT_EQ(c.rect(1920, 1440), (Rect{0, 0, 960, 720}));
 }
 
+TEST(Canvas, ExpandKeepsTheReferenceLayoutWholeOnEveryShape) {
+    engine::Engine e;
+    auto& c = e.createObject("Canvas").addComponent<engine::ui::Canvas>();
+    c.screenMatchMode = engine::ui::ScreenMatchMode::Expand;
+    EXPECT_FLOAT_EQ(c.scaleFactor(1280, 720), 1);
+    EXPECT_FLOAT_EQ(c.scaleFactor(800, 600), 0.625f);  // the width limits
+    EXPECT_EQ(c.rect(800, 600), (Rect{0, 0, 1280, 960}));
+    EXPECT_FLOAT_EQ(c.scaleFactor(720, 1280), 0.5625f);  // upright: the width limits
+    EXPECT_FLOAT_EQ(c.scaleFactor(2560, 720), 1);        // very wide: the height limits
+    EXPECT_EQ(c.rect(2560, 720), (Rect{0, 0, 2560, 720}));
+}
+
 TEST(RectTransform, NestedRectanglesAndPivotRect) {
     UiScene s;
     auto& panel = s.child("Panel");
