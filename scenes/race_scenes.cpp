@@ -72,13 +72,15 @@ void showStoredLap(RaceScene& race) {
     stored.milliDisplay = race.bestLap.tenths;
 }
 
-// Progress numbers from checkpoints under one marker; the head-up display's race position reads them.
-void placeCheckpoints(engine::Engine& e, RaceScene& race) {
+// Progress numbers from checkpoints under one marker, spread evenly over the first `share` of the
+// lap; the head-up display's race position reads them. A checkpoint must not reach the start grid,
+// or the cars behind the line would start with its progress.
+void placeCheckpoints(engine::Engine& e, RaceScene& race, float share) {
     auto& markers = e.createObject("Checkpoints", race.lines);
     markers.addComponent<CheckpointsMarkers>();
     constexpr int kCheckpoints = 16;
     for (int i = 0; i < kCheckpoints; ++i) {
-        size_t at = race.track.atFraction((static_cast<float>(i) + 0.5f) / kCheckpoints);
+        size_t at = race.track.atFraction((static_cast<float>(i) + 0.5f) / kCheckpoints * share);
         auto& checkpoint =
             triggerAcross(e, &markers, race.track, at, fmt::format("Checkpoint {}", i + 1).c_str(), "Untagged")
                 .addComponent<CarPosition>();
@@ -151,7 +153,7 @@ void buildBestTimeAttack(engine::Engine& e) {
     third.AI2LapCOmplete = aiLine[1];
     third.gameObject().addComponent<halfLapCompleAI1>();
 
-    placeCheckpoints(e, race);
+    placeCheckpoints(e, race, 0.9f);
     auto& placings = race.resultsPanel->addComponent<ResultPlacings>();
     placings.player = &human;
     placings.drivers = {{aiLine[0]->getComponent<LapCOmpleteAI1>(), &LapCOmpleteAI1::rule},
@@ -176,7 +178,7 @@ void buildBestTimeAttackNew(engine::Engine& e) {
     threeLapFinish(race, lines);
     showStoredLap(race);
 
-    placeCheckpoints(e, race);
+    placeCheckpoints(e, race, 1);
 
     // Waypoints "1" to "7", and the cars' waypoint measures.
     auto& waypoints = e.createObject("Waypoints", race.lines);
