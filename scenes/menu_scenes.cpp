@@ -31,6 +31,7 @@ void buildNameEntry(engine::Engine& e) {
     auto& save = ui::button(e, entry, "SaveButton", "Save", {{0.5f, 0.15f}, {0, 0}, {240, 64}},
                             [&menu] { menu.CollectedInfo(); });
     ui::keyShortcut(save.gameObject(), "return");
+    ui::keyShortcut(save.gameObject(), "enter");  // the keypad's
 
     auto& stored = ui::panel(e, back, "NameStored", {{0.5f, 0.45f}, {0, 0}, {640, 300}}, kCard);
     auto& greeting = stored.addComponent<WelcomeText>();
@@ -40,6 +41,7 @@ void buildNameEntry(engine::Engine& e) {
     auto& next =
         ui::button(e, stored, "NextButton", "Next", {{0.5f, 0.15f}, {0, 0}, {240, 64}}, [&menu] { menu.NextScene(); });
     ui::keyShortcut(next.gameObject(), "return");
+    ui::keyShortcut(next.gameObject(), "enter");
 
     menu.infoContainer = &entry;
     menu.infoCollected = &stored;
