@@ -218,7 +218,7 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     auto& speedo = speedPanel.addComponent<Speedometer>();
     speedo.car = race.player.root->getComponent<engine::Rigidbody>();
     speedo.reading =
-        &ui::label(e, speedPanel, "Speed", "0", {{0, 0.5f}, {12, 0}, {130, 80}}, 52, engine::TextAnchor::MiddleRight);
+        &ui::label(e, speedPanel, "Speed", "0", {{0, 0.5f}, {12, 0}, {124, 80}}, 52, engine::TextAnchor::MiddleRight);
     ui::label(e, speedPanel, "Unit", "km/h", {{1, 0.5f}, {-12, -8}, {84, 40}}, 24, engine::TextAnchor::MiddleLeft);
 
     auto& lapPanel = ui::panel(e, hud, "LapPanel", {{0.5f, 1}, {0, -60}, {200, 64}}, kPanel);

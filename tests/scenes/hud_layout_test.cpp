@@ -95,6 +95,12 @@ std::vector<std::string> layoutFaults(engine::Engine& e) {
                  hud});
         }
     for (const Element& el : elements) {
+        // A label's text stays inside its rectangle.
+        if (auto* t = el.object->getComponent<engine::ui::Text>(); t && t->isActiveAndEnabled() && !t->text().empty()) {
+            if (t->preferredWidth() > el.rect.width + kSlack || t->preferredHeight() > el.rect.height + kSlack)
+                faults.push_back(fmt::format("{} \"{}\" needs {:.0f} x {:.0f}, has {}", el.name, t->text(),
+                                             t->preferredWidth(), t->preferredHeight(), describe(el.rect)));
+        }
         const Rect screen = rectOf(el.canvas);
         if (!inside(el.rect, screen)) faults.push_back(el.name + " is off the screen: " + describe(el.rect));
         else if (el.layoutParent && !inside(el.rect, rectOf(el.layoutParent)))
@@ -170,6 +176,8 @@ TEST_P(HudLayoutOfRace, EveryStateOfTheRace) {
     frames(2);
     expectShown({"HUD/GoSign", "HUD/Speedometer", "HUD/LapTimer", "HUD/LapPanel", "HUD/ViewButton"});
     if (scene != "timeChallenge") expectShown({"HUD/PositionPanel"});
+    // Text is measured (so the labels' fit is checked too).
+    EXPECT_GT(object("HUD/Title").getComponent<engine::ui::Text>()->preferredWidth(), 100);
     check("start");
     click("HUD/PauseButton");
     frames(1);
