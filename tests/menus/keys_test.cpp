@@ -74,7 +74,10 @@ TEST_F(Keys, EscapePausesResumesAndStaysInAConfirmation) {
 }
 
 TEST_F(Keys, CChangesTheViewAndRHoldsTheReverseButton) {
+    load("NameEntry");  // its field takes the focus, and gives it up when the scene goes
+    frames(1);
     load("timeChallenge");
+    EXPECT_EQ(e().extension<engine::ui::KeyboardFocus>().target(), nullptr);
     startRace();
     ASSERT_TRUE(visible("NormalCam"));
     tap("c");

@@ -1,6 +1,7 @@
 #include "engine/ui/key_shortcut.hpp"
 
 #include "engine/engine.hpp"
+#include "engine/ui/focus.hpp"
 #include "engine/ui/modal.hpp"
 #include "engine/ui/ui_tree.hpp"
 
@@ -45,7 +46,9 @@ const GameObject* topmostShortcut(Engine& engine, const std::string& key) {
 
 void KeyShortcut::update() {
     const Input& input = engine().input();
-    if (!held_ && input.getKeyDown(key) && topmostShortcut(engine(), key) == &gameObject()) {
+    // While a field takes typed text, a letter or digit is typing, not a shortcut.
+    const bool typing = key.size() == 1 && engine().extension<KeyboardFocus>().target();
+    if (!held_ && !typing && input.getKeyDown(key) && topmostShortcut(engine(), key) == &gameObject()) {
         held_ = true;
         forEachPointerHandler(gameObject(), "onPointerDown", [](PointerHandler& h) { h.onPointerDown(); });
     } else if (held_ && !input.getKey(key)) {

@@ -263,6 +263,20 @@ TEST(KeyShortcut, TheTopmostShortcutOnAKeyClicksAndAHeldKeyHolds) {
     s.e.step(kFrame);
     EXPECT_FALSE(resumeButton.pressed());
     EXPECT_EQ(resumes, 2);
+    // Letters typed into a field with the focus are text, not shortcuts.
+    int views = 0;
+    auto& view = s.square("View", {900, 600}, 50);
+    view.addComponent<engine::ui::Button>().onClick.addListener([&] { ++views; });
+    view.addComponent<engine::ui::KeyShortcut>().key = "c";
+    auto& field = s.square("Field", {900, 100}, 50).addComponent<engine::ui::InputField>();
+    field.activateInputField();
+    tap("c");
+    EXPECT_EQ(views, 0);
+    tap("escape");
+    EXPECT_EQ(resumes, 3);
+    field.gameObject().setActive(false);
+    tap("c");
+    EXPECT_EQ(views, 1);
 }
 
 TEST(InputField, ScriptedTypingAppends) {

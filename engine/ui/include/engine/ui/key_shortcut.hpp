@@ -3,7 +3,8 @@
 // up releases and clicks it, so a held key is a held on-screen control and a tap of it a click.
 // Of all active shortcuts on one key, only the topmost in drawing order takes it (inside the
 // topmost modal dialog when one is open): the resume button over the pause button, a dialog's
-// answer over both.
+// answer over both. While an object has the keyboard focus, single-character keys (letters,
+// digits) are typing and work no shortcut.
 
 #include <string>
 
