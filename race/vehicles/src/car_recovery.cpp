@@ -6,6 +6,7 @@
 #include "engine/engine.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigidbody.hpp"
+#include "race/vehicles/car_engine.hpp"
 
 namespace {
 
@@ -107,6 +108,8 @@ void CarRecovery::putBack() {
         body->setVelocity({});
         body->setAngularVelocity({});
     }
+    // An AI car's next node may be one it passed on the way off.
+    if (auto* ai = getComponent<CarEngine>()) ai->aimAtNodeAhead();
     offRoadFor_ = overturnedFor_ = airborneFor_ = 0;
     anchor_ = transform().position();
     ++recoveries_;

@@ -143,12 +143,14 @@ TEST_F(Driving, ACarDroppedOffTheCircuitIsBackBeyondItsLastLineWithItsLapCount) 
     EXPECT_EQ(text("HUD/LapPanel/LapCounter"), lapShown);
 }
 
-TEST_F(Driving, AnAiCarOnItsRoofIsPutBackUprightWithoutDarkeningTheScreen) {
+TEST_F(Driving, AnAiCarOnItsRoofIsPutBackUprightAndDrivesOnWithoutDarkeningTheScreen) {
     load("bestTimeAttackNew");
     startRace();
     player().setActive(false);
     engine::GameObject& ai = object("AI_1");
-    runUntil(kStartTime + 8);
+    runUntil(kStartTime + 2);
+    // Far ahead of the node it drives to, across the half-way line, then on its roof.
+    carryAcross(ai, halfWay());
     const Vector3 p = ai.transform().position();
     drop(ai, p + Vector3{0, 1.5f, 0}, ai.transform().rotation() * engine::Quaternion::euler(0, 0, 180));
     auto& fade = *object("RecoveryFade/Fade").getComponent<engine::ui::Image>();
@@ -160,11 +162,17 @@ TEST_F(Driving, AnAiCarOnItsRoofIsPutBackUprightWithoutDarkeningTheScreen) {
     EXPECT_EQ(ai.getComponent<CarRecovery>()->recoveries(), 1);
     EXPECT_FALSE(darkened);
     EXPECT_GT(ai.transform().up().y, 0.95f);
-    size_t near = 0;
+    size_t near = halfWay();
     EXPECT_LT(offCentre(ai.transform().position(), near), track.roadWidth / 2);
-    // And it drives on.
-    for (int i = 0; i < 60 * 3; ++i) e().step(kFrame);
+    const size_t putBackAt = near;
+
+    // It drives on round the lap, not back to the node it had been driving to.
+    for (int i = 0; i < 60 * 4; ++i) e().step(kFrame);
     EXPECT_GT(speedOf(ai), 10);
+    offCentre(ai.transform().position(), near);
+    EXPECT_GT(track.step() * static_cast<float>(static_cast<long>(near) - static_cast<long>(putBackAt)), 40)
+        << "metres on from where it was put back";
+    EXPECT_EQ(ai.getComponent<CarRecovery>()->recoveries(), 1);
 }
 
 }  // namespace
