@@ -143,6 +143,17 @@ TEST_F(Driving, ACarDroppedOffTheCircuitIsBackBeyondItsLastLineWithItsLapCount) 
     EXPECT_EQ(text("HUD/LapPanel/LapCounter"), lapShown);
 }
 
+TEST_F(Driving, ACarStandingStillOnTheRoadIsLeftWhereItIs) {
+    raceAlone("timeChallenge");
+    axes(1, 0);
+    runUntil(kStartTime + 2);
+    axes(-1, 0);
+    runUntil(kStartTime + 10);
+    EXPECT_LT(speedOf(player()), 0.5f);
+    EXPECT_EQ(player().getComponent<CarRecovery>()->recoveries(), 0);
+    EXPECT_FALSE(object("RecoveryFade/Fade").activeInHierarchy());
+}
+
 TEST_F(Driving, AnAiCarOnItsRoofIsPutBackUprightAndDrivesOnWithoutDarkeningTheScreen) {
     load("bestTimeAttackNew");
     startRace();
