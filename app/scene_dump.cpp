@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/collider.hpp"
+#include "engine/physics/rigidbody.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/render/text_mesh.hpp"
 #include "engine/ui/text.hpp"
@@ -40,6 +41,10 @@ std::string dumpScene(const engine::Engine& engine) {
         o["active"] = obj.activeSelf();
         auto p = obj.transform().position();
         o["position"] = {p.x, p.y, p.z};
+        const auto q = obj.transform().rotation();
+        o["rotation"] = {q.x, q.y, q.z, q.w};
+        const auto f = obj.transform().forward();
+        o["forward"] = {f.x, f.y, f.z};
         nlohmann::ordered_json comps = nlohmann::ordered_json::array();
         for (auto& c : obj.components()) {
             nlohmann::ordered_json cj;
@@ -47,6 +52,10 @@ std::string dumpScene(const engine::Engine& engine) {
             if (auto* b = dynamic_cast<const engine::Behaviour*>(c.get())) cj["enabled"] = b->enabled();
             else if (auto* col = dynamic_cast<const engine::Collider*>(c.get())) cj["enabled"] = col->enabled();
             if (auto* t = dynamic_cast<const engine::ui::Text*>(c.get())) cj["text"] = t->text();
+            if (auto* body = dynamic_cast<const engine::Rigidbody*>(c.get())) {
+                const auto v = body->velocity();
+                cj["velocity"] = {v.x, v.y, v.z};
+            }
             if (auto* r = dynamic_cast<const engine::MeshRenderer*>(c.get())) cj["texture"] = textureOrigin(*r);
             if (auto* t = dynamic_cast<const engine::TextMesh*>(c.get())) {
                 cj["text"] = t->text;

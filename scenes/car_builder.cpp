@@ -25,6 +25,15 @@ engine::GameObject& child(engine::Engine& e, engine::GameObject& parent, const c
 }
 
 constexpr float kWheelRadius = 0.35f;
+// Handling. The full-throttle torque is fixed (2500 N·m a wheel, 7.1 kN at the tyre), so the
+// mass sets the pull: on all four wheels about 7 m/s² at the start, which leaves little to spare
+// at the top speed, so a car that scrapes a barrier loses speed it has to win back. The grip
+// leaves a driven tyre at full throttle most of its sideways grip (about 1.6 g).
+constexpr float kMass = 4000;            // kilograms
+constexpr float kSpring = 20 * kMass;    // N/m a wheel: about 12 cm of sag under the car's weight
+constexpr float kDamper = 2.5f * kMass;  // N·s/m a wheel
+constexpr float kGrip = 2.2f;
+constexpr float kAiLimitPerSpeed = 5.4f;  // scene speed limit (km/h) per m/s of velocity limit
 
 }  // namespace
 
@@ -35,7 +44,7 @@ CarParts buildCar(engine::Engine& e, const char* name, const char* tag, const Po
     root.transform().setPosition(pose.position);
     root.transform().setRotation(pose.rotation);
     auto& body = root.addComponent<engine::Rigidbody>();
-    body.setMass(1200);
+    body.setMass(kMass);
     body.setAngularDrag(0.5f);
     auto& shell = root.addComponent<engine::BoxCollider>();
     shell.setSize({1.8f, 0.7f, 4.2f});
@@ -69,10 +78,10 @@ CarParts buildCar(engine::Engine& e, const char* name, const char* tag, const Po
         auto& wheel = child(e, root, names[i], corners[i]).addComponent<engine::WheelCollider>();
         wheel.radius = kWheelRadius;
         wheel.suspensionDistance = 0.3f;
-        wheel.spring = 24000;
-        wheel.damper = 3000;
-        wheel.forwardFriction = 1.6f;
-        wheel.sidewaysFriction = 1.6f;
+        wheel.spring = kSpring;
+        wheel.damper = kDamper;
+        wheel.forwardFriction = kGrip;
+        wheel.sidewaysFriction = kGrip;
         car.wheels.push_back(&wheel);
         auto& tyre = child(e, root, tyreNames[i], corners[i]);
         tyre.addComponent<mappingWheelColliders>().wc = &wheel;
@@ -100,8 +109,12 @@ MovementControls& addPlayerControls(engine::Engine& e, CarParts& car) {
     controls.wc = car.wheels;
     controls.tires = car.tyres;
     controls.wcTorqueLength = 4;
+    // Lifting off: the drag of 0.1 (3 m/s² at the top speed) and a light coasting brake on all
+    // four wheels (0.7 m/s²).
     controls.wcDecelerationSpeedLength = 4;
-    controls.cOfMass = {0, 0.1f, 0};
+    controls.mDecelerationSpeed = 250;
+    controls.mSteer = 15;
+    controls.cOfMass = {0, -0.1f, 0};
     controls.mSpeed = 90;
     controls.mMagnitude = 30;
     controls.leftPointLight = light("LeftLight", -0.7f);
@@ -115,11 +128,13 @@ CarEngine& addAiDriver(CarParts& car, engine::Transform& path, float speedLimit)
     driver.path = &path;
     driver.tyres = car.tyres;
     driver.wheelCol = car.wheels;
-    driver.cOfMass = {0, 0.1f, 0};
+    driver.cOfMass = {0, -0.1f, 0};
     driver.mAISpeed = speedLimit;
-    driver.mAIMagnitude = 20;
-    driver.wheelColTorqueLength = 2;
-    driver.wcAIDecelerationSpeedLength = 2;
+    // The velocity limit is what holds an AI car back (the reading limit is far above it); it
+    // follows the scene's speed limit, so a slower driver is slower everywhere.
+    driver.mAIMagnitude = speedLimit / kAiLimitPerSpeed;
+    driver.wheelColTorqueLength = 4;
+    driver.wcAIDecelerationSpeedLength = 4;
     driver.setEnabled(false);
     return driver;
 }

@@ -26,8 +26,8 @@ using engine::Vector3;
 
 namespace {
 
-constexpr float kBarrierGap = 3.0f;  // from the road's edge to the barrier
-constexpr float kBarrierHeight = 1.2f;
+constexpr float kBarrierGap = 3.0f;     // from the road's edge to the barrier
+constexpr float kBarrierHeight = 2.0f;  // above a car's roof, so no car climbs over it
 constexpr float kBarrierThickness = 1.0f;
 constexpr int kBarrierSamples = 4;         // track points per barrier box
 constexpr float kPathNodeSpacing = 14.0f;  // metres between AI path nodes
@@ -84,10 +84,78 @@ std::shared_ptr<engine::Mesh> strip(const CircuitTrack& track, float inner, floa
     return mesh;
 }
 
+// The wall's look: white with a red band at the top, u along the wall, v up it.
+std::shared_ptr<engine::Texture> barrierFace() {
+    constexpr int kAlong = 8, kUp = 8;
+    auto t = std::make_shared<engine::Texture>(kAlong, kUp);
+    for (int y = 0; y < kUp; ++y)
+        for (int x = 0; x < kAlong; ++x) {
+            const bool band = y >= kUp - 2;
+            const bool joint = x == 0;
+            Color c = band ? Color{0.8f, 0.12f, 0.1f, 1} : Color{0.9f, 0.9f, 0.92f, 1};
+            if (joint) c = Color{c.r * 0.7f, c.g * 0.7f, c.b * 0.7f, 1};
+            t->setPixel(x, y, c);
+        }
+    t->filterMode = engine::FilterMode::Point;
+    t->apply();
+    return t;
+}
+
+// A wall following the track between lateral offsets `near` (the road side) and `far`, `height`
+// tall: the face towards the road, the top and the back, each with its own vertices and normals
+// so the edges stay sharp. The faces are wound so they are seen from outside the wall.
+std::shared_ptr<engine::Mesh> wall(const CircuitTrack& track, float near, float far, float height, float uRepeat) {
+    std::vector<Vector3> verts;
+    std::vector<Vector3> normals;
+    std::vector<Vector2> uv;
+    std::vector<int> tris;
+    const size_t n = track.size();
+    const float step = track.step();
+    const Vector3 up{0, height, 0};
+    // Each face: two rows of points round the loop, lower edge `from`, upper edge `to`.
+    auto face = [&](float fromOffset, float fromHeight, float toOffset, float toHeight, float outward, bool isTop) {
+        const int base = static_cast<int>(verts.size());
+        for (size_t i = 0; i <= n; ++i) {
+            const size_t k = i % n;
+            const Vector3 side = track.left[k] * outward;
+            const Vector3 normal = isTop ? Vector3::up() : side;
+            verts.push_back(track.centre[k] + track.left[k] * fromOffset + up * fromHeight);
+            verts.push_back(track.centre[k] + track.left[k] * toOffset + up * toHeight);
+            normals.push_back(normal);
+            normals.push_back(normal);
+            const float u = static_cast<float>(i) * step / uRepeat;
+            uv.push_back({u, isTop ? 0.8f : 0});
+            uv.push_back({u, isTop ? 0.9f : 1});
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const int a = base + static_cast<int>(2 * i), b = a + 1, c = a + 2, d = a + 3;
+            const Vector3 facing = isTop ? Vector3::up() : track.left[i] * outward;
+            const Vector3 winding = Vector3::cross(verts[static_cast<size_t>(c)] - verts[static_cast<size_t>(a)],
+                                                   verts[static_cast<size_t>(b)] - verts[static_cast<size_t>(a)]);
+            if (Vector3::dot(winding, facing) > 0) tris.insert(tris.end(), {a, c, b, b, c, d});
+            else tris.insert(tris.end(), {a, b, c, b, d, c});
+        }
+    };
+    const float towardsRoad = near < far ? -1.0f : 1.0f;  // along `left`
+    face(near, 0, near, 1, towardsRoad, false);
+    face(near, 1, far, 1, 1, true);
+    face(far, 0, far, 1, -towardsRoad, false);
+    auto mesh = std::make_shared<engine::Mesh>();
+    mesh->setVertices(std::move(verts));
+    [[maybe_unused]] const bool inRange = mesh->setTriangles(std::move(tris));
+    assert(inRange && "the wall's triangles index its own vertices");
+    mesh->setNormals(std::move(normals));
+    mesh->setUV(std::move(uv));
+    return mesh;
+}
+
+// Solid walls along both edges: boxes along the track for the colliders (each a little longer
+// than its stretch, so neighbours overlap and leave no gap at a bend), one mesh per side to see.
 void buildBarriers(engine::Engine& e, engine::GameObject& root, const CircuitTrack& track) {
     auto& barriers = e.createObject("Barriers", &root);
     const size_t n = track.size();
     const float offset = track.roadWidth * 0.5f + kBarrierGap + kBarrierThickness * 0.5f;
+    auto material = makeMaterial("barrier", Color::white(), barrierFace());
     for (float side : {1.0f, -1.0f}) {
         for (size_t i = 0; i < n; i += kBarrierSamples) {
             size_t j = track.ahead(i, kBarrierSamples);
@@ -100,12 +168,10 @@ void buildBarriers(engine::Engine& e, engine::GameObject& root, const CircuitTra
             box.addComponent<engine::BoxCollider>().setSize(
                 {kBarrierThickness, kBarrierHeight, along.magnitude() + 0.6f});
         }
-        // One mesh per side for the look: a low wall along the collider line.
-        float innerEdge = (offset - kBarrierThickness * 0.5f) * side,
-              outerEdge = (offset + kBarrierThickness * 0.5f) * side;
-        auto& top = e.createObject(side > 0 ? "Barrier Top Left" : "Barrier Top Right", &barriers);
-        show(top, strip(track, innerEdge, outerEdge, kBarrierHeight, 4),
-             makeMaterial("barrier", {0.85f, 0.85f, 0.88f, 1}));
+        const float nearEdge = (offset - kBarrierThickness * 0.5f) * side,
+                    farEdge = (offset + kBarrierThickness * 0.5f) * side;
+        auto& look = e.createObject(side > 0 ? "Barrier Wall Left" : "Barrier Wall Right", &barriers);
+        show(look, wall(track, nearEdge, farEdge, kBarrierHeight, 4), material);
     }
 }
 
@@ -203,6 +269,7 @@ CircuitObjects buildCircuit(engine::Engine& e, const CircuitTrack& track, const 
     collision->vertices = roadMesh->vertices();
     collision->triangles = roadMesh->triangles();
     road.addComponent<engine::MeshCollider>().setMesh(collision);
+    out.road = &road;
 
     // Kerbs on the inside and outside of each corner.
     std::vector<bool> inCorner(track.size(), false);

@@ -22,6 +22,7 @@
 #include "race/vehicles/ai_car_control_manager.hpp"
 #include "race/vehicles/car_control_manager.hpp"
 #include "race/vehicles/reverse.hpp"
+#include "scenes/recovery_builder.hpp"
 #include "scenes/scenes.hpp"
 #include "scenes/ui_builder.hpp"
 
@@ -347,6 +348,7 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     countdown.LapTimer = &lapTimer;
     countdown.CarControls = {&playerStart, &aiStart};
     countdown.musicBackground = &music;
+    addRecovery(e, race);
     return race;
 }
 

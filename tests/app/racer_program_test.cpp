@@ -431,10 +431,14 @@ TEST(RacerAutopilot, EachModeRacesFromCountdownToResults) {
                 << c.mode << lap;
             EXPECT_EQ(race.lastText(row + "/Seconds"), race.textBefore("HUD/LapTimer/Clock/Seconds", event))
                 << c.mode << lap;
+            // The clock rounds the reading; the result prints it with seven significant digits, so
+            // a reading just under a half (1.4999999) shows as 1.5 there and as 1 on the clock.
             float tenths = std::stof(race.lastText(row + "/Millis"));
-            EXPECT_EQ(std::to_string(static_cast<long>(std::lround(tenths))),
-                      race.textBefore("HUD/LapTimer/Clock/Millis", event))
-                << c.mode << lap;
+            const std::string clock = race.textBefore("HUD/LapTimer/Clock/Millis", event);
+            const bool atAHalf = tenths - std::floor(tenths) == 0.5f;
+            const long rounded = std::lround(tenths);
+            EXPECT_TRUE(clock == std::to_string(rounded) || (atAHalf && clock == std::to_string(rounded - 1)))
+                << c.mode << lap << ": result " << tenths << ", clock " << clock;
         }
         if (c.laps == 1) {
             // Every AI car has a finishing time: its own, or one made up when the player finished first.

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/engine.hpp"
+#include "engine/physics/rigidbody.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/render/text_mesh.hpp"
 #include "scene_dump.hpp"
@@ -69,6 +71,28 @@ TEST(SceneDump, TextMeshesShowTheirTextColourSizeAndAnchor) {
     EXPECT_EQ(c["characterSize"], 0.5);
     EXPECT_EQ(c["anchor"], "MiddleCenter");
     EXPECT_EQ(c["enabled"], true);
+}
+
+TEST(SceneDump, ObjectsShowTheirWorldRotationAndBodiesTheirVelocity) {
+    engine::Engine e;
+    auto& parent = e.createObject("Parent");
+    parent.transform().setRotation(engine::Quaternion::euler(0, 90, 0));
+    auto& car = e.createObject("Car", &parent);
+    car.transform().setLocalRotation(engine::Quaternion::euler(0, 90, 0));
+    car.addComponent<engine::Rigidbody>().setVelocity({1, 2, 3});
+
+    const auto dump = nlohmann::json::parse(dumpScene(e));
+    for (const auto& o : dump["objects"]) {
+        if (o["path"] != "Parent/Car") continue;
+        // Half a turn about the vertical in all: facing back along z.
+        ASSERT_EQ(o["rotation"].size(), 4u);
+        EXPECT_NEAR(std::abs(o["rotation"][1].get<double>()), 1.0, 1e-5);
+        EXPECT_NEAR(o["forward"][0].get<double>(), 0.0, 1e-5);
+        EXPECT_NEAR(o["forward"][2].get<double>(), -1.0, 1e-5);
+        EXPECT_EQ(component(dump, "Parent/Car", "Rigidbody")["velocity"], nlohmann::json::parse("[1.0, 2.0, 3.0]"));
+        return;
+    }
+    ADD_FAILURE() << "no Parent/Car in the dump";
 }
 
 }  // namespace

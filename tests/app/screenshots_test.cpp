@@ -59,7 +59,7 @@ TEST(Screenshots, EveryScreenShowsAPicture) {
         {"race", "--scene timeChallenge --seconds 6"},
         // From the grid of the long circuit: the 728x90 banner on the right, the 300x250 further on.
         {"race-billboards", "--scene bestTimeAttackNew --seconds 2"},
-        {"results", "--autopilot --mode bestTimeAttack --fps 15 --seconds 46"},
+        {"results", "--autopilot --mode bestTimeAttack --fps 15 --seconds 43"},
     };
     for (const Shot& s : shots) {
         const auto file = dir / (std::string(s.name) + ".png");

@@ -7,8 +7,9 @@ namespace engine::platform {
 
 namespace {
 
-constexpr float kDeadZone = 0.15f;
-constexpr float kFullTilt = 0.95f;
+// A stick or trigger past this share of its travel is full on. The controllers, like the keys and
+// the on-screen buttons, give the game only -1, 0 and 1: the car controllers act on exactly those.
+constexpr float kDeadZone = 0.25f;
 
 struct NamedKey {
     SDL_Keycode key;
@@ -70,8 +71,7 @@ std::string_view InputDevices::keyName(SDL_Keycode key) {
 float InputDevices::stickValue(Sint16 raw) {
     const float v = std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f);
     if (std::fabs(v) < kDeadZone) return 0;
-    if (std::fabs(v) > kFullTilt) return v > 0 ? 1.0f : -1.0f;
-    return v;
+    return v > 0 ? 1.0f : -1.0f;
 }
 
 void InputDevices::setKey(SDL_Keycode key, bool down) {

@@ -104,7 +104,10 @@ void CarController::drive(float torquePerUnitAxis, bool logSteering) {
             setLights(kLightOff);
         }
     } else {
+        // Over a limit the step drives nothing: the frame's full-throttle torque would otherwise
+        // carry on past the limit.
         currentSpeed = mSpeed;
+        for (int i = 0; i < wcTorqueLength; ++i) wc[i]->motorTorque = 0;
     }
 
     wc[0]->steerAngle = horizontal() * mSteer;

@@ -82,3 +82,16 @@ void CarEngine::onTriggerEnter(engine::Collider& other) {
         mAISpeed += kSpeedLimitStep;
     }
 }
+
+void CarEngine::aimAtNodeAhead() {
+    float nearest = 0;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const engine::Vector3 local = transform().inverseTransformPoint(nodes[i]->position());
+        if (local.z <= kNodeReach) continue;
+        const float distance = local.magnitude();
+        if (nearest == 0 || distance < nearest) {
+            nearest = distance;
+            currentNode = static_cast<int>(i);
+        }
+    }
+}

@@ -18,6 +18,7 @@ struct Pose {
 struct CircuitObjects {
     engine::GameObject* root = nullptr;
     engine::GameObject* path = nullptr;           // AI path nodes, in driving order
+    engine::GameObject* road = nullptr;           // the road's surface and collider
     std::vector<Pose> grid;                       // start slots behind the line, pole first
     std::vector<engine::GameObject*> billboards;  // the ad slots, in the circuit file's order
     std::vector<engine::GameObject*> placements;  // the native placements' objects (Pimp, Pmp), in file order

@@ -75,14 +75,17 @@ TEST(InputDevices, KeyNames) {
     EXPECT_EQ(engine::platform::InputDevices::keyName(SDLK_CAPSLOCK), "");
 }
 
-TEST(InputDevices, SticksHaveADeadZoneAndAFullTiltBand) {
+TEST(InputDevices, SticksGiveNothingInTheDeadZoneAndFullTiltPastIt) {
     using engine::platform::InputDevices;
     EXPECT_EQ(InputDevices::stickValue(0), 0);
     EXPECT_EQ(InputDevices::stickValue(4000), 0);
+    EXPECT_EQ(InputDevices::stickValue(-7500), 0);
     EXPECT_EQ(InputDevices::stickValue(32767), 1);
     EXPECT_EQ(InputDevices::stickValue(-32768), -1);
     EXPECT_EQ(InputDevices::stickValue(-31500), -1);
-    EXPECT_NEAR(InputDevices::stickValue(16384), 0.5f, 0.001f);
+    EXPECT_EQ(InputDevices::stickValue(9000), 1);
+    EXPECT_EQ(InputDevices::stickValue(16384), 1);
+    EXPECT_EQ(InputDevices::stickValue(-16384), -1);
 }
 
 }  // namespace

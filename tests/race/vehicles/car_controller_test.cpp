@@ -121,7 +121,7 @@ const BranchCase kBranches[] = {
     {"FullRight", Controller::Main, Half::Step, 1, 1, 5, false, false, false,
      {1800, 1800, U, U}, {U, U, U, U}, 0.04f, 0, U, 25, true, 10000, 1800, {}},
     {"OverTheVelocityLimit", Controller::Main, Half::Step, 1, 0, 60, false, false, false,
-     {U, U, U, U}, {U, U, U, U}, 20, 20, U, 0, false, 10000, 1800, {}},
+     {0, 0, U, U}, {U, U, U, U}, 20, 20, U, 0, false, 10000, 1800, {}},
     {"ReverseDrive", Controller::Main, Half::Step, 1, 0, 5, false, false, true,
      {-500, -500, U, U}, {U, U, U, U}, 20, 20, U, 0, false, 10000, 1800,
      {"wc[0].steerAngle: 0", "wc[1].steerAngle: 0"}},
@@ -180,7 +180,8 @@ TEST(CarController, SpeedLimitCapsTheReading) {
     car.preset();
     car.physicsStep();
     EXPECT_EQ(car.controls.currentSpeed, 0);
-    EXPECT_EQ(car.motor(), (Four{U, U, U, U}));
+    // Over the limit the driven wheels are left without drive.
+    EXPECT_EQ(car.motor(), (Four{0, 0, U, U}));
 }
 
 TEST(CarController, EngineSoundPitchFollowsTheReading) {

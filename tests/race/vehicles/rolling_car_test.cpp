@@ -235,8 +235,8 @@ TEST_P(RollingLimits, DriveOnlyUnderBothLimits) {
     for (auto* w : c.car.wheels) w->motorTorque = 7;
     c.physicsStepOnly();
 
-    const float untouched = d.driver == Driver::Ai ? 0.0f : 7.0f;  // the AI driver lets go, the player's keeps
-    EXPECT_EQ(c.motorTorqueFrontLeft(), l.driven ? c.driveTorque() : untouched);
+    // Over a limit both drivers let go of the drive.
+    EXPECT_EQ(c.motorTorqueFrontLeft(), l.driven ? c.driveTorque() : 0.0f);
     const bool capped = l.readingCapped && d.driver != Driver::Ai;  // the AI's reading is never capped
     EXPECT_EQ(c.reading(), capped ? speedLimit : reading);
 }

@@ -30,7 +30,7 @@ public:
 
     // The engine's name of a key; empty for keys the game does not name.
     static std::string_view keyName(SDL_Keycode key);
-    // A stick or trigger reading as an axis value: 0 in the dead zone, ±1 near full tilt.
+    // A stick or trigger reading as an axis value: 0 in the dead zone, else -1 or 1.
     static float stickValue(Sint16 raw);
     // -1, 0 or 1 from two opposing keys.
     static float keyAxis(bool negative, bool positive) { return (positive ? 1.0f : 0.0f) - (negative ? 1.0f : 0.0f); }

@@ -37,6 +37,10 @@ public:
     void fixedUpdate() override;
     void onTriggerEnter(engine::Collider& other) override;
 
+    // Drives on to the nearest node ahead of the car from now on: for a car that was moved (put
+    // back on the road), whose node may lie behind it.
+    void aimAtNodeAhead();
+
 private:
     void steer();
     void drive();

@@ -1,0 +1,189 @@
+// The race scenes driven as a player drives them, frame by frame: the speed limit at full
+// throttle, the barriers against a car that never steers, and cars that left the race put back
+// on the road.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/physics/box_collider.hpp"
+#include "engine/ui/image.hpp"
+#include "race/rules/lap_complete.hpp"
+#include "race/vehicles/car_recovery.hpp"
+#include "race/vehicles/movement_controls.hpp"
+#include "racetest/keyboard_driver.hpp"
+#include "racetest/race_scene_driver.hpp"
+
+namespace {
+
+using engine::Vector3;
+using racetest::kFrame;
+using racetest::kStartTime;
+
+class Driving : public racetest::RaceSceneTest {
+protected:
+    engine::GameObject& player() { return object("PlayerCar"); }
+    float speedOf(engine::GameObject& car) { return car.getComponent<engine::Rigidbody>()->velocity().magnitude(); }
+    void axes(float vertical, float horizontal) {
+        e().input().setAxis(engine::InputSource::Script, "Vertical", vertical);
+        e().input().setAxis(engine::InputSource::Script, "Horizontal", horizontal);
+    }
+    // The player alone on the circuit, from the start.
+    void raceAlone(const std::string& scene) {
+        load(scene);
+        startRace();
+        for (const char* name : {"AI_1", "AI_2", "AI_3"})
+            if (engine::GameObject* car = e().find(name)) car->setActive(false);
+    }
+    // Metres from the centre line, sideways, at the track point nearest to `p`.
+    float offCentre(Vector3 p, size_t& near) {
+        near = racetest::nearestPoint(track, p, near);
+        return std::abs(Vector3::dot(p - track.centre[near], track.left[near]));
+    }
+    // Puts `car` at `p`, at rest, facing `facing`.
+    void drop(engine::GameObject& car, Vector3 p, engine::Quaternion facing) {
+        car.transform().setPosition(p);
+        car.transform().setRotation(facing);
+        auto* body = car.getComponent<engine::Rigidbody>();
+        body->setVelocity({});
+        body->setAngularVelocity({});
+    }
+};
+
+// ---- the speed limit
+
+TEST_F(Driving, FullThrottleOnTheStraightSettlesAtTheVelocityLimit) {
+    raceAlone("bestTimeAttackNew");
+    const float limit = player().getComponent<MovementControls>()->mMagnitude;
+    axes(1, 0);
+    runUntil(kStartTime + 6.5);
+    float lowest = 1e9f, highest = 0;
+    for (int i = 0; i < 60; ++i) {
+        e().step(kFrame);
+        lowest = std::min(lowest, speedOf(player()));
+        highest = std::max(highest, speedOf(player()));
+    }
+    EXPECT_NEAR(lowest, limit, 1) << "metres per second";
+    EXPECT_NEAR(highest, limit, 1) << "metres per second";
+    size_t near = 0;
+    EXPECT_LT(offCentre(player().transform().position(), near), track.roadWidth / 2) << "on the road, off the barriers";
+}
+
+// ---- the barriers
+
+class Barriers : public Driving, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(Barriers, HoldACarThatNeverSteersForThreeLaps) {
+    raceAlone(GetParam());
+    // The barriers' faces towards the road, from the first barrier box.
+    engine::GameObject& box = object("Circuit/Barriers/Barrier 0");
+    size_t near = 0;
+    const float face =
+        offCentre(box.transform().position(), near) - box.getComponent<engine::BoxCollider>()->size().x / 2;
+
+    racetest::LapWatch laps{&track};
+    float widest = 0, highest = 0;
+    near = 0;
+    axes(1, 0);
+    // Four crossings of the line: the start and three laps.
+    for (int frame = 0; frame < 60 * 240 && laps.crossings < 4; ++frame) {
+        e().step(kFrame);
+        const Vector3 p = player().transform().position();
+        laps.watch(p, e().time().time);
+        widest = std::max(widest, offCentre(p, near));
+        highest = std::max(highest, p.y);
+    }
+    EXPECT_EQ(laps.crossings, 4);
+    EXPECT_LT(widest, face) << "metres from the centre line";
+    EXPECT_LT(highest, 1.5f) << "metres up";
+    EXPECT_EQ(player().getComponent<CarRecovery>()->recoveries(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Circuits, Barriers, ::testing::Values("timeChallenge", "bestTimeAttackNew"));
+
+// ---- getting back on the road
+
+TEST_F(Driving, ACarDroppedOffTheCircuitIsBackBeyondItsLastLineWithItsLapCount) {
+    raceAlone("timeChallenge");
+    carryAcross(player(), halfWay());
+    carryAcross(player(), 0);
+    ASSERT_EQ(LapComplete::lapdone_Human, 2);
+    const std::string lapShown = text("HUD/LapPanel/LapCounter");
+
+    // On the grass beyond the barrier, a little way round the lap, at rest.
+    const size_t at = track.pointsFor(40);
+    const Vector3 outside = track.centre[at] + track.left[at] * (track.roadWidth * 0.5f + 12) + Vector3{0, 0.6f, 0};
+    drop(player(), outside, engine::Quaternion::lookRotation(track.forward[at]));
+    auto& fade = *object("RecoveryFade/Fade").getComponent<engine::ui::Image>();
+    float darkest = 0;
+    for (int i = 0; i < 60 * 5; ++i) {
+        e().step(kFrame);
+        if (fade.gameObject().activeInHierarchy()) darkest = std::max(darkest, fade.color.a);
+    }
+
+    EXPECT_EQ(player().getComponent<CarRecovery>()->recoveries(), 1);
+    EXPECT_FLOAT_EQ(darkest, 1);
+    EXPECT_FALSE(fade.gameObject().activeInHierarchy());
+    // On the road just past the finish line (and clear of it), facing the way of the race, still.
+    const Vector3 p = player().transform().position();
+    const float past = Vector3::dot(p - track.centre[0], track.forward[0]);
+    EXPECT_GT(past, 3.1f);
+    EXPECT_LT(past, 12);
+    EXPECT_LT(std::abs(Vector3::dot(p - track.centre[0], track.left[0])), 1);
+    EXPECT_GT(Vector3::dot(player().transform().forward(), track.forward[0]), 0.99f);
+    EXPECT_LT(speedOf(player()), 0.5f);
+    EXPECT_EQ(LapComplete::lapdone_Human, 2);
+
+    // Driving on from there counts no lap.
+    axes(1, 0);
+    for (int i = 0; i < 60 * 3; ++i) e().step(kFrame);
+    EXPECT_EQ(LapComplete::lapdone_Human, 2);
+    EXPECT_EQ(text("HUD/LapPanel/LapCounter"), lapShown);
+}
+
+TEST_F(Driving, ACarStandingStillOnTheRoadIsLeftWhereItIs) {
+    raceAlone("timeChallenge");
+    axes(1, 0);
+    runUntil(kStartTime + 2);
+    axes(-1, 0);
+    runUntil(kStartTime + 10);
+    EXPECT_LT(speedOf(player()), 0.5f);
+    EXPECT_EQ(player().getComponent<CarRecovery>()->recoveries(), 0);
+    EXPECT_FALSE(object("RecoveryFade/Fade").activeInHierarchy());
+}
+
+TEST_F(Driving, AnAiCarOnItsRoofIsPutBackUprightAndDrivesOnWithoutDarkeningTheScreen) {
+    load("bestTimeAttackNew");
+    startRace();
+    player().setActive(false);
+    engine::GameObject& ai = object("AI_1");
+    runUntil(kStartTime + 2);
+    // Far ahead of the node it drives to, across the half-way line, then on its roof.
+    carryAcross(ai, halfWay());
+    const Vector3 p = ai.transform().position();
+    drop(ai, p + Vector3{0, 1.5f, 0}, ai.transform().rotation() * engine::Quaternion::euler(0, 0, 180));
+    auto& fade = *object("RecoveryFade/Fade").getComponent<engine::ui::Image>();
+    bool darkened = false;
+    for (int i = 0; i < 60 * 3; ++i) {
+        e().step(kFrame);
+        darkened = darkened || fade.gameObject().activeInHierarchy();
+    }
+    EXPECT_EQ(ai.getComponent<CarRecovery>()->recoveries(), 1);
+    EXPECT_FALSE(darkened);
+    EXPECT_GT(ai.transform().up().y, 0.95f);
+    size_t near = halfWay();
+    EXPECT_LT(offCentre(ai.transform().position(), near), track.roadWidth / 2);
+    const size_t putBackAt = near;
+
+    // It drives on round the lap, not back to the node it had been driving to.
+    for (int i = 0; i < 60 * 4; ++i) e().step(kFrame);
+    EXPECT_GT(speedOf(ai), 10);
+    offCentre(ai.transform().position(), near);
+    EXPECT_GT(track.step() * static_cast<float>(static_cast<long>(near) - static_cast<long>(putBackAt)), 40)
+        << "metres on from where it was put back";
+    EXPECT_EQ(ai.getComponent<CarRecovery>()->recoveries(), 1);
+}
+
+}  // namespace
