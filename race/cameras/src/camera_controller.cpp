@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/engine.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/render/camera.hpp"
 
@@ -13,6 +14,17 @@ namespace {
 constexpr float kReverseSpeed = -10.5f;
 
 float clamp01(float t) { return std::clamp(t, 0.0f, 1.0f); }
+
+// The view is kept clear of anything solid this far round the line from the car to the camera:
+// rays to the camera's spot and to four points about it (metres to the side, metres up and down).
+constexpr float kClearSide = 0.4f;
+constexpr float kClearUp = 0.3f;
+// How far short of a hit the camera stops (more than its near clip plane), and how near the car
+// it may come; drawn in nearer than kLiftBelow, it rises to look over the car's roof.
+constexpr float kHitMargin = 0.5f;
+constexpr float kNearest = 1.2f;
+constexpr float kLiftBelow = 3.5f;
+constexpr float kLiftRate = 0.5f;  // metres up per metre drawn in below kLiftBelow
 
 }  // namespace
 
@@ -33,8 +45,9 @@ void cameraController::lateUpdate() {
     const float dt = engine().time().deltaTime;
     const float wantedAngle = rotationVector.y;
     const float wantedHeight = car->position().y + height;
-    const float currentAngle = transform().eulerAngles().y;
-    const float currentHeight = transform().position().y;
+    const bool resume = drawnIn_ && transform().position() == placed_;
+    const float currentAngle = resume ? unclippedHeading_ : transform().eulerAngles().y;
+    const float currentHeight = resume ? unclippedHeight_ : transform().position().y;
 
     const float angle =
         currentAngle + engine::mathf::deltaAngle(currentAngle, wantedAngle) * clamp01(rotationDamping * dt);
@@ -45,4 +58,39 @@ void cameraController::lateUpdate() {
     position.y = h;
     transform().setPosition(position);
     transform().lookAt(car->position(), engine::Vector3::up());
+
+    const engine::Vector3 clear = clearSpot(car->position(), position);
+    drawnIn_ = !(clear == position);
+    if (!drawnIn_) return;
+    unclippedHeading_ = transform().eulerAngles().y;
+    unclippedHeight_ = position.y;
+    transform().setPosition(clear);
+    transform().lookAt(car->position(), engine::Vector3::up());
+    placed_ = transform().position();
+}
+
+engine::Vector3 cameraController::clearSpot(engine::Vector3 target, engine::Vector3 wanted) const {
+    const engine::Vector3 line = wanted - target;
+    const float length = line.magnitude();
+    if (!(length > kNearest)) return wanted;
+    const engine::Vector3 back = line * (1.0f / length);
+    engine::Vector3 side = engine::Vector3::cross(engine::Vector3::up(), back);
+    side = side.magnitude() > 1e-4f ? side.normalized() : engine::Vector3::right();
+    const engine::Vector3 up = engine::Vector3::cross(back, side).normalized();
+    const engine::Vector3 offsets[] = {engine::Vector3::zero(), side * kClearSide, side * -kClearSide, up * kClearUp,
+                                       up * -kClearUp};
+    // The share of the line that is clear, over every ray.
+    float clear = 1;
+    for (const engine::Vector3& offset : offsets) {
+        const engine::Vector3 ray = line + offset;
+        const float reach = ray.magnitude();
+        engine::RaycastHit hit;
+        if (engine::raycast(engine(), target, ray * (1.0f / reach), reach, hit))
+            clear = std::min(clear, (hit.distance - kHitMargin) / reach);
+    }
+    if (clear >= 1) return wanted;
+    const float distanceOut = std::max(kNearest, clear * length);
+    engine::Vector3 spot = target + back * distanceOut;
+    if (distanceOut < kLiftBelow) spot.y += (kLiftBelow - distanceOut) * kLiftRate;
+    return spot;
 }
