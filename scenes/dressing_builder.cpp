@@ -200,7 +200,7 @@ std::shared_ptr<engine::Mesh> tyreStacks(const Swatches& s) {
 // facing both ways and five start lights facing the cars coming (-z).
 std::shared_ptr<engine::Mesh> gantry(const Swatches& s, const Palette& p, float halfSpan) {
     FacetBuilder b;
-    constexpr float kBeamY = 6.8f, kBeamHeight = 1.4f, kBeamDepth = 0.7f;
+    constexpr float kBeamY = 5.6f, kBeamHeight = 1.4f, kBeamDepth = 0.7f;
     for (float x : {-halfSpan, halfSpan}) {
         b.box({x, kBeamY * 0.5f + 0.4f, 0}, {0.7f, kBeamY + kBeamHeight * 0.5f + 0.8f, 0.7f}, s.accent);
         b.box({x, 0.2f, 0}, {1.2f, 0.4f, 1.2f}, s.concrete);
@@ -259,7 +259,6 @@ std::shared_ptr<engine::Mesh> pitBuilding(const Swatches& s, float length) {
     b.box({0, 4.3f, -0.03f}, {length - 1.0f, 1.1f, 0.1f}, s.glass);
     b.box({0, 5.8f, -0.06f}, {length + 0.2f, 0.9f, 0.14f}, s.band);
     b.box({0, kHeight + 0.15f, kDepth * 0.5f - 0.8f}, {length + 1.0f, 0.3f, kDepth + 2.6f}, s.roof);
-    b.box({0, 0.5f, -3.0f}, {length, 1.0f, 0.4f}, s.concrete);
     return b.build("Pits");
 }
 
