@@ -19,12 +19,19 @@ float clamp01(float t) { return std::clamp(t, 0.0f, 1.0f); }
 // rays to the camera's spot and to four points about it (metres to the side, metres up and down).
 constexpr float kClearSide = 0.4f;
 constexpr float kClearUp = 0.3f;
-// How far short of a hit the camera stops (more than its near clip plane), and how near the car
-// it may come; drawn in nearer than kLiftBelow, it rises to look over the car's roof.
+// How far short of a hit the camera stops (more than its near clip plane). Blocked, it looks for a
+// clear view from kRaise metres higher first (over a car close behind), and only then draws in
+// along the line, no nearer the car than kNearest; drawn in nearer than kLiftBelow, it rises to
+// look over the car's roof.
 constexpr float kHitMargin = 0.5f;
+constexpr float kRaise = 2.5f;
 constexpr float kNearest = 1.2f;
 constexpr float kLiftBelow = 3.5f;
 constexpr float kLiftRate = 0.5f;  // metres up per metre drawn in below kLiftBelow
+// Once clear again the camera eases back out at this rate (share of the way per second), where a
+// new obstacle draws it in at once.
+constexpr float kEaseOut = 6;
+constexpr float kSettled = 0.01f;  // metres: nearer its own spot than this, the camera is there
 
 }  // namespace
 
@@ -59,27 +66,31 @@ void cameraController::lateUpdate() {
     transform().setPosition(position);
     transform().lookAt(car->position(), engine::Vector3::up());
 
-    const engine::Vector3 clear = clearSpot(car->position(), position);
-    drawnIn_ = !(clear == position);
+    // Away from its own spot by as much as the view needs; back towards it gently.
+    const engine::Vector3 target = car->position();
+    const engine::Vector3 needed = clearSpot(target, position) - position;
+    if (drawnIn_ && needed.magnitude() < drawnBy_.magnitude())
+        drawnBy_ = needed + (drawnBy_ - needed) * (1 - clamp01(kEaseOut * dt));
+    else drawnBy_ = needed;
+    drawnIn_ = drawnBy_.magnitude() > kSettled;
     if (!drawnIn_) return;
     unclippedHeading_ = transform().eulerAngles().y;
     unclippedHeight_ = position.y;
-    transform().setPosition(clear);
-    transform().lookAt(car->position(), engine::Vector3::up());
+    transform().setPosition(position + drawnBy_);
+    transform().lookAt(target, engine::Vector3::up());
     placed_ = transform().position();
 }
 
-engine::Vector3 cameraController::clearSpot(engine::Vector3 target, engine::Vector3 wanted) const {
-    const engine::Vector3 line = wanted - target;
+float cameraController::clearShare(engine::Vector3 target, engine::Vector3 spot) const {
+    const engine::Vector3 line = spot - target;
     const float length = line.magnitude();
-    if (!(length > kNearest)) return wanted;
+    if (!(length > kNearest)) return 1;
     const engine::Vector3 back = line * (1.0f / length);
     engine::Vector3 side = engine::Vector3::cross(engine::Vector3::up(), back);
     side = side.magnitude() > 1e-4f ? side.normalized() : engine::Vector3::right();
     const engine::Vector3 up = engine::Vector3::cross(back, side).normalized();
     const engine::Vector3 offsets[] = {engine::Vector3::zero(), side * kClearSide, side * -kClearSide, up * kClearUp,
                                        up * -kClearUp};
-    // The share of the line that is clear, over every ray.
     float clear = 1;
     for (const engine::Vector3& offset : offsets) {
         const engine::Vector3 ray = line + offset;
@@ -88,9 +99,20 @@ engine::Vector3 cameraController::clearSpot(engine::Vector3 target, engine::Vect
         if (engine::raycast(engine(), target, ray * (1.0f / reach), reach, hit))
             clear = std::min(clear, (hit.distance - kHitMargin) / reach);
     }
-    if (clear >= 1) return wanted;
-    const float distanceOut = std::max(kNearest, clear * length);
-    engine::Vector3 spot = target + back * distanceOut;
+    return clear;
+}
+
+engine::Vector3 cameraController::clearSpot(engine::Vector3 target, engine::Vector3 wanted) const {
+    const float share = clearShare(target, wanted);
+    if (share >= 1) return wanted;
+    const engine::Vector3 raised = wanted + engine::Vector3{0, kRaise, 0};
+    const float raisedShare = clearShare(target, raised);
+    if (raisedShare >= 1) return raised;
+    // Drawn in along whichever line leaves the camera farther out.
+    const float out = share * (wanted - target).magnitude(), raisedOut = raisedShare * (raised - target).magnitude();
+    const engine::Vector3 line = (raisedOut > out ? raised : wanted) - target;
+    const float distanceOut = std::max(kNearest, std::max(out, raisedOut));
+    engine::Vector3 spot = target + line.normalized() * distanceOut;
     if (distanceOut < kLiftBelow) spot.y += (kLiftBelow - distanceOut) * kLiftRate;
     return spot;
 }

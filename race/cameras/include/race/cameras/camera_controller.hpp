@@ -4,9 +4,9 @@
 // camera's field of view with speed. Does nothing while `car` is unset.
 //
 // Last of all it keeps the view clear: where a solid collider (another car, a wall) lies between
-// the car and the camera's spot, the camera is drawn in along that line to just short of it. The
-// swing and the height go on from the spot the camera would have had, so the drawing-in changes
-// where the view is seen from and nothing else.
+// the car and the camera's spot, the camera rises over it or draws in in front of it, and eases
+// back once the view is clear. The swing and the height go on from the spot the camera would have
+// had, so this changes where the view is seen from and nothing else.
 
 #include "engine/game_object.hpp"
 
@@ -28,7 +28,11 @@ public:
     void lateUpdate() override;
 
 private:
-    // The spot nearest the car's spot `wanted` with a clear view of the car.
+    // The share (up to 1) of the way from `target` to `spot` that is clear of solid colliders, short
+    // of them by a margin, round the line as wide as the camera needs.
+    float clearShare(engine::Vector3 target, engine::Vector3 spot) const;
+    // The camera's spot `wanted` when it sees `target` clear; else a higher one that does, or the
+    // clear part of the line to one of them.
     engine::Vector3 clearSpot(engine::Vector3 target, engine::Vector3 wanted) const;
 
     // Wanted camera angles; only y (the heading, degrees) is used.
@@ -39,4 +43,5 @@ private:
     float unclippedHeading_ = 0;
     float unclippedHeight_ = 0;
     engine::Vector3 placed_{};
+    engine::Vector3 drawnBy_{};  // from the camera's own spot to where it was put
 };
