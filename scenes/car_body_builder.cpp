@@ -126,7 +126,7 @@ void cabin(FacetBuilder& b, const Swatches& sw, Vector3 offset) {
     for (float x : {-0.75f, 0.75f})
         b.box(Vector3{x, 0.58f, -0.35f} - offset, {0.06f, 0.44f, 0.12f}, sw.paint,
               engine::Quaternion::euler(0, 0, x > 0 ? 20.0f : -20.0f));
-    for (float x : {-0.95f, 0.95f}) b.box(Vector3{x, 0.46f, 0.72f} - offset, {0.16f, 0.1f, 0.1f}, sw.paint);
+    for (float x : {-0.96f, 0.96f}) b.box(Vector3{x, 0.48f, 0.78f} - offset, {0.12f, 0.08f, 0.06f}, sw.paint);
 }
 
 // A dashboard across the front of the cabin with a steering wheel and a dark tub, and the frame

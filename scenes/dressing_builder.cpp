@@ -169,16 +169,24 @@ std::shared_ptr<engine::Mesh> treeClump(const Swatches& s, bool pines) {
     for (int i = 0; i < 3; ++i) {
         const Vector3 o = at[i];
         const float k = size[i];
+        // Only the lowest crown's underside is ever seen; the other caps stay out.
         if (pines) {
-            b.prism(o, 0.24f * k, 0.16f * k, 1.6f * k, 6, s.trunk);
+            b.prism(o, 0.24f * k, 0.16f * k, 1.6f * k, 6, s.trunk, false);
             b.prism(o + Vector3{0, 1.0f * k, 0}, 2.1f * k, 0, 3.4f * k, 8, s.leaves);
-            b.prism(o + Vector3{0, 2.7f * k, 0}, 1.6f * k, 0, 3.0f * k, 8, s.leaves);
-            b.prism(o + Vector3{0, 4.3f * k, 0}, 1.1f * k, 0, 2.6f * k, 8, s.leavesTop);
+            b.prism(o + Vector3{0, 2.7f * k, 0}, 1.6f * k, 0, 3.0f * k, 8, s.leaves, false);
+            b.prism(o + Vector3{0, 4.3f * k, 0}, 1.1f * k, 0, 2.6f * k, 8, s.leavesTop, false);
         } else {
-            b.prism(o, 0.3f * k, 0.2f * k, 2.0f * k, 6, s.trunk);
-            b.prism(o + Vector3{0, 1.6f * k, 0}, 1.4f * k, 2.2f * k, 1.1f * k, 8, s.leaves);
-            b.prism(o + Vector3{0, 2.7f * k, 0}, 2.2f * k, 1.6f * k, 1.5f * k, 8, s.leaves);
-            b.prism(o + Vector3{0, 4.2f * k, 0}, 1.6f * k, 0, 1.3f * k, 8, s.leavesTop);
+            b.prism(o, 0.3f * k, 0.2f * k, 2.0f * k, 6, s.trunk, false);
+            b.prism(o + Vector3{0, 1.6f * k, 0}, 1.4f * k, 2.2f * k, 1.1f * k, 8, s.leaves, false);
+            b.prism(o + Vector3{0, 2.7f * k, 0}, 2.2f * k, 1.6f * k, 1.5f * k, 8, s.leaves, false);
+            b.prism(o + Vector3{0, 4.2f * k, 0}, 1.6f * k, 0, 1.3f * k, 8, s.leavesTop, false);
+            const Vector3 under = o + Vector3{0, 1.6f * k, 0};
+            std::vector<Vector3> ring;
+            for (int j = 0; j < 8; ++j) {
+                const float a = 2 * engine::kPi * static_cast<float>(j) / 8;
+                ring.push_back(under + Vector3{std::cos(a), 0, std::sin(a)} * (1.4f * k));
+            }
+            b.polygon(ring, {0, -1, 0}, s.leaves);
         }
     }
     return b.build("Trees");
