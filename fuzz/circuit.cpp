@@ -18,6 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::check(b.at >= 0 && b.at <= 1 && b.bidfloor >= 0 &&
                             static_cast<int>(b.size) < VorsaSdkScript::kImageRatioCount,
                         "a billboard stands on the lap with a size of the kit's and a floor of at least 0");
+        const scenes::DressingData& d = circuit.dressing;
+        fuzz::check(d.trees >= 0 && d.trees <= 2000 && d.containers >= 0 && d.containers <= 500 &&
+                        d.grandstands.size() <= 8 && d.pits.size() <= 4,
+                    "the scenery stays within its counts");
+        for (const auto* list : {&d.grandstands, &d.pits})
+            for (const scenes::BuildingData& b : *list)
+                fuzz::check(
+                    b.at >= 0 && b.at <= 1 && b.length >= 10 && b.length <= 200 && b.side != scenes::RoadSide::Outside,
+                    "a building stands on one side of the lap, 10 to 200 metres long");
         const scenes::CircuitTrack track = scenes::sampleCircuit(circuit);
         fuzz::check(track.size() >= 8 && track.forward.size() == track.size() && track.left.size() == track.size() &&
                         track.turn.size() == track.size(),

@@ -10,6 +10,7 @@
 #include "engine/render/primitives.hpp"
 #include "race/vehicles/ground_check.hpp"
 #include "race/vehicles/mapping_wheel_colliders.hpp"
+#include "scenes/car_body_builder.hpp"
 #include "scenes/look.hpp"
 
 namespace scenes {
@@ -38,7 +39,7 @@ constexpr float kAiLimitPerSpeed = 5.4f;  // scene speed limit (km/h) per m/s of
 }  // namespace
 
 CarParts buildCar(engine::Engine& e, const char* name, const char* tag, const Pose& pose, engine::Color paint,
-                  const char* sensorTag) {
+                  const char* sensorTag, const CarStyle& style) {
     auto& root = e.createObject(name);
     root.setTag(tag);
     root.transform().setPosition(pose.position);
@@ -51,12 +52,7 @@ CarParts buildCar(engine::Engine& e, const char* name, const char* tag, const Po
     shell.setCenter({0, 0.3f, 0});
     root.addComponent<groundCheck>();
 
-    auto paintMat = makeMaterial("paint", paint);
-    auto glassMat = makeMaterial("glass", {0.15f, 0.2f, 0.28f, 1});
-    auto tyreMat = makeMaterial("tyre", {0.08f, 0.08f, 0.08f, 1});
-    show(child(e, root, "Body", {0, 0.3f, 0}), engine::primitives::cube({1.8f, 0.55f, 4.2f}), paintMat);
-    show(child(e, root, "Cabin", {0, 0.8f, -0.3f}), engine::primitives::cube({1.5f, 0.5f, 2.0f}), glassMat);
-    show(child(e, root, "Spoiler", {0, 0.75f, -1.95f}), engine::primitives::cube({1.7f, 0.08f, 0.35f}), paintMat);
+    buildCarBody(e, root, {paint, style.number, style.cockpit});
 
     if (sensorTag) {
         // A trigger on a kinematic body of its own that rides with the car: the AI finish lines
@@ -73,7 +69,7 @@ CarParts buildCar(engine::Engine& e, const char* name, const char* tag, const Po
     const char* names[] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
     const char* tyreNames[] = {"TyreFL", "TyreFR", "TyreRL", "TyreRR"};
     const Vector3 corners[] = {{-0.8f, 0, 1.35f}, {0.8f, 0, 1.35f}, {-0.8f, 0, -1.35f}, {0.8f, 0, -1.35f}};
-    auto tyreMesh = engine::primitives::cylinder(kWheelRadius, 0.28f);
+    const WheelVisual tyreLook = wheelVisual(kWheelRadius);
     for (int i = 0; i < 4; ++i) {
         auto& wheel = child(e, root, names[i], corners[i]).addComponent<engine::WheelCollider>();
         wheel.radius = kWheelRadius;
@@ -85,7 +81,7 @@ CarParts buildCar(engine::Engine& e, const char* name, const char* tag, const Po
         car.wheels.push_back(&wheel);
         auto& tyre = child(e, root, tyreNames[i], corners[i]);
         tyre.addComponent<mappingWheelColliders>().wc = &wheel;
-        show(tyre, tyreMesh, tyreMat);
+        show(tyre, tyreLook.mesh, tyreLook.material);
         car.tyres.push_back(&tyre.transform());
     }
     return car;
@@ -97,8 +93,8 @@ MovementControls& addPlayerControls(engine::Engine& e, CarParts& car) {
     sound.loop = true;
     sound.volume = 0.5f;
     auto light = [&](const char* name, float x) {
-        auto& obj = child(e, *car.root, name, {x, 0.5f, -2.15f});
-        show(obj, engine::primitives::cube({0.35f, 0.15f, 0.05f}), makeMaterial("rear light", {0.9f, 0.1f, 0.1f, 1}));
+        auto& obj = child(e, *car.root, name, {x, kRearLampLight.y, kRearLampLight.z});
+        show(obj, rearLampLens(), makeMaterial("rear light", {0.5f, 0.05f, 0.05f, 1}));
         auto& l = obj.addComponent<engine::Light>();
         l.color = {1, 0.15f, 0.1f, 1};
         l.intensity = 0;
@@ -117,8 +113,8 @@ MovementControls& addPlayerControls(engine::Engine& e, CarParts& car) {
     controls.cOfMass = {0, -0.1f, 0};
     controls.mSpeed = 90;
     controls.mMagnitude = 30;
-    controls.leftPointLight = light("LeftLight", -0.7f);
-    controls.rightPointLight = light("RightLight", 0.7f);
+    controls.leftPointLight = light("LeftLight", -kRearLampLight.x);
+    controls.rightPointLight = light("RightLight", kRearLampLight.x);
     controls.setEnabled(false);
     return controls;
 }

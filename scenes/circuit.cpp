@@ -48,6 +48,10 @@ constexpr size_t kMaxBillboards = 100;
 constexpr float kMaxBidfloor = 1000;  // US dollars
 constexpr size_t kMaxPlacements = 20;
 constexpr size_t kMaxAdUnitIdLength = 100;
+constexpr int kMaxTrees = 2000;
+constexpr int kMaxContainers = 500;
+constexpr size_t kMaxGrandstands = 8;
+constexpr size_t kMaxPits = 4;
 
 float readAt(const engine::json::Value& j, const char* what, size_t index) {
     const float at = j.at("at").get<float>();
@@ -108,6 +112,48 @@ PlacementData readPlacement(const engine::json::Value& j, size_t index) {
     return p;
 }
 
+int readCount(const engine::json::Value& j, const char* key, int limit) {
+    if (!j.contains(key)) return 0;
+    const auto& v = j.at(key);
+    if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > limit)
+        throw std::runtime_error(fmt::format("dressing: \"{}\" must be a whole number, 0 to {}", key, limit));
+    return static_cast<int>(v.get<long long>());
+}
+
+BuildingData readBuilding(const engine::json::Value& j, const char* what, size_t index) {
+    BuildingData b;
+    b.at = readAt(j, what, index);
+    b.side = readSide(j, what, index);
+    if (b.side == RoadSide::Outside)
+        throw std::runtime_error(fmt::format("{} {}: \"side\" must be \"left\" or \"right\"", what, index));
+    b.length = j.value("length", b.length);
+    if (!(b.length >= 10 && b.length <= 200))
+        throw std::runtime_error(fmt::format("{} {}: \"length\" must be 10 to 200 metres", what, index));
+    return b;
+}
+
+DressingData readDressing(const engine::json::Value& j) {
+    DressingData d;
+    if (!j.is_object()) throw std::runtime_error("\"dressing\" must be an object");
+    const auto theme = j.value("theme", std::string("park"));
+    if (theme == "harbour") d.theme = DressingTheme::Harbour;
+    else if (theme != "park") throw std::runtime_error("dressing: \"theme\" must be \"park\" or \"harbour\"");
+    d.trees = readCount(j, "trees", kMaxTrees);
+    d.containers = readCount(j, "containers", kMaxContainers);
+    if (j.contains("seed")) {
+        const auto& seed = j.at("seed");
+        if (!seed.is_number_integer() || seed.get<long long>() < 0 || seed.get<long long>() > 0xffffffffLL)
+            throw std::runtime_error("dressing: \"seed\" must be a whole number, 0 to 4294967295");
+        d.seed = static_cast<unsigned>(seed.get<long long>());
+    }
+    d.tyreStacks = j.value("tyreStacks", false);
+    d.gantry = j.value("gantry", false);
+    readList(j, "grandstands", kMaxGrandstands,
+             [&](const auto& b, size_t i) { d.grandstands.push_back(readBuilding(b, "grandstand", i)); });
+    readList(j, "pits", kMaxPits, [&](const auto& b, size_t i) { d.pits.push_back(readBuilding(b, "pit", i)); });
+    return d;
+}
+
 // Counts the control points and measures the closed centre line without keeping it, so a huge
 // one is refused before anything of its size is allocated.
 void checkSize(const CircuitData& data) {
@@ -156,6 +202,7 @@ CircuitData loadCircuit(const std::filesystem::path& file) {
                  [&](const auto& j, size_t i) { data.billboards.push_back(readBillboard(j, i)); });
         readList(doc, "placements", kMaxPlacements,
                  [&](const auto& j, size_t i) { data.placements.push_back(readPlacement(j, i)); });
+        if (doc.contains("dressing")) data.dressing = readDressing(doc.at("dressing"));
         return data;
     } catch (const std::exception& e) {
         throw std::runtime_error(fmt::format("circuit {} is not valid: {}", file.string(), e.what()));

@@ -15,6 +15,7 @@
 #include "engine/render/texture.hpp"
 #include "race/vehicles/path.hpp"
 #include "scenes/billboard_builder.hpp"
+#include "scenes/dressing_builder.hpp"
 #include "scenes/look.hpp"
 #include "scenes/placement_builder.hpp"
 
@@ -29,11 +30,12 @@ namespace {
 constexpr float kBarrierGap = 3.0f;     // from the road's edge to the barrier
 constexpr float kBarrierHeight = 2.0f;  // above a car's roof, so no car climbs over it
 constexpr float kBarrierThickness = 1.0f;
-constexpr int kBarrierSamples = 4;         // track points per barrier box
-constexpr float kPathNodeSpacing = 14.0f;  // metres between AI path nodes
-constexpr float kPathNodeHeight = 0.6f;    // car origins ride about this high
-constexpr float kBillboardMargin = 3.0f;   // from the barrier to the nearest a billboard may come
-constexpr float kBillboardLead = 20.0f;    // a billboard faces the road this far before it
+constexpr int kBarrierSamples = 4;          // track points per barrier box
+constexpr float kPathNodeSpacing = 14.0f;   // metres between AI path nodes
+constexpr float kPathNodeHeight = 0.6f;     // car origins ride about this high
+constexpr float kBillboardMargin = 3.0f;    // from the barrier to the nearest a billboard may come
+constexpr float kBillboardLead = 20.0f;     // a billboard faces the road this far before it
+constexpr float kBillboardKeepout = 10.0f;  // scenery keeps this far from a billboard's foot
 
 // Asphalt with white edge lines and a dashed centre line; u runs across the road, v along it.
 std::shared_ptr<engine::Texture> asphalt() {
@@ -230,6 +232,17 @@ void buildPlacements(engine::Engine& e, CircuitObjects& out, const CircuitTrack&
     }
 }
 
+// The circuit file's scenery, clear of the billboards and placements and beyond the barriers.
+void buildScenery(engine::Engine& e, CircuitObjects& out, const CircuitTrack& track, const DressingData& dressing) {
+    std::vector<Keepout> keepouts;
+    for (engine::GameObject* slot : out.billboards)  // on its stand
+        keepouts.push_back({slot->transform().parent()->position(), kBillboardKeepout});
+    for (engine::GameObject* placement : out.placements)
+        keepouts.push_back({placement->transform().position(), kBillboardKeepout});
+    buildDressing(e, *out.root, track, dressing, out.corners, std::move(keepouts),
+                  track.roadWidth * 0.5f + kBarrierGap + kBarrierThickness + 0.5f);
+}
+
 }  // namespace
 
 engine::GameObject& triggerAcross(engine::Engine& e, engine::GameObject* parent, const CircuitTrack& track,
@@ -299,6 +312,7 @@ CircuitObjects buildCircuit(engine::Engine& e, const CircuitTrack& track, const 
     buildPath(e, out, track);
     buildBillboards(e, out, track, data.billboards);
     buildPlacements(e, out, track, data.placements);
+    buildScenery(e, out, track, data.dressing);
 
     // Two columns, 8 m apart in rows, behind the line.
     for (int slot = 0; slot < 4; ++slot) {

@@ -1,17 +1,24 @@
 // "physicsTest", the proving ground of the physics layer and the vehicles: a flat ground, a closed
 // path round an oval, the player's car and three AI cars held by their ground checks, and start
-// managers that switch on a second after the scene starts.
+// managers that switch on a second after the scene starts. In a window it is seen through a chase
+// camera of its own, over a painted oval on the ground.
 
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/physics/box_collider.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/light.hpp"
+#include "engine/render/primitives.hpp"
+#include "race/cameras/camera_controller.hpp"
 #include "race/vehicles/ai_car_control_manager.hpp"
 #include "race/vehicles/car_control_manager.hpp"
 #include "race/vehicles/check_col.hpp"
 #include "race/vehicles/path.hpp"
 #include "scenes/car_builder.hpp"
+#include "scenes/look.hpp"
+#include "scenes/palette.hpp"
 #include "scenes/scenes.hpp"
 
 namespace scenes {
@@ -92,6 +99,48 @@ engine::BoxCollider& volume(engine::Engine& e, engine::GameObject& parent, std::
     return box;
 }
 
+// What the ground shows (nothing of it is solid beyond the colliders above): grass, the oval's
+// road with its edge lines and the walls round the edge.
+void paintGround(engine::Engine& e, engine::GameObject& ground) {
+    Palette palette;
+    const engine::Vector2 grass = palette.add({0.3f, 0.55f, 0.24f, 1}), road = palette.add({0.27f, 0.27f, 0.29f, 1}),
+                          line = palette.add({0.92f, 0.92f, 0.9f, 1}), wall = palette.add({0.75f, 0.75f, 0.78f, 1});
+    engine::primitives::FacetBuilder b;
+    const float top = 0.5f;  // the ground's top, in its own space
+    const Vector3 corners[] = {{-kGroundHalf, top, -kGroundHalf},
+                               {kGroundHalf, top, -kGroundHalf},
+                               {kGroundHalf, top, kGroundHalf},
+                               {-kGroundHalf, top, kGroundHalf}};
+    b.polygon(corners, {0, 1, 0}, grass);
+    constexpr int kSegments = 160;
+    constexpr float kHalfRoad = 7, kLine = 0.3f;
+    for (int i = 0; i < kSegments; ++i) {
+        const OvalPoint a = ovalPoint(ovalLength() * static_cast<float>(i) / kSegments);
+        const OvalPoint c = ovalPoint(ovalLength() * static_cast<float>(i + 1) / kSegments);
+        auto across = [](const OvalPoint& p) {
+            const float h = p.heading * engine::kDegToRad;
+            return Vector3{std::cos(h), 0, -std::sin(h)};
+        };
+        auto band = [&](float from, float to, float lift, engine::Vector2 uv) {
+            const Vector3 up{0, top + lift, 0};
+            const Vector3 quad[] = {a.position + across(a) * from + up, a.position + across(a) * to + up,
+                                    c.position + across(c) * to + up, c.position + across(c) * from + up};
+            b.polygon(quad, {0, 1, 0}, uv);
+        };
+        band(-kHalfRoad, kHalfRoad, 0.01f, road);
+        band(kHalfRoad - kLine, kHalfRoad, 0.02f, line);
+        band(-kHalfRoad, -kHalfRoad + kLine, 0.02f, line);
+    }
+    for (int i = 0; i < 4; ++i) {
+        const bool alongZ = i < 2;
+        const float at = i % 2 == 0 ? kGroundHalf : -kGroundHalf;
+        b.box(alongZ ? Vector3{at, 2, 0} : Vector3{0, 2, at},
+              alongZ ? Vector3{1, 3, 2 * kGroundHalf} : Vector3{2 * kGroundHalf, 3, 1}, wall);
+    }
+    auto& surface = e.createObject("Surface", &ground);
+    show(surface, b.build("Proving ground"), makeMaterial("proving ground", engine::Color::white(), palette.texture()));
+}
+
 }  // namespace
 
 void buildPhysicsTest(engine::Engine& e) {
@@ -106,6 +155,7 @@ void buildPhysicsTest(engine::Engine& e) {
         wall.transform().setEulerAngles({0, i < 2 ? 0.0f : 90.0f, 0});
         wall.addComponent<engine::BoxCollider>().setSize({1, 3, 2 * kGroundHalf});
     }
+    paintGround(e, ground);
 
     auto& path = e.createObject("Path");
     path.addComponent<Path>().lineColor = {1, 1, 0, 1};
@@ -138,7 +188,7 @@ void buildPhysicsTest(engine::Engine& e) {
     const engine::Color aiPaints[] = {{0.1f, 0.3f, 0.9f, 1}, {0.1f, 0.7f, 0.2f, 1}, {0.9f, 0.7f, 0.1f, 1}};
     for (int i = 0; i < 3; ++i) {
         Vector3 grid{kRadius, kRideHeight, -20.0f - 12.0f * static_cast<float>(i)};
-        CarParts ai = buildCar(e, aiTags[i], aiTags[i], {grid, {}}, aiPaints[i]);
+        CarParts ai = buildCar(e, aiTags[i], aiTags[i], {grid, {}}, aiPaints[i], nullptr, {.number = i + 1});
         addAiDriver(ai, path.transform(), kAiSpeedLimit);
         aiCars.push_back(ai.root);
     }
@@ -154,6 +204,16 @@ void buildPhysicsTest(engine::Engine& e) {
     playerStart.setActive(false);
     aiStart.setActive(false);
     e.createObject("RaceStart").addComponent<SwitchOnAfter>().objects = {&playerStart, &aiStart};
+
+    auto& sun = e.createObject("Sun");
+    sun.transform().setEulerAngles({50, -30, 0});
+    sun.addComponent<engine::Light>().type = engine::LightType::Directional;
+    engine::Transform& car = player.root->transform();
+    auto& chase = e.createObject("ChaseCamera");
+    chase.transform().setPosition(car.position() - car.forward() * 6.4f + Vector3{0, 1.4f, 0});
+    chase.transform().lookAt(car.position());
+    chase.addComponent<engine::Camera>();
+    chase.addComponent<cameraController>().car = &car;
 }
 
 }  // namespace scenes

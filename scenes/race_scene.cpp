@@ -11,7 +11,6 @@
 #include "race/cameras/camera_controller.hpp"
 #include "race/cameras/camera_mode.hpp"
 #include "race/cameras/fps_cam_tracker.hpp"
-#include "race/cameras/minimap.hpp"
 #include "race/cameras/rotate_finish.hpp"
 #include "race/hud/race_standing.hpp"
 #include "race/hud/speedometer.hpp"
@@ -22,6 +21,8 @@
 #include "race/vehicles/ai_car_control_manager.hpp"
 #include "race/vehicles/car_control_manager.hpp"
 #include "race/vehicles/reverse.hpp"
+#include "scenes/car_body_builder.hpp"
+#include "scenes/minimap_builder.hpp"
 #include "scenes/recovery_builder.hpp"
 #include "scenes/scenes.hpp"
 #include "scenes/ui_builder.hpp"
@@ -143,11 +144,12 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     sunLight.intensity = 1.1f;
 
     // Cars: the player on pole, the AI cars behind.
-    race.player = buildCar(e, "PlayerCar", "playerCar", race.circuit.grid[0], {0.85f, 0.12f, 0.12f, 1});
+    race.player = buildCar(e, "PlayerCar", "playerCar", race.circuit.grid[0], {0.85f, 0.12f, 0.12f, 1}, nullptr,
+                           {.number = 0, .cockpit = true});
     auto& controls = addPlayerControls(e, race.player);
     for (int i = 0; i < setup.aiCars; ++i) {
         race.ai.push_back(buildCar(e, kAiNames[i], kAiNames[i], race.circuit.grid[static_cast<size_t>(i + 1)],
-                                   kAiPaint[i], kAiSensorTags[i]));
+                                   kAiPaint[i], kAiSensorTags[i], {.number = i + 1, .cockpit = false}));
         addAiDriver(race.ai.back(), race.circuit.path->transform(), 160 - 8.0f * static_cast<float>(i));
     }
 
@@ -159,7 +161,7 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     auto& pivot = e.createObject("FPCam", race.player.root);
     pivot.addComponent<FPSCamTracker>().theCar = race.player.root;
     auto& eye = camera(e, "Eye", &pivot);
-    eye.gameObject().transform().setLocalPosition({0, 1.05f, 0.2f});
+    eye.gameObject().transform().setLocalPosition(kDriverEye);
     eye.fieldOfView = 70;
     far.setActive(false);
     farther.setActive(false);
@@ -175,17 +177,11 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     finishPivot.setActive(false);
     race.finishCam = &finishPivot;
 
-    auto& mapCam = camera(e, "MinimapCam");
-    mapCam.orthographic = true;
-    mapCam.orthographicSize = 60;
-    mapCam.rect = {0.8f, 0.37f, 0.18f, 0.3f};
-    mapCam.depth = 1;
-    mapCam.backgroundColor = {0.1f, 0.2f, 0.1f, 1};
-    mapCam.gameObject().transform().setPosition(car.position() + Vector3{0, 120, 0});
-    mapCam.gameObject().addComponent<Minimap>().player = &car;
+    auto& mapCam = buildMinimapCamera(e, car, 120);
 
     // Head-up display.
     auto& hud = ui::canvas(e, "HUD");
+    frameMinimap(e, hud, mapCam);
     auto& countDown = ui::label(e, hud, "CountDown", "", {{0.5f, 0.6f}, {0, 0}, {300, 200}}, 140).gameObject();
     countDown.setActive(false);
     auto& goSign = ui::label(e, hud, "GoSign", "GO!", {{0.5f, 0.6f}, {0, 0}, {420, 200}}, 140);

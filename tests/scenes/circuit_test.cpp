@@ -60,6 +60,25 @@ TEST(Circuit, BadFilesAreRefusedWithTheirReason) {
          R"({"controlPoints": [[0,0],[90,0],[45,70]], "placements": [{"kind": "sign", "at": 0, "adUnitId": "a\nb"}]})",
          "\"adUnitId\" must be"},
         {"placements-not-a-list", R"({"controlPoints": [[0,0],[90,0],[45,70]], "placements": {}})", "must be a list"},
+        {"dressing-not-an-object", R"({"controlPoints": [[0,0],[90,0],[45,70]], "dressing": []})", "\"dressing\""},
+        {"dressing-theme", R"({"controlPoints": [[0,0],[90,0],[45,70]], "dressing": {"theme": "moon"}})", "\"theme\""},
+        {"dressing-trees", R"({"controlPoints": [[0,0],[90,0],[45,70]], "dressing": {"trees": 1e9}})", "\"trees\""},
+        {"dressing-trees-negative", R"({"controlPoints": [[0,0],[90,0],[45,70]], "dressing": {"trees": -1}})",
+         "\"trees\""},
+        {"dressing-containers", R"({"controlPoints": [[0,0],[90,0],[45,70]], "dressing": {"containers": 2.5}})",
+         "\"containers\""},
+        {"dressing-seed", R"({"controlPoints": [[0,0],[90,0],[45,70]], "dressing": {"seed": "seven"}})", "\"seed\""},
+        {"dressing-gantry", R"({"controlPoints": [[0,0],[90,0],[45,70]], "dressing": {"gantry": 1}})", "not valid"},
+        {"grandstand-side",
+         R"({"controlPoints": [[0,0],[90,0],[45,70]], "dressing": {"grandstands": [{"at": 0.1, "side": "outside"}]}})",
+         "grandstand 0: \"side\""},
+        {"pit-length",
+         R"({"controlPoints": [[0,0],[90,0],[45,70]], "dressing": {"pits": [{"at": 0.1, "side": "left", "length": 1e6}]}})",
+         "pit 0: \"length\""},
+        {"pit-at", R"({"controlPoints": [[0,0],[90,0],[45,70]], "dressing": {"pits": [{"at": 2, "side": "left"}]}})",
+         "pit 0: \"at\""},
+        {"grandstands-not-a-list", R"({"controlPoints": [[0,0],[90,0],[45,70]], "dressing": {"grandstands": 1}})",
+         "must be a list"},
     };
     for (const Case& c : cases) {
         auto file = writeCircuit(c.name, c.json);
@@ -116,6 +135,36 @@ TEST(Circuit, PlacementsAreReadInOrder) {
     EXPECT_EQ(placements[1].kind, scenes::PlacementKind::Sign);
     EXPECT_EQ(placements[1].side, scenes::RoadSide::Outside);
     EXPECT_EQ(placements[1].adUnitId, "unit-sign");
+}
+
+TEST(Circuit, DressingIsReadWithItsDefaults) {
+    auto file = writeCircuit("dressing", R"({"controlPoints": [[0,0],[90,0],[45,70]], "dressing": {
+        "theme": "harbour", "trees": 12, "seed": 4294967295, "tyreStacks": true, "gantry": true, "containers": 7,
+        "grandstands": [{"at": 0.25, "side": "right", "length": 30}, {"at": 0.5, "side": "left"}],
+        "pits": [{"at": 0.75, "side": "left", "length": 200}]}})");
+    const scenes::DressingData d = scenes::loadCircuit(file).dressing;
+    std::filesystem::remove(file);
+    EXPECT_EQ(d.theme, scenes::DressingTheme::Harbour);
+    EXPECT_EQ(d.trees, 12);
+    EXPECT_EQ(d.seed, 4294967295u);
+    EXPECT_TRUE(d.tyreStacks);
+    EXPECT_TRUE(d.gantry);
+    EXPECT_EQ(d.containers, 7);
+    ASSERT_EQ(d.grandstands.size(), 2u);
+    EXPECT_EQ(d.grandstands[0].side, scenes::RoadSide::Right);
+    EXPECT_FLOAT_EQ(d.grandstands[0].length, 30);
+    EXPECT_FLOAT_EQ(d.grandstands[1].length, 40);
+    ASSERT_EQ(d.pits.size(), 1u);
+    EXPECT_FLOAT_EQ(d.pits[0].at, 0.75f);
+
+    // A file without scenery still loads, with none.
+    auto bare = writeCircuit("no-dressing", R"({"controlPoints": [[0,0],[90,0],[45,70]]})");
+    const scenes::DressingData none = scenes::loadCircuit(bare).dressing;
+    std::filesystem::remove(bare);
+    EXPECT_EQ(none.trees, 0);
+    EXPECT_EQ(none.containers, 0);
+    EXPECT_FALSE(none.gantry || none.tyreStacks);
+    EXPECT_TRUE(none.grandstands.empty() && none.pits.empty());
 }
 
 TEST(Circuit, DeeplyNestedFileIsRefusedWithTheLimit) {

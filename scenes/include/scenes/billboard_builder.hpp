@@ -14,7 +14,7 @@ engine::Vector2 billboardSize(VorsaSdkScript::ImageRatio size);
 // Builds a stand named "Stand <n>" (n: its index among `parent`'s children) on the ground at
 // `foot`, turned so that its ad faces `facing` (a level direction, towards the drivers; the slot's
 // -z side). Its child "Billboard <w>x<h>" is the ad slot: the quad, its badges and caption of
-// AdSlotSizeDriver, standing 2 metres above the ground with its bottom-left corner at its origin,
+// AdSlotSizeDriver, standing 2.5 metres above the ground with its bottom-left corner at its origin,
 // and a copy of the shared material of its own, so one slot's creative shows on it alone.
 // `bidfloor` is the slot's minimum bid in US dollars. Returns the ad slot's object.
 engine::GameObject& placeBillboard(engine::Engine& e, engine::GameObject& parent, VorsaSdkScript::ImageRatio size,

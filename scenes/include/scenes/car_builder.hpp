@@ -1,6 +1,6 @@
 #pragma once
-// The race cars: a box body and cabin on four wheel colliders with visible wheels, rear lights,
-// a ground check, and the player's controller or an AI driver.
+// The race cars: a body (scenes/car_body_builder.hpp) on four wheel colliders with visible wheels,
+// rear lights, a ground check, and the player's controller or an AI driver.
 
 #include <string>
 #include <vector>
@@ -18,10 +18,15 @@ struct CarParts {
     std::vector<engine::Transform*> tyres;
 };
 
+struct CarStyle {
+    int number = 0;        // the racing number on the doors and roof; 0 for none
+    bool cockpit = false;  // a dashboard inside, for the first-person view
+};
+
 // `tag` is the car tag ("playerCar", "AI_1" ...); `sensorTag`, when set, tags a child collider
 // that the one-lap race's AI finish lines count ("AI1" ...).
 CarParts buildCar(engine::Engine& e, const char* name, const char* tag, const Pose& pose, engine::Color paint,
-                  const char* sensorTag = nullptr);
+                  const char* sensorTag = nullptr, const CarStyle& style = {});
 // The player's controller (disabled until the start), engine sound and indicator lights.
 MovementControls& addPlayerControls(engine::Engine& e, CarParts& car);
 // An AI driver (disabled until the start) following `path`.

@@ -11,6 +11,12 @@
 // A billboard's or placement's "side" (of the direction of travel) is optional: without it the
 // board stands on the outside of the bend there. A placement shows a native ad of its own ad
 // unit: a "screen" is a big screen on a stand, a "sign" a wide sign on a low wall.
+//
+// The scenery round the road is optional too, every field of it ("dressing" absent: none):
+//   "dressing": {"theme": "park" | "harbour", "trees": 160, "seed": 7, "tyreStacks": true,
+//                "gantry": true, "containers": 40,
+//                "grandstands": [{"at": 0.97, "side": "left", "length": 40}],
+//                "pits": [{"at": 0.95, "side": "right", "length": 60}]}
 
 #include <filesystem>
 #include <string>
@@ -42,6 +48,27 @@ struct PlacementData {
     std::string adUnitId;  // 1 to 100 printable ASCII characters
 };
 
+enum class DressingTheme { Park, Harbour };
+
+// A building beside the road (a grandstand, a pit building), facing it.
+struct BuildingData {
+    float at = 0;  // as for a billboard
+    RoadSide side = RoadSide::Left;
+    float length = 40;  // metres along the road, 10 to 200
+};
+
+// The scenery: nothing of it is solid, so it changes how a race looks and nothing else.
+struct DressingData {
+    DressingTheme theme = DressingTheme::Park;
+    int trees = 0;                          // 0 to 2000
+    unsigned seed = 1;                      // where the trees and containers stand
+    bool tyreStacks = false;                // on the outside of each corner, behind the barrier
+    bool gantry = false;                    // over the start line
+    int containers = 0;                     // stacked beside the circuit (harbour), 0 to 500
+    std::vector<BuildingData> grandstands;  // at most 8
+    std::vector<BuildingData> pits;         // at most 4
+};
+
 struct CircuitData {
     std::string name;
     float roadWidth = 12;
@@ -49,11 +76,13 @@ struct CircuitData {
     std::vector<engine::Vector2> controlPoints;
     std::vector<BillboardData> billboards;
     std::vector<PlacementData> placements;
+    DressingData dressing;
 };
 
 // Throws std::runtime_error naming the file and the fault (fewer than three points, a road width
 // or point spacing out of range, bad numbers, a billboard of an unknown size or side, a placement
-// of an unknown kind or with a bad ad unit id, or out of range).
+// of an unknown kind or with a bad ad unit id, scenery of an unknown theme or out of its ranges,
+// or out of range).
 CircuitData loadCircuit(const std::filesystem::path& file);
 
 struct CircuitTrack {

@@ -1,7 +1,8 @@
 #pragma once
 // Builds a circuit's objects from its sampled track: road and grass (tagged "ground"), kerbs,
-// barriers, the AI path, the start grid, and the billboards and native ad placements of the circuit's file. The race
-// scenes put their lines across the road with triggerAcross and add the race rules to them.
+// barriers, the AI path, the start grid, and the billboards, native ad placements and scenery
+// (scenes/dressing_builder.hpp) of the circuit's file. The race scenes put their lines across the
+// road with triggerAcross and add the race rules to them.
 
 #include <vector>
 

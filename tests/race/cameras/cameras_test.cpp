@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "engine/physics/box_collider.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/render/camera.hpp"
 #include "race/cameras/camera_controller.hpp"
@@ -118,6 +120,82 @@ TEST(Chase, WithoutACarNothingMoves) {
     s.e.step(kFrame);
     EXPECT_EQ(s.camObject.transform().position(), (Vector3{1, 2, 3}));
     EXPECT_EQ(s.camera.fieldOfView, 45);
+}
+
+// The chase camera in a physics world, behind a car that stands still at the origin facing +z
+// (its wanted spot: 6.4 behind, 1.4 above).
+struct ChaseInAWorld {
+    engine::Engine e;
+    engine::PhysicsWorld& world = e.extension<engine::PhysicsWorld>();
+    engine::GameObject& car = e.createObject("car");
+    engine::GameObject& camObject = e.createObject("chase");
+    cameraController& chase = camObject.addComponent<cameraController>();
+    ChaseInAWorld() {
+        car.addComponent<engine::Rigidbody>().setKinematic(true);
+        car.addComponent<engine::BoxCollider>().setSize({1.8f, 0.7f, 4.2f});
+        camObject.addComponent<engine::Camera>();
+        camObject.transform().setPosition({0, 1.4f, -6.4f});
+        chase.car = &car.transform();
+    }
+    // A solid box, not on a body (a wall, or a car standing there).
+    engine::GameObject& box(Vector3 at, Vector3 size) {
+        auto& obj = e.createObject("box");
+        obj.transform().setPosition(at);
+        obj.addComponent<engine::BoxCollider>().setSize(size);
+        return obj;
+    }
+    void run(int frames) {
+        for (int i = 0; i < frames; ++i) e.step(kFrame);
+    }
+    Vector3 camera() const { return camObject.transform().position(); }
+    bool looksAtTheCar() const {
+        const Vector3 toCar = (car.transform().position() - camera()).normalized();
+        return Vector3::dot(toCar, camObject.transform().forward()) > 0.999f;
+    }
+};
+
+TEST(ChaseClearView, WithNothingInBetweenTheCameraTakesItsOwnSpot) {
+    ChaseInAWorld s;
+    s.run(5);
+    EXPECT_NEAR(Vector3::distance(s.camera(), {0, 1.4f, -6.4f}), 0, 1e-4f);
+}
+
+TEST(ChaseClearView, RisesOverACarCloseBehind) {
+    ChaseInAWorld s;
+    s.box({0, 0, -6}, {1.8f, 1.6f, 4.2f});
+    s.run(5);
+    EXPECT_GT(s.camera().y, 1.4f + 2);
+    EXPECT_NEAR(s.camera().z, -6.4f, 1e-3f);
+    EXPECT_TRUE(s.looksAtTheCar());
+}
+
+TEST(ChaseClearView, DrawsInInFrontOfAHighWall) {
+    ChaseInAWorld s;
+    s.box({0, 0, -4}, {30, 20, 0.5f});
+    s.run(5);
+    EXPECT_GT(s.camera().z, -4 + 0.25f + 0.3f) << "in front of the wall, clear of the near plane";
+    EXPECT_LT(s.camera().z, -1.2f) << "behind the car's middle";
+    EXPECT_TRUE(s.looksAtTheCar());
+}
+
+TEST(ChaseClearView, TheChaseGoesOnFromItsOwnSpotAndEasesBackThere) {
+    // Slow height damping, so the height still climbs while the view is blocked: the course it
+    // takes must be the one a clear view would have had.
+    ChaseInAWorld blocked, clear;
+    for (ChaseInAWorld* s : {&blocked, &clear}) {
+        s->chase.heightDamping = 0.5f;
+        s->car.transform().setPosition({0, 2, 0});
+        s->camObject.transform().setPosition({0, 0, -6.4f});
+    }
+    auto& wall = blocked.box({0, 0, -4}, {30, 40, 0.5f});
+    blocked.run(40);
+    clear.run(40);
+    EXPECT_GT(blocked.camera().z, -4);
+    wall.setActive(false);
+    blocked.run(80);
+    clear.run(80);
+    EXPECT_NEAR(Vector3::distance(blocked.camera(), clear.camera()), 0, 1e-3f);
+    EXPECT_LT(clear.camera().y, 3.4f - 0.5f) << "still climbing: the check above means something";
 }
 
 // Records the order in which the view objects come on and go off.

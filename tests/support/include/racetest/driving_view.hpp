@@ -1,7 +1,7 @@
 #pragma once
-// Cameras for a scene that has none yet (the physics proving ground): a sun, the chase camera on
-// the car and the minimap camera in the bottom-right corner. Shared by the view test and the
-// rendering benchmark.
+// The views of a driving scene for the view test and the rendering benchmark: the scene's own
+// chase camera ("ChaseCamera", as the physics proving ground has), or a new one on the car with a
+// sun when the scene has none, and a minimap camera in the bottom-right corner.
 
 #include "engine/engine.hpp"
 #include "engine/render/camera.hpp"
@@ -17,14 +17,17 @@ struct DrivingView {
 };
 
 inline DrivingView addDrivingView(engine::Engine& e, engine::Transform& car) {
-    auto& sun = e.createObject("Sun");
-    sun.transform().setEulerAngles({50, -30, 0});
-    sun.addComponent<engine::Light>().type = engine::LightType::Directional;
-
-    auto& chase = e.createObject("ChaseCamera");
-    chase.transform().setPosition(car.position() - car.forward() * 6.4f + engine::Vector3{0, 1.4f, 0});
-    auto& chaseCamera = chase.addComponent<engine::Camera>();
-    chase.addComponent<cameraController>().car = &car;
+    engine::Camera* chaseCamera = nullptr;
+    if (engine::GameObject* own = e.find("ChaseCamera")) chaseCamera = own->getComponent<engine::Camera>();
+    if (!chaseCamera) {
+        auto& sun = e.createObject("Sun");
+        sun.transform().setEulerAngles({50, -30, 0});
+        sun.addComponent<engine::Light>().type = engine::LightType::Directional;
+        auto& chase = e.createObject("ChaseCamera");
+        chase.transform().setPosition(car.position() - car.forward() * 6.4f + engine::Vector3{0, 1.4f, 0});
+        chaseCamera = &chase.addComponent<engine::Camera>();
+        chase.addComponent<cameraController>().car = &car;
+    }
 
     auto& map = e.createObject("MinimapCamera");
     map.transform().setPosition({0, 70, 0});
@@ -33,7 +36,7 @@ inline DrivingView addDrivingView(engine::Engine& e, engine::Transform& car) {
     mapCamera.depth = 1;
     mapCamera.backgroundColor = {0.1f, 0.1f, 0.12f, 1};
     map.addComponent<Minimap>().player = &car;
-    return {&chaseCamera, &mapCamera};
+    return {chaseCamera, &mapCamera};
 }
 
 }  // namespace racetest
