@@ -64,6 +64,8 @@ struct PhysicsWorld::Impl {
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    // Every ray cast of the world goes through here; it is told of what moves the broadphase.
+    SolidRays rays{world};
 
     Registry<BodyEntry> bodies;
     Registry<ColliderEntry> colliders;
@@ -242,6 +244,7 @@ struct PhysicsWorld::Impl {
         c.object->setWorldTransform(c.pose);
         int group = !c.trigger ? kStaticGroup : c.body ? kBodyTriggerGroup : kStaticTriggerGroup;
         world.addCollisionObject(c.object.get(), group, collisionMask(group));
+        if (group == kStaticGroup) rays.objectsChanged();
         // Colliders without bodies sleep (Bullet then leaves their bounding boxes to us); a
         // trigger on a body must stay awake to meet them.
         c.object->forceActivationState(group == kBodyTriggerGroup ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
@@ -250,6 +253,7 @@ struct PhysicsWorld::Impl {
     void unplace(ColliderEntry& c) {
         if (c.placement == ColliderEntry::Placement::Standalone) {
             world.removeCollisionObject(c.object.get());
+            rays.objectsChanged();
             followers[c.followerIndex] = followers.back();
             followers[c.followerIndex].entry->followerIndex = c.followerIndex;
             followers.pop_back();
@@ -291,6 +295,7 @@ struct PhysicsWorld::Impl {
     void insertBody(BodyEntry& b) {
         int group = b.kinematic ? kKinematicGroup : kDynamicGroup;
         world.addRigidBody(b.body.get(), group, collisionMask(group));
+        rays.objectsChanged();
         b.body->forceActivationState(DISABLE_DEACTIVATION);
     }
 
@@ -304,11 +309,13 @@ struct PhysicsWorld::Impl {
 
     void removeBody(BodyEntry& b) {
         world.removeRigidBody(b.body.get());
+        rays.objectsChanged();
         b.inWorld = false;
     }
 
     void changeMotionType(BodyEntry& b) {
         world.removeRigidBody(b.body.get());
+        rays.objectsChanged();
         setMotionType(b);
         insertBody(b);
     }
@@ -342,7 +349,7 @@ struct PhysicsWorld::Impl {
             if (w->live) b.wheels.push_back(w);
         b.wheelsDirty = false;
         if (b.wheels.empty()) return;
-        if (!b.raycaster) b.raycaster = std::make_unique<WheelRaycaster>(world, *b.body);
+        if (!b.raycaster) b.raycaster = std::make_unique<WheelRaycaster>(rays, *b.body);
         b.vehicle = std::make_unique<CarVehicle>(*b.body, *b.raycaster);
         for (size_t i = 0; i < b.wheels.size(); ++i) b.vehicle->addTyre();
     }
@@ -406,6 +413,7 @@ struct PhysicsWorld::Impl {
             c.pose = pose;
             c.object->setWorldTransform(pose);
             world.updateSingleAabb(c.object.get());
+            if (!c.trigger) rays.objectsChanged();
         }
     }
 
@@ -587,6 +595,7 @@ void PhysicsWorld::simulate(float step) {
     w.followTransforms();
     w.prepareWheels();
     w.world.stepSimulation(step, 0, step);
+    w.rays.bodiesMoved();
     w.writeBack(step);
     w.triggers.update(w.dispatcher, w.entered);
     sendTriggerEnters();
@@ -615,7 +624,7 @@ bool PhysicsWorld::raycast(Vector3 origin, Vector3 direction, float maxDistance,
     btVector3 from = toBullet(origin);
     btVector3 to = toBullet(origin + unit * maxDistance);
     RayResult result;
-    if (!castSolidRay(impl_->world, from, to, nullptr, result)) return false;
+    if (!impl_->rays.cast(from, to, nullptr, result)) return false;
     hit.point = fromBullet(result.point);
     hit.normal = fromBullet(result.normal);
     hit.distance = result.fraction * maxDistance;

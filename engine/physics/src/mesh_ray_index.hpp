@@ -1,0 +1,50 @@
+#pragma once
+// A faster road to Bullet's own ray test against a triangle mesh: the leaves of the mesh's
+// quantized tree in a grid over its two widest axes, found by a ray's quantized box. Each leaf
+// found goes through the same leaf test as Bullet's tree walk (quantized boxes, then the slab test
+// on the unquantized box), and those that pass go to Bullet's own triangle test in the order of
+// the tree walk. So the triangles tested, the arithmetic and the tie rule are Bullet's: a callback
+// ends with the very hit Bullet's performRaycast gives it, at a few cells' cost instead of a walk.
+
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+namespace engine::physics_detail {
+
+class MeshRayIndex {
+public:
+    // Indexes `shape` (which must outlive the index). False when its tree or data are of a kind
+    // this index does not read (not quantized, not float vertices with int indices).
+    [[nodiscard]] bool build(btBvhTriangleMeshShape& shape);
+
+    // What shape.performRaycast(&callback, from, to) does, with `from` and `to` in the mesh's
+    // frame: the same triangles reach callback.processTriangle in the same order.
+    void performRaycast(btTriangleCallback& callback, const btVector3& from, const btVector3& to);
+
+private:
+    struct Part {
+        const unsigned char* vertices = nullptr;
+        int vertexStride = 0;
+        const unsigned char* indices = nullptr;
+        int indexStride = 0;
+        bool shortIndices = false;
+    };
+
+    void triangleOf(int node, btVector3 triangle[3]) const;
+    void reportLeaf(btTriangleCallback& callback, int node) const;
+
+    btBvhTriangleMeshShape* shape_ = nullptr;
+    btQuantizedBvh* tree_ = nullptr;
+    const btQuantizedBvhNode* nodes_ = nullptr;
+    std::vector<Part> parts_;
+    btVector3 scaling_{1, 1, 1};
+    int axes_[2] = {0, 2};
+    int shifts_[2] = {0, 0};
+    int cells_[2] = {1, 1};
+    std::vector<int> cellStart_;  // per cell, where its leaves begin in cellNodes_
+    std::vector<int> cellNodes_;  // node indices, ascending within a cell
+    std::vector<int> found_;      // a query's nodes, kept for its capacity
+};
+
+}  // namespace engine::physics_detail
