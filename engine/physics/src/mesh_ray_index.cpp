@@ -42,12 +42,11 @@ bool MeshRayIndex::build(btBvhTriangleMeshShape& shape) {
 
     shape_ = &shape;
     tree_ = tree;
-    nodes_ = &nodes[0];
     parts_ = std::move(parts);
     scaling_ = mesh->getScaling();
 
     // The grid lies over the two axes along which the mesh is widest, in the tree's quantized
-    // coordinates; its cells about square, about sixteen per leaf in all at most.
+    // coordinates; its cells about square, as small as a budget per leaf allows.
     const unsigned short lowest[3] = {0, 0, 0};
     const unsigned short highest[3] = {0xffff, 0xffff, 0xffff};
     const btVector3 origin = tree->unQuantize(lowest);
@@ -55,25 +54,42 @@ bool MeshRayIndex::build(btBvhTriangleMeshShape& shape) {
     const int narrow = quantum.minAxis();
     axes_[0] = narrow == 0 ? 1 : 0;
     axes_[1] = narrow == 2 ? 1 : 2;
-    int leaves = 0;
-    for (int i = 0; i < nodeCount; ++i) leaves += nodes[i].isLeafNode() ? 1 : 0;
-    const long budget = 16L * leaves + 4096;
+    // Each leaf's boxes as the walk tests them and its triangle as Bullet reads it, worked out
+    // once: the same values every time.
+    leaves_.clear();
+    for (int i = 0; i < nodeCount; ++i) {
+        const btQuantizedBvhNode& n = nodes[i];
+        if (!n.isLeafNode()) continue;
+        Leaf leaf;
+        for (int a = 0; a < 3; ++a) {
+            leaf.quantizedMin[a] = n.m_quantizedAabbMin[a];
+            leaf.quantizedMax[a] = n.m_quantizedAabbMax[a];
+        }
+        leaf.bounds[0] = tree->unQuantize(n.m_quantizedAabbMin);
+        leaf.bounds[1] = tree->unQuantize(n.m_quantizedAabbMax);
+        leaf.partId = n.getPartId();
+        leaf.triangleIndex = n.getTriangleIndex();
+        triangleOf(leaf.partId, leaf.triangleIndex, leaf.triangle);
+        leaves_.push_back(leaf);
+    }
+    const long leaves = static_cast<long>(leaves_.size());
+    const long cellBudget = 256 * leaves + 4096;
+    const long entryBudget = 128 * leaves + 65536;
     shifts_[0] = shifts_[1] = 0;
     auto cellsAlong = [&](int a) { return (0xffff >> shifts_[a]) + 1; };
-    while (static_cast<long>(cellsAlong(0)) * cellsAlong(1) > budget) {
+    auto coarsen = [&] {
         const double size0 = std::ldexp(static_cast<double>(quantum[axes_[0]]), shifts_[0]);
         const double size1 = std::ldexp(static_cast<double>(quantum[axes_[1]]), shifts_[1]);
-        ++shifts_[size0 <= size1 ? 0 : 1];
-    }
-    for (int a = 0; a < 2; ++a) cells_[a] = cellsAlong(a);
+        ++shifts_[size0 <= size1 && shifts_[0] < 16 ? 0 : 1];
+    };
+    while (static_cast<long>(cellsAlong(0)) * cellsAlong(1) > cellBudget) coarsen();
 
     // Each leaf goes into the cells its triangle comes near. Bullet's triangle test takes points
     // up to a ten-thousandth of the triangle's size outside it (and its rounding a little more):
     // a point of a ray farther than `reach` from the triangle cannot hit it, so a cell farther
     // than that never needs it.
-    auto forCells = [&](int node, auto&& action) {
-        btVector3 corner[3];
-        triangleOf(node, corner);
+    auto forCells = [&](const Leaf& leaf, auto&& action) {
+        const btVector3* corner = leaf.triangle;
         double p[3][2];
         double longest = 0, largest = 0;
         for (int k = 0; k < 3; ++k) {
@@ -118,22 +134,28 @@ bool MeshRayIndex::build(btBvhTriangleMeshShape& shape) {
                     // The box lies wholly beyond the edge, on the side away from the third corner.
                     const double sx = side > 0 ? nx : -nx, sy = side > 0 ? ny : -ny;
                     const double farthest = std::max(sx * (box[0][0] - a[0]), sx * (box[0][1] - a[0])) +
-                                           std::max(sy * (box[1][0] - a[1]), sy * (box[1][1] - a[1]));
+                                            std::max(sy * (box[1][0] - a[1]), sy * (box[1][1] - a[1]));
                     apart = farthest < 0;
                 }
                 if (!apart) action(u * cells_[1] + v);
             }
     };
-    // Counting sort of the leaves into their cells, in node order.
-    cellStart_.assign(static_cast<size_t>(cells_[0] * cells_[1] + 1), 0);
-    for (int i = 0; i < nodeCount; ++i)
-        if (nodes[i].isLeafNode()) forCells(i, [&](int cell) { ++cellStart_[static_cast<size_t>(cell) + 1]; });
-    for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
-    cellNodes_.assign(static_cast<size_t>(cellStart_.back()), 0);
+    // Counting sort of the leaves into their cells, in the walk's order; coarser cells while the
+    // lists grow too long.
+    for (;;) {
+        for (int a = 0; a < 2; ++a) cells_[a] = cellsAlong(a);
+        cellStart_.assign(static_cast<size_t>(cells_[0] * cells_[1] + 1), 0);
+        for (const Leaf& leaf : leaves_) forCells(leaf, [&](int cell) { ++cellStart_[static_cast<size_t>(cell) + 1]; });
+        for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
+        if (cellStart_.back() <= entryBudget || (shifts_[0] >= 16 && shifts_[1] >= 16)) break;
+        coarsen();
+    }
+    cellLeaves_.assign(static_cast<size_t>(cellStart_.back()), 0);
     std::vector<int> fill(cellStart_.begin(), cellStart_.end() - 1);
-    for (int i = 0; i < nodeCount; ++i)
-        if (nodes[i].isLeafNode())
-            forCells(i, [&](int cell) { cellNodes_[static_cast<size_t>(fill[static_cast<size_t>(cell)]++)] = i; });
+    for (size_t i = 0; i < leaves_.size(); ++i)
+        forCells(leaves_[i], [&](int cell) {
+            cellLeaves_[static_cast<size_t>(fill[static_cast<size_t>(cell)]++)] = static_cast<int>(i);
+        });
     return true;
 }
 
@@ -173,7 +195,8 @@ void MeshRayIndex::performRaycast(btTriangleCallback& callback, const btVector3&
     for (int u = u0; u <= u1; ++u)
         for (int v = v0; v <= v1; ++v) {
             const size_t cell = static_cast<size_t>(u * cells_[1] + v);
-            found_.insert(found_.end(), cellNodes_.begin() + cellStart_[cell], cellNodes_.begin() + cellStart_[cell + 1]);
+            found_.insert(found_.end(), cellLeaves_.begin() + cellStart_[cell],
+                          cellLeaves_.begin() + cellStart_[cell + 1]);
         }
     if (u1 > u0 || v1 > v0) {
         std::sort(found_.begin(), found_.end());
@@ -181,26 +204,22 @@ void MeshRayIndex::performRaycast(btTriangleCallback& callback, const btVector3&
     }
 
     // Bullet's leaf test, then its triangle test, in the walk's order.
-    for (int node : found_) {
-        const btQuantizedBvhNode& n = nodes_[node];
-        if (!testQuantizedAabbAgainstQuantizedAabb(queryMin, queryMax, n.m_quantizedAabbMin, n.m_quantizedAabbMax))
-            continue;
-        btVector3 bounds[2];
-        bounds[0] = tree_->unQuantize(n.m_quantizedAabbMin);
-        bounds[1] = tree_->unQuantize(n.m_quantizedAabbMax);
+    for (int i : found_) {
+        Leaf& leaf = leaves_[static_cast<size_t>(i)];
+        if (!testQuantizedAabbAgainstQuantizedAabb(queryMin, queryMax, leaf.quantizedMin, leaf.quantizedMax)) continue;
+        btVector3 bounds[2] = {leaf.bounds[0], leaf.bounds[1]};
         bounds[0] -= zero;
         bounds[1] -= zero;
         btScalar param = 1.0;
         if (!btRayAabb2(from, direction, sign, bounds, param, 0.0f, lambdaMax)) continue;
-        reportLeaf(callback, node);
+        callback.processTriangle(leaf.triangle, leaf.partId, leaf.triangleIndex);
     }
 }
 
 // As Bullet's node callback reads a triangle: the last corner first, scaled.
-void MeshRayIndex::triangleOf(int node, btVector3 triangle[3]) const {
-    const btQuantizedBvhNode& n = nodes_[node];
-    const Part& part = parts_[static_cast<size_t>(n.getPartId())];
-    const unsigned char* corners = part.indices + n.getTriangleIndex() * part.indexStride;
+void MeshRayIndex::triangleOf(int partId, int triangleIndex, btVector3 triangle[3]) const {
+    const Part& part = parts_[static_cast<size_t>(partId)];
+    const unsigned char* corners = part.indices + triangleIndex * part.indexStride;
     for (int j = 2; j >= 0; j--) {
         int index;
         if (part.shortIndices) {
@@ -216,12 +235,6 @@ void MeshRayIndex::triangleOf(int node, btVector3 triangle[3]) const {
         std::memcpy(xyz, part.vertices + index * part.vertexStride, sizeof xyz);
         triangle[j] = btVector3(xyz[0] * scaling_.getX(), xyz[1] * scaling_.getY(), xyz[2] * scaling_.getZ());
     }
-}
-
-void MeshRayIndex::reportLeaf(btTriangleCallback& callback, int node) const {
-    btVector3 triangle[3];
-    triangleOf(node, triangle);
-    callback.processTriangle(triangle, nodes_[node].getPartId(), nodes_[node].getTriangleIndex());
 }
 
 }  // namespace engine::physics_detail

@@ -31,20 +31,29 @@ private:
         bool shortIndices = false;
     };
 
-    void triangleOf(int node, btVector3 triangle[3]) const;
-    void reportLeaf(btTriangleCallback& callback, int node) const;
+    // One leaf of the tree, in the walk's order.
+    struct Leaf {
+        unsigned short quantizedMin[3];
+        unsigned short quantizedMax[3];
+        int partId;
+        int triangleIndex;
+        btVector3 bounds[2];    // the quantized box, unquantized
+        btVector3 triangle[3];  // its corners, as Bullet reads them from the mesh
+    };
+
+    void triangleOf(int partId, int triangleIndex, btVector3 triangle[3]) const;
 
     btBvhTriangleMeshShape* shape_ = nullptr;
     btQuantizedBvh* tree_ = nullptr;
-    const btQuantizedBvhNode* nodes_ = nullptr;
     std::vector<Part> parts_;
     btVector3 scaling_{1, 1, 1};
+    std::vector<Leaf> leaves_;
     int axes_[2] = {0, 2};
     int shifts_[2] = {0, 0};
     int cells_[2] = {1, 1};
-    std::vector<int> cellStart_;  // per cell, where its leaves begin in cellNodes_
-    std::vector<int> cellNodes_;  // node indices, ascending within a cell
-    std::vector<int> found_;      // a query's nodes, kept for its capacity
+    std::vector<int> cellStart_;   // per cell, where its leaves begin in cellLeaves_
+    std::vector<int> cellLeaves_;  // indices into leaves_, ascending within a cell
+    std::vector<int> found_;       // a query's nodes, kept for its capacity
 };
 
 }  // namespace engine::physics_detail

@@ -9,10 +9,10 @@ namespace engine::physics_detail {
 
 namespace {
 
-constexpr btScalar kFirstCell = 8;      // metres
-constexpr btScalar kWideCells = 16;     // an object wider than this many cells is visited always
-constexpr int kMostCellsAlong = 512;    // the cells grow until the grid is at most this wide
-constexpr int kMostQueryCells = 32;     // a longer ray's box is not looked up here
+constexpr btScalar kFirstCell = 8;    // metres
+constexpr btScalar kWideCells = 16;   // an object wider than this many cells is visited always
+constexpr int kMostCellsAlong = 512;  // the cells grow until the grid is at most this wide
+constexpr int kMostQueryCells = 32;   // a longer ray's box is not looked up here
 
 const btDbvtVolume& boxOf(const btCollisionObject& object) {
     return static_cast<const btDbvtProxy*>(object.getBroadphaseHandle())->leaf->volume;
