@@ -73,7 +73,7 @@ bool MeshRayIndex::build(btBvhTriangleMeshShape& shape) {
         leaves_.push_back(leaf);
     }
     const long leaves = static_cast<long>(leaves_.size());
-    const long cellBudget = 256 * leaves + 4096;
+    const long cellBudget = 64 * leaves + 4096;
     const long entryBudget = 128 * leaves + 65536;
     shifts_[0] = shifts_[1] = 0;
     auto cellsAlong = [&](int a) { return (0xffff >> shifts_[a]) + 1; };
