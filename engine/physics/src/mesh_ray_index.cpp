@@ -191,21 +191,29 @@ void MeshRayIndex::performRaycast(btTriangleCallback& callback, const btVector3&
         shape_->performRaycast(&callback, from, to);
         return;
     }
-    found_.clear();
-    for (int u = u0; u <= u1; ++u)
-        for (int v = v0; v <= v1; ++v) {
-            const size_t cell = static_cast<size_t>(u * cells_[1] + v);
-            found_.insert(found_.end(), cellLeaves_.begin() + cellStart_[cell],
-                          cellLeaves_.begin() + cellStart_[cell + 1]);
-        }
-    if (u1 > u0 || v1 > v0) {
+    const int* first;
+    const int* last;
+    if (u0 == u1 && v0 == v1) {
+        const size_t cell = static_cast<size_t>(u0 * cells_[1] + v0);
+        first = cellLeaves_.data() + cellStart_[cell];
+        last = cellLeaves_.data() + cellStart_[cell + 1];
+    } else {
+        found_.clear();
+        for (int u = u0; u <= u1; ++u)
+            for (int v = v0; v <= v1; ++v) {
+                const size_t cell = static_cast<size_t>(u * cells_[1] + v);
+                found_.insert(found_.end(), cellLeaves_.begin() + cellStart_[cell],
+                              cellLeaves_.begin() + cellStart_[cell + 1]);
+            }
         std::sort(found_.begin(), found_.end());
         found_.erase(std::unique(found_.begin(), found_.end()), found_.end());
+        first = found_.data();
+        last = found_.data() + found_.size();
     }
 
     // Bullet's leaf test, then its triangle test, in the walk's order.
-    for (int i : found_) {
-        Leaf& leaf = leaves_[static_cast<size_t>(i)];
+    for (const int* i = first; i != last; ++i) {
+        Leaf& leaf = leaves_[static_cast<size_t>(*i)];
         if (!testQuantizedAabbAgainstQuantizedAabb(queryMin, queryMax, leaf.quantizedMin, leaf.quantizedMax)) continue;
         btVector3 bounds[2] = {leaf.bounds[0], leaf.bounds[1]};
         bounds[0] -= zero;

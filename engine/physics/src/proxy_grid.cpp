@@ -22,11 +22,13 @@ bool finite(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v
 
 btScalar largestOf(const btVector3& v) { return std::max({btFabs(v.x()), btFabs(v.y()), btFabs(v.z())}); }
 
-int cellOf(btScalar at, btScalar origin, btScalar cell, int cells) {
-    const btScalar c = std::floor((at - origin) / cell);
+// The cell along one axis, clamped to the grid; `perCell` is 1 / the cell's size. Monotonic in `at`,
+// which is all the grid needs of it.
+int cellOf(btScalar at, btScalar origin, btScalar perCell, int cells) {
+    const btScalar c = (at - origin) * perCell;
     if (!(c >= 0)) return 0;
     if (c >= static_cast<btScalar>(cells - 1)) return cells - 1;
-    return static_cast<int>(c);
+    return static_cast<int>(c);  // truncation is the floor of a number at least 0
 }
 
 }  // namespace
@@ -76,13 +78,14 @@ void ProxyGrid::build(const std::vector<const btCollisionObject*>& objects) {
         break;
     }
 
+    perCell_ = 1 / cell_;
     everywhere_.clear();
     cellStart_.assign(static_cast<size_t>(cellsX_ * cellsZ_ + 1), 0);
     auto forCells = [&](const btDbvtVolume& box, auto&& action) {
-        const int x1 = cellOf(box.Maxs().x(), originX_, cell_, cellsX_);
-        const int z1 = cellOf(box.Maxs().z(), originZ_, cell_, cellsZ_);
-        for (int x = cellOf(box.Mins().x(), originX_, cell_, cellsX_); x <= x1; ++x)
-            for (int z = cellOf(box.Mins().z(), originZ_, cell_, cellsZ_); z <= z1; ++z) action(x * cellsZ_ + z);
+        const int x1 = cellOf(box.Maxs().x(), originX_, perCell_, cellsX_);
+        const int z1 = cellOf(box.Maxs().z(), originZ_, perCell_, cellsZ_);
+        for (int x = cellOf(box.Mins().x(), originX_, perCell_, cellsX_); x <= x1; ++x)
+            for (int z = cellOf(box.Mins().z(), originZ_, perCell_, cellsZ_); z <= z1; ++z) action(x * cellsZ_ + z);
     };
     for (size_t i = 0; i < objects_.size(); ++i) {
         if (wide[i]) everywhere_.push_back(static_cast<int>(i));
@@ -102,7 +105,7 @@ bool ProxyGrid::cellRange(const btVector3& low, const btVector3& high, int range
     // Bullet's slab test is rounded, so a box it passes may miss the ray's exact box by a few
     // units in the last place of the coordinates involved: widen the query by far more than that.
     const btScalar slack =
-        btScalar(1e-3) + btScalar(1e-5) * std::max({largestCoordinate_, largestOf(low), largestOf(high)});
+        btScalar(1e-3) + btScalar(1e-5) * std::max(largestCoordinate_, std::max(largestOf(low), largestOf(high)));
     const btScalar x0 = low.x() - slack, x1 = high.x() + slack;
     const btScalar z0 = low.z() - slack, z1 = high.z() + slack;
     // A box beyond the grid's edge looks at the edge's cells: more to test, never less.
@@ -111,10 +114,10 @@ bool ProxyGrid::cellRange(const btVector3& low, const btVector3& high, int range
         range[1] = range[3] = -1;
         return true;
     }
-    range[0] = cellOf(x0, originX_, cell_, cellsX_);
-    range[1] = cellOf(x1, originX_, cell_, cellsX_);
-    range[2] = cellOf(z0, originZ_, cell_, cellsZ_);
-    range[3] = cellOf(z1, originZ_, cell_, cellsZ_);
+    range[0] = cellOf(x0, originX_, perCell_, cellsX_);
+    range[1] = cellOf(x1, originX_, perCell_, cellsX_);
+    range[2] = cellOf(z0, originZ_, perCell_, cellsZ_);
+    range[3] = cellOf(z1, originZ_, perCell_, cellsZ_);
     return (range[1] - range[0] + 1) * (range[3] - range[2] + 1) <= kMostQueryCells;
 }
 

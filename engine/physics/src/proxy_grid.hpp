@@ -31,6 +31,7 @@ private:
     std::vector<int> cellStart_;
     std::vector<int> cellObjects_;
     btScalar cell_ = 8;
+    btScalar perCell_ = btScalar(1) / 8;
     btScalar originX_ = 0;
     btScalar originZ_ = 0;
     int cellsX_ = 0;

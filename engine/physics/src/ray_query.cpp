@@ -4,7 +4,9 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "mesh_ray_index.hpp"
 #include "world_records.hpp"
@@ -126,6 +128,9 @@ private:
     RayResult& out_;
 };
 
+// The next float up from a fraction in [0, 1].
+btScalar justAbove(btScalar fraction) { return std::bit_cast<btScalar>(std::bit_cast<std::uint32_t>(fraction) + 1); }
+
 // Bullet's ray test of a triangle mesh through its index, reporting as rayTestSingle does to
 // ShapeRayHit: the normal turned into the world, the fraction handed back.
 class MeshRayHit : public btTriangleRaycastCallback {
@@ -201,7 +206,7 @@ private:
             // a hit at the closest fraction so far through, so that a tie is seen.
             const btTransform toLocal = pose.inverse();
             MeshRayHit hit(toLocal * from_, toLocal * to_, btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest, pose);
-            hit.m_hitFraction = std::nextafter(out_.fraction, btScalar(2));
+            hit.m_hitFraction = justAbove(out_.fraction);
             entry->shape.rayIndex->performRaycast(hit, hit.m_from, hit.m_to);
             if (!hit.hit) return;
             fraction = hit.m_hitFraction;
