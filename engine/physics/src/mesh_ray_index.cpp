@@ -70,6 +70,7 @@ bool MeshRayIndex::build(btBvhTriangleMeshShape& shape) {
         leaf.partId = n.getPartId();
         leaf.triangleIndex = n.getTriangleIndex();
         triangleOf(leaf.partId, leaf.triangleIndex, leaf.triangle);
+        outlineOf(leaf);
         leaves_.push_back(leaf);
     }
     const long leaves = static_cast<long>(leaves_.size());
@@ -84,20 +85,13 @@ bool MeshRayIndex::build(btBvhTriangleMeshShape& shape) {
     };
     while (static_cast<long>(cellsAlong(0)) * cellsAlong(1) > cellBudget) coarsen();
 
-    // Each leaf goes into the cells its triangle comes near. Bullet's triangle test takes points
-    // up to a ten-thousandth of the triangle's size outside it (and its rounding a little more):
-    // a point of a ray farther than `reach` from the triangle cannot hit it, so a cell farther
-    // than that never needs it.
+    // Each leaf goes into the cells its triangle comes within reach of.
     auto forCells = [&](const Leaf& leaf, auto&& action) {
         const btVector3* corner = leaf.triangle;
         double p[3][2];
-        double longest = 0, largest = 0;
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 3; ++k)
             for (int a = 0; a < 2; ++a) p[k][a] = corner[k][axes_[a]];
-            longest = std::max(longest, static_cast<double>((corner[k] - corner[(k + 1) % 3]).length()));
-            for (int a = 0; a < 3; ++a) largest = std::max(largest, std::fabs(static_cast<double>(corner[k][a])));
-        }
-        const double reach = 1e-2 + 1e-3 * longest + 1e-4 * largest;
+        const double reach = leaf.reach;
         double lo[2], hi[2], margin[2];
         int first[2], last[2];
         for (int a = 0; a < 2; ++a) {
@@ -211,9 +205,16 @@ void MeshRayIndex::performRaycast(btTriangleCallback& callback, const btVector3&
         last = found_.data() + found_.size();
     }
 
-    // Bullet's leaf test, then its triangle test, in the walk's order.
+    // Bullet's leaf test, then its triangle test, in the walk's order; first, cheaper, a look at
+    // whether the ray comes within reach of the triangle at all.
+    double segmentLow[2], segmentHigh[2];
+    for (int a = 0; a < 2; ++a) {
+        segmentLow[a] = std::min(from[axes_[a]], to[axes_[a]]);
+        segmentHigh[a] = std::max(from[axes_[a]], to[axes_[a]]);
+    }
     for (const int* i = first; i != last; ++i) {
         Leaf& leaf = leaves_[static_cast<size_t>(*i)];
+        if (leaf.outlined && outOfReach(leaf, segmentLow, segmentHigh)) continue;
         if (!testQuantizedAabbAgainstQuantizedAabb(queryMin, queryMax, leaf.quantizedMin, leaf.quantizedMax)) continue;
         btVector3 bounds[2] = {leaf.bounds[0], leaf.bounds[1]};
         bounds[0] -= zero;
@@ -222,6 +223,50 @@ void MeshRayIndex::performRaycast(btTriangleCallback& callback, const btVector3&
         if (!btRayAabb2(from, direction, sign, bounds, param, 0.0f, lambdaMax)) continue;
         callback.processTriangle(leaf.triangle, leaf.partId, leaf.triangleIndex);
     }
+}
+
+// Bullet's triangle test takes points up to a ten-thousandth of the triangle's size outside it
+// (and its rounding errs by far less than a thousandth of the coordinates): no point of a ray
+// farther than `reach` from the triangle hits it. The outline is the triangle's edges in the grid's
+// axes, each a unit normal pointing in and an offset.
+void MeshRayIndex::outlineOf(Leaf& leaf) const {
+    double longest = 0, largest = 0;
+    for (int k = 0; k < 3; ++k) {
+        longest = std::max(longest, static_cast<double>((leaf.triangle[k] - leaf.triangle[(k + 1) % 3]).length()));
+        for (int a = 0; a < 3; ++a) largest = std::max(largest, std::fabs(static_cast<double>(leaf.triangle[k][a])));
+    }
+    leaf.reach = 1e-2 + 1e-3 * longest + 1e-4 * largest;
+    leaf.outlined = true;
+    for (int k = 0; k < 3; ++k) {
+        const btVector3& a = leaf.triangle[k];
+        const btVector3& b = leaf.triangle[(k + 1) % 3];
+        const btVector3& c = leaf.triangle[(k + 2) % 3];
+        double nx = static_cast<double>(b[axes_[1]]) - a[axes_[1]];
+        double ny = static_cast<double>(a[axes_[0]]) - b[axes_[0]];
+        const double length = std::hypot(nx, ny);
+        const double side = nx * (static_cast<double>(c[axes_[0]]) - a[axes_[0]]) +
+                            ny * (static_cast<double>(c[axes_[1]]) - a[axes_[1]]);
+        // Seen edge-on (or with an edge of no length) the outline says nothing.
+        if (!(length > 1e-6 * (1 + largest)) || !(std::fabs(side) > 1e-6 * length * (1 + longest))) {
+            leaf.outlined = false;
+            return;
+        }
+        if (side < 0) nx = -nx, ny = -ny;
+        leaf.edges[k][0] = nx / length;
+        leaf.edges[k][1] = ny / length;
+        leaf.edges[k][2] = leaf.edges[k][0] * a[axes_[0]] + leaf.edges[k][1] * a[axes_[1]];
+    }
+}
+
+// Whether the box [low, high] in the grid's axes lies wholly beyond one of the triangle's edges by
+// more than its reach.
+bool MeshRayIndex::outOfReach(const Leaf& leaf, const double low[2], const double high[2]) {
+    for (const auto& edge : leaf.edges) {
+        const double farthest =
+            std::max(edge[0] * low[0], edge[0] * high[0]) + std::max(edge[1] * low[1], edge[1] * high[1]) - edge[2];
+        if (farthest < -leaf.reach) return true;
+    }
+    return false;
 }
 
 // As Bullet's node callback reads a triangle: the last corner first, scaled.

@@ -39,9 +39,14 @@ private:
         int triangleIndex;
         btVector3 bounds[2];    // the quantized box, unquantized
         btVector3 triangle[3];  // its corners, as Bullet reads them from the mesh
+        double reach;           // how far from the triangle a point may be and still hit it, at most
+        bool outlined;          // whether edges holds the triangle's outline in the grid's axes
+        double edges[3][3];
     };
 
     void triangleOf(int partId, int triangleIndex, btVector3 triangle[3]) const;
+    void outlineOf(Leaf& leaf) const;
+    static bool outOfReach(const Leaf& leaf, const double low[2], const double high[2]);
 
     btBvhTriangleMeshShape* shape_ = nullptr;
     btQuantizedBvh* tree_ = nullptr;
