@@ -156,7 +156,7 @@ bool MeshRayIndex::build(btBvhTriangleMeshShape& shape) {
 void MeshRayIndex::performRaycast(btTriangleCallback& callback, const btVector3& from, const btVector3& to) {
     // Bullet's ray set-up for its tree walk, step by step.
     btVector3 direction = to - from;
-    if (!finite(from) || !finite(to) || !(direction.length2() >= SIMD_EPSILON * SIMD_EPSILON)) {
+    if (!kRoundsAsBullet || !finite(from) || !finite(to) || !(direction.length2() >= SIMD_EPSILON * SIMD_EPSILON)) {
         shape_->performRaycast(&callback, from, to);
         return;
     }

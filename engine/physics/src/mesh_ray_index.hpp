@@ -12,6 +12,15 @@
 
 namespace engine::physics_detail {
 
+// Whether this build's copies of Bullet's inline arithmetic (box tests, quantizing, transforms)
+// round as the library's do. Where the compiler may fuse a multiply and an add, it may do so in
+// one and not the other: there the indexes hand every ray to Bullet's own walks.
+#if defined(__FP_FAST_FMAF) || defined(__FP_FAST_FMA) || defined(__FMA__)
+inline constexpr bool kRoundsAsBullet = false;
+#else
+inline constexpr bool kRoundsAsBullet = true;
+#endif
+
 class MeshRayIndex {
 public:
     // Indexes `shape` (which must outlive the index). False when its tree or data are of a kind

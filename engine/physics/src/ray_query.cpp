@@ -278,7 +278,7 @@ void SolidRays::refresh() {
 }
 
 bool SolidRays::cast(const btVector3& from, const btVector3& to, const btCollisionObject* ignored, RayResult& out) {
-    if (!finite(from) || !finite(to) || !((to - from).length2() >= SIMD_EPSILON * SIMD_EPSILON))
+    if (!kRoundsAsBullet || !finite(from) || !finite(to) || !((to - from).length2() >= SIMD_EPSILON * SIMD_EPSILON))
         return castSolidRay(world_, from, to, ignored, out);
     refresh();
     out = RayResult{};
