@@ -13,6 +13,7 @@ constexpr btScalar kFirstCell = 8;    // metres
 constexpr btScalar kWideCells = 16;   // an object wider than this many cells is visited always
 constexpr int kMostCellsAlong = 512;  // the cells grow until the grid is at most this wide
 constexpr int kMostQueryCells = 32;   // a longer ray's box is not looked up here
+constexpr size_t kFewObjects = 8;     // this many or fewer are all visited by every query
 
 const btDbvtVolume& boxOf(const btCollisionObject& object) {
     return static_cast<const btDbvtProxy*>(object.getBroadphaseHandle())->leaf->volume;
@@ -38,13 +39,15 @@ void ProxyGrid::build(const std::vector<const btCollisionObject*>& objects) {
     seen_.assign(objects_.size(), 0);
     query_ = 0;
     largestCoordinate_ = 0;
-    std::vector<char> wide(objects_.size(), 0);
+    wide_.assign(objects_.size(), 0);
     for (size_t i = 0; i < objects_.size(); ++i) {
         const btDbvtVolume& box = boxOf(*objects_[i]);
         if (!finite(box.Mins()) || !finite(box.Maxs())) continue;
         largestCoordinate_ = std::max({largestCoordinate_, largestOf(box.Mins()), largestOf(box.Maxs())});
     }
     cell_ = kFirstCell;
+    // A few objects are quicker looked at one by one.
+    const bool few = objects_.size() <= kFewObjects;
     for (;;) {
         btScalar low[2] = {BT_LARGE_FLOAT, BT_LARGE_FLOAT};
         btScalar high[2] = {-BT_LARGE_FLOAT, -BT_LARGE_FLOAT};
@@ -52,9 +55,9 @@ void ProxyGrid::build(const std::vector<const btCollisionObject*>& objects) {
             const btDbvtVolume& box = boxOf(*objects_[i]);
             const btVector3& a = box.Mins();
             const btVector3& b = box.Maxs();
-            wide[i] = !finite(a) || !finite(b) || !(a.x() <= b.x() && a.y() <= b.y() && a.z() <= b.z()) ||
-                      b.x() - a.x() > kWideCells * cell_ || b.z() - a.z() > kWideCells * cell_;
-            if (wide[i]) continue;
+            wide_[i] = few || !finite(a) || !finite(b) || !(a.x() <= b.x() && a.y() <= b.y() && a.z() <= b.z()) ||
+                       b.x() - a.x() > kWideCells * cell_ || b.z() - a.z() > kWideCells * cell_;
+            if (wide_[i]) continue;
             low[0] = std::min(low[0], a.x());
             low[1] = std::min(low[1], a.z());
             high[0] = std::max(high[0], b.x());
@@ -88,16 +91,16 @@ void ProxyGrid::build(const std::vector<const btCollisionObject*>& objects) {
             for (int z = cellOf(box.Mins().z(), originZ_, perCell_, cellsZ_); z <= z1; ++z) action(x * cellsZ_ + z);
     };
     for (size_t i = 0; i < objects_.size(); ++i) {
-        if (wide[i]) everywhere_.push_back(static_cast<int>(i));
+        if (wide_[i]) everywhere_.push_back(static_cast<int>(i));
         else forCells(boxOf(*objects_[i]), [&](int cell) { ++cellStart_[static_cast<size_t>(cell) + 1]; });
     }
     for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
     cellObjects_.assign(static_cast<size_t>(cellStart_.back()), 0);
-    std::vector<int> fill(cellStart_.begin(), cellStart_.end() - 1);
+    fill_.assign(cellStart_.begin(), cellStart_.end() - 1);
     for (size_t i = 0; i < objects_.size(); ++i)
-        if (!wide[i])
+        if (!wide_[i])
             forCells(boxOf(*objects_[i]), [&](int cell) {
-                cellObjects_[static_cast<size_t>(fill[static_cast<size_t>(cell)]++)] = static_cast<int>(i);
+                cellObjects_[static_cast<size_t>(fill_[static_cast<size_t>(cell)]++)] = static_cast<int>(i);
             });
 }
 

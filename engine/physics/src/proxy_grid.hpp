@@ -30,6 +30,8 @@ private:
     std::vector<int> everywhere_;  // objects visited by every query
     std::vector<int> cellStart_;
     std::vector<int> cellObjects_;
+    std::vector<char> wide_;  // build's working lists, kept for their capacity
+    std::vector<int> fill_;
     btScalar cell_ = 8;
     btScalar perCell_ = btScalar(1) / 8;
     btScalar originX_ = 0;

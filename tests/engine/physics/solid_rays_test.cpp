@@ -147,7 +147,7 @@ TEST_F(SolidRaysTest, GivesTheBroadphaseWalksAnswers) {
     box({14, 3, 2}, btTransform(btQuaternion::getIdentity(), btVector3(150, 1.5f, 0)), kStaticTriggerGroup);
     // Cars: boxes in the bodies' group that move between casts.
     std::vector<btCollisionObject*> cars;
-    for (int i = 0; i < 6; ++i) cars.push_back(&box({1.8f, 1, 4}, somewhere(160, 1), kDynamicGroup));
+    for (int i = 0; i < 12; ++i) cars.push_back(&box({1.8f, 1, 4}, somewhere(160, 1), kDynamicGroup));
 
     step();
     castMany(400, cars);
