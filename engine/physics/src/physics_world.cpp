@@ -1,6 +1,8 @@
 #include "engine/physics/physics_world.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 
 #include "bullet_math.hpp"
@@ -91,6 +93,43 @@ struct PhysicsWorld::Impl {
     };
     std::vector<Follower> followers;
     std::vector<ColliderEntry*> toFollow;  // followTransforms' list, kept for its capacity
+    // The public ray casts' answers since the world last changed (each step and each refresh
+    // changes it, as does anything switched on or off): the same ray cast again before then, as
+    // in a frame without a step, gets the answer it got.
+    struct RememberedRay {
+        btVector3 from;
+        btVector3 to;
+        std::uint64_t epoch = 0;
+        bool hit = false;
+        RayResult result;
+    };
+    std::array<RememberedRay, 64> remembered{};
+    std::uint64_t epoch = 1;
+
+    static size_t slotOf(const btVector3& from, const btVector3& to) {
+        std::uint32_t h = 2166136261u;
+        for (btScalar v : {from.x(), from.y(), from.z(), to.x(), to.y(), to.z()})
+            h = (h ^ std::bit_cast<std::uint32_t>(v)) * 16777619u;
+        return (h ^ (h >> 15)) % 64;
+    }
+    static bool sameBits(const btVector3& a, const btVector3& b) {
+        return std::bit_cast<std::uint32_t>(a.x()) == std::bit_cast<std::uint32_t>(b.x()) &&
+               std::bit_cast<std::uint32_t>(a.y()) == std::bit_cast<std::uint32_t>(b.y()) &&
+               std::bit_cast<std::uint32_t>(a.z()) == std::bit_cast<std::uint32_t>(b.z());
+    }
+    bool castRemembered(const btVector3& from, const btVector3& to, RayResult& out) {
+        RememberedRay& slot = remembered[slotOf(from, to)];
+        if (slot.epoch == epoch && sameBits(slot.from, from) && sameBits(slot.to, to)) {
+            out = slot.result;
+            return slot.hit;
+        }
+        slot.hit = rays.cast(from, to, nullptr, slot.result);
+        slot.from = from;
+        slot.to = to;
+        slot.epoch = epoch;
+        out = slot.result;
+        return slot.hit;
+    }
 
     explicit Impl(const Engine& e) : engine(e) {
         world.setGravity(btVector3(0, -9.81f, 0));
@@ -155,6 +194,7 @@ struct PhysicsWorld::Impl {
     void refreshIfNeeded() {
         const std::uint64_t activations = engine.activationChanges();
         if (!structureChanged && !componentsChanged && activations == activationsSeen) return;
+        ++epoch;
         if (needsRefresh()) refresh();
         componentsChanged = false;
         activationsSeen = activations;
@@ -590,6 +630,7 @@ void PhysicsWorld::componentChanged() { impl_->componentsChanged = true; }
 
 void PhysicsWorld::simulate(float step) {
     Impl& w = *impl_;
+    ++w.epoch;
     w.refreshIfNeeded();
     w.prepareBodies(step);
     w.followTransforms();
@@ -598,6 +639,7 @@ void PhysicsWorld::simulate(float step) {
     w.rays.bodiesMoved();
     w.writeBack(step);
     w.triggers.update(w.dispatcher, w.entered);
+    ++w.epoch;
     sendTriggerEnters();
 }
 
@@ -624,7 +666,7 @@ bool PhysicsWorld::raycast(Vector3 origin, Vector3 direction, float maxDistance,
     btVector3 from = toBullet(origin);
     btVector3 to = toBullet(origin + unit * maxDistance);
     RayResult result;
-    if (!impl_->rays.cast(from, to, nullptr, result)) return false;
+    if (!impl_->castRemembered(from, to, result)) return false;
     hit.point = fromBullet(result.point);
     hit.normal = fromBullet(result.normal);
     hit.distance = result.fraction * maxDistance;
