@@ -55,7 +55,8 @@ public:
     // off since the last step count already; bodies are where the last step left them. The answer
     // is Bullet's ray test's, bit for bit; a short ray costs a few grid cells' colliders and
     // triangles, a long one Bullet's walk of its trees, and either a look at the scene only when
-    // something was switched or changed.
+    // something was switched or changed. The same ray again before the next step or change costs a
+    // lookup.
     bool raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit) const;
 
     Vector3 gravity() const;
