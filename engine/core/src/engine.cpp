@@ -174,6 +174,7 @@ GameObject& Engine::copyObject(const GameObject& from, GameObject* parent) {
     to.transform_.localPosition_ = from.transform_.localPosition_;
     to.transform_.localRotation_ = from.transform_.localRotation_;
     to.transform_.localScale_ = from.transform_.localScale_;
+    to.transform_.forgetWorldPose();
     for (auto& c : from.components_) to.attach(c->cloneComponent());
     for (Transform* child : children) copyObject(child->gameObject(), &to);
     return to;

@@ -6,14 +6,28 @@
 
 namespace engine {
 
-Vector3 Transform::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
+Vector3 Transform::position() const {
+    if (!parent_) return localPosition_;
+    if (positionAt_ != changeCount_) {
+        worldPosition_ = parent_->transformPoint(localPosition_);
+        positionAt_ = changeCount_;
+    }
+    return worldPosition_;
+}
 
 void Transform::setPosition(Vector3 world) {
     localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world;
     markChanged();
 }
 
-Quaternion Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quaternion Transform::rotation() const {
+    if (!parent_) return localRotation_;
+    if (rotationAt_ != changeCount_) {
+        worldRotation_ = parent_->rotation() * localRotation_;
+        rotationAt_ = changeCount_;
+    }
+    return worldRotation_;
+}
 
 void Transform::setRotation(Quaternion world) {
     Quaternion q = parent_ ? parent_->rotation().inverse() * world : world;
@@ -104,8 +118,14 @@ void Transform::markChanged() {
     for (Transform* c : children_) c->markChanged();
 }
 
+void Transform::forgetWorldPose() {
+    positionAt_ = rotationAt_ = kNotKept;
+    for (Transform* c : children_) c->forgetWorldPose();
+}
+
 void Transform::detachFromParent() {
     if (!parent_) return;
+    forgetWorldPose();
     auto& c = parent_->children_;
     c.erase(std::find(c.begin(), c.end(), this));
     parent_ = nullptr;

@@ -19,7 +19,7 @@ btScalar stoppingImpulse(const btRigidBody& body, const btVector3& relative, con
 
 void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) {
     RayResult hit;
-    if (!castSolidRay(world_, from, to, &chassis_, hit)) return nullptr;
+    if (!rays_.cast(from, to, &chassis_, hit)) return nullptr;
     result.m_hitPointInWorld = hit.point;
     result.m_hitNormalInWorld = hit.normal;
     result.m_distFraction = hit.fraction;

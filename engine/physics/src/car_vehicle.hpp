@@ -10,16 +10,18 @@
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "ray_query.hpp"
+
 namespace engine::physics_detail {
 
 // Casts suspension rays at solid colliders only (never triggers), ignoring the car's own body.
 class WheelRaycaster : public btVehicleRaycaster {
 public:
-    WheelRaycaster(btCollisionWorld& world, const btCollisionObject& chassis) : world_(world), chassis_(chassis) {}
+    WheelRaycaster(SolidRays& rays, const btCollisionObject& chassis) : rays_(rays), chassis_(chassis) {}
     void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override;
 
 private:
-    btCollisionWorld& world_;
+    SolidRays& rays_;
     const btCollisionObject& chassis_;
 };
 

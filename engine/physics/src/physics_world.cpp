@@ -1,6 +1,8 @@
 #include "engine/physics/physics_world.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 
 #include "bullet_math.hpp"
@@ -64,6 +66,8 @@ struct PhysicsWorld::Impl {
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    // Every ray cast of the world goes through here; it is told of what moves the broadphase.
+    SolidRays rays{world};
 
     Registry<BodyEntry> bodies;
     Registry<ColliderEntry> colliders;
@@ -89,6 +93,43 @@ struct PhysicsWorld::Impl {
     };
     std::vector<Follower> followers;
     std::vector<ColliderEntry*> toFollow;  // followTransforms' list, kept for its capacity
+    // The public ray casts' answers since the world last changed (each step and each refresh
+    // changes it, as does anything switched on or off): the same ray cast again before then, as
+    // in a frame without a step, gets the answer it got.
+    struct RememberedRay {
+        btVector3 from;
+        btVector3 to;
+        std::uint64_t epoch = 0;
+        bool hit = false;
+        RayResult result;
+    };
+    std::array<RememberedRay, 64> remembered{};
+    std::uint64_t epoch = 1;
+
+    static size_t slotOf(const btVector3& from, const btVector3& to) {
+        std::uint32_t h = 2166136261u;
+        for (btScalar v : {from.x(), from.y(), from.z(), to.x(), to.y(), to.z()})
+            h = (h ^ std::bit_cast<std::uint32_t>(v)) * 16777619u;
+        return (h ^ (h >> 15)) % 64;
+    }
+    static bool sameBits(const btVector3& a, const btVector3& b) {
+        return std::bit_cast<std::uint32_t>(a.x()) == std::bit_cast<std::uint32_t>(b.x()) &&
+               std::bit_cast<std::uint32_t>(a.y()) == std::bit_cast<std::uint32_t>(b.y()) &&
+               std::bit_cast<std::uint32_t>(a.z()) == std::bit_cast<std::uint32_t>(b.z());
+    }
+    bool castRemembered(const btVector3& from, const btVector3& to, RayResult& out) {
+        RememberedRay& slot = remembered[slotOf(from, to)];
+        if (slot.epoch == epoch && sameBits(slot.from, from) && sameBits(slot.to, to)) {
+            out = slot.result;
+            return slot.hit;
+        }
+        slot.hit = rays.cast(from, to, nullptr, slot.result);
+        slot.from = from;
+        slot.to = to;
+        slot.epoch = epoch;
+        out = slot.result;
+        return slot.hit;
+    }
 
     explicit Impl(const Engine& e) : engine(e) {
         world.setGravity(btVector3(0, -9.81f, 0));
@@ -153,6 +194,7 @@ struct PhysicsWorld::Impl {
     void refreshIfNeeded() {
         const std::uint64_t activations = engine.activationChanges();
         if (!structureChanged && !componentsChanged && activations == activationsSeen) return;
+        ++epoch;
         if (needsRefresh()) refresh();
         componentsChanged = false;
         activationsSeen = activations;
@@ -242,6 +284,7 @@ struct PhysicsWorld::Impl {
         c.object->setWorldTransform(c.pose);
         int group = !c.trigger ? kStaticGroup : c.body ? kBodyTriggerGroup : kStaticTriggerGroup;
         world.addCollisionObject(c.object.get(), group, collisionMask(group));
+        if (group == kStaticGroup) rays.objectsChanged();
         // Colliders without bodies sleep (Bullet then leaves their bounding boxes to us); a
         // trigger on a body must stay awake to meet them.
         c.object->forceActivationState(group == kBodyTriggerGroup ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
@@ -250,6 +293,7 @@ struct PhysicsWorld::Impl {
     void unplace(ColliderEntry& c) {
         if (c.placement == ColliderEntry::Placement::Standalone) {
             world.removeCollisionObject(c.object.get());
+            rays.objectsChanged();
             followers[c.followerIndex] = followers.back();
             followers[c.followerIndex].entry->followerIndex = c.followerIndex;
             followers.pop_back();
@@ -291,6 +335,7 @@ struct PhysicsWorld::Impl {
     void insertBody(BodyEntry& b) {
         int group = b.kinematic ? kKinematicGroup : kDynamicGroup;
         world.addRigidBody(b.body.get(), group, collisionMask(group));
+        rays.objectsChanged();
         b.body->forceActivationState(DISABLE_DEACTIVATION);
     }
 
@@ -304,11 +349,13 @@ struct PhysicsWorld::Impl {
 
     void removeBody(BodyEntry& b) {
         world.removeRigidBody(b.body.get());
+        rays.objectsChanged();
         b.inWorld = false;
     }
 
     void changeMotionType(BodyEntry& b) {
         world.removeRigidBody(b.body.get());
+        rays.objectsChanged();
         setMotionType(b);
         insertBody(b);
     }
@@ -342,7 +389,7 @@ struct PhysicsWorld::Impl {
             if (w->live) b.wheels.push_back(w);
         b.wheelsDirty = false;
         if (b.wheels.empty()) return;
-        if (!b.raycaster) b.raycaster = std::make_unique<WheelRaycaster>(world, *b.body);
+        if (!b.raycaster) b.raycaster = std::make_unique<WheelRaycaster>(rays, *b.body);
         b.vehicle = std::make_unique<CarVehicle>(*b.body, *b.raycaster);
         for (size_t i = 0; i < b.wheels.size(); ++i) b.vehicle->addTyre();
     }
@@ -406,6 +453,7 @@ struct PhysicsWorld::Impl {
             c.pose = pose;
             c.object->setWorldTransform(pose);
             world.updateSingleAabb(c.object.get());
+            if (!c.trigger) rays.objectsChanged();
         }
     }
 
@@ -582,13 +630,16 @@ void PhysicsWorld::componentChanged() { impl_->componentsChanged = true; }
 
 void PhysicsWorld::simulate(float step) {
     Impl& w = *impl_;
+    ++w.epoch;
     w.refreshIfNeeded();
     w.prepareBodies(step);
     w.followTransforms();
     w.prepareWheels();
     w.world.stepSimulation(step, 0, step);
+    w.rays.bodiesMoved();
     w.writeBack(step);
     w.triggers.update(w.dispatcher, w.entered);
+    ++w.epoch;
     sendTriggerEnters();
 }
 
@@ -615,7 +666,7 @@ bool PhysicsWorld::raycast(Vector3 origin, Vector3 direction, float maxDistance,
     btVector3 from = toBullet(origin);
     btVector3 to = toBullet(origin + unit * maxDistance);
     RayResult result;
-    if (!castSolidRay(impl_->world, from, to, nullptr, result)) return false;
+    if (!impl_->castRemembered(from, to, result)) return false;
     hit.point = fromBullet(result.point);
     hit.normal = fromBullet(result.normal);
     hit.distance = result.fraction * maxDistance;

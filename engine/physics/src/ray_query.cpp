@@ -1,9 +1,14 @@
 #include "ray_query.hpp"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 
+#include "mesh_ray_index.hpp"
 #include "world_records.hpp"
 
 namespace engine::physics_detail {
@@ -123,6 +128,124 @@ private:
     RayResult& out_;
 };
 
+// The next float up from a fraction in [0, 1].
+btScalar justAbove(btScalar fraction) { return std::bit_cast<btScalar>(std::bit_cast<std::uint32_t>(fraction) + 1); }
+
+// Bullet's ray test of a triangle mesh through its index, reporting as rayTestSingle does to
+// ShapeRayHit: the normal turned into the world, the fraction handed back.
+class MeshRayHit : public btTriangleRaycastCallback {
+public:
+    MeshRayHit(const btVector3& from, const btVector3& to, unsigned int flags, const btTransform& pose)
+        : btTriangleRaycastCallback(from, to, flags), pose_(pose) {}
+    btScalar reportHit(const btVector3& normalLocal, btScalar fraction, int, int) override {
+        normal = pose_.getBasis() * normalLocal;
+        hit = true;
+        return fraction;
+    }
+    btVector3 normal;
+    bool hit = false;
+
+private:
+    const btTransform& pose_;
+};
+
+// SolidRayTest's collider tests for the objects the grids find, in whatever order they come:
+// the closest fraction wins, and `tie` says when two colliders reached the closest at the same
+// fraction (the broadphase's order would pick between them). Boxes and indexed triangle meshes
+// only; `unsupported` says another shape was met.
+class IndexedRayTest {
+public:
+    IndexedRayTest(const btVector3& from, const btVector3& to, const btCollisionObject* ignored, RayResult& out)
+        : from_(from), to_(to), ignored_(ignored), out_(out) {
+        // As SolidRayTest sets up Bullet's broadphase walk.
+        btVector3 direction = (to - from).normalized();
+        for (int i = 0; i < 3; ++i) {
+            inverse_[i] = direction[i] == 0 ? BT_LARGE_FLOAT : 1 / direction[i];
+            signs_[i] = inverse_[i] < 0;
+        }
+        lambdaMax_ = direction.dot(to - from);
+    }
+
+    // The broadphase walk's test of the object's box, then the object's colliders.
+    void visit(const btCollisionObject* object) {
+        const btBroadphaseProxy* proxy = object->getBroadphaseHandle();
+        const btDbvtVolume& box = static_cast<const btDbvtProxy*>(proxy)->leaf->volume;
+        const btVector3 zero(0, 0, 0);
+        const btVector3 bounds[2] = {box.Mins() - zero, box.Maxs() - zero};
+        btScalar tmin = 1.f;
+        if (!btRayAabb2(from_, inverse_, signs_, bounds, tmin, 0.f, lambdaMax_)) return;
+        if ((proxy->m_collisionFilterGroup & kSolidGroups) == 0 || object == ignored_) return;
+        const btCollisionShape* shape = object->getCollisionShape();
+        if (shape->isCompound()) {
+            auto* compound = static_cast<const btCompoundShape*>(shape);
+            for (int i = 0; i < compound->getNumChildShapes(); ++i)
+                test(object, i, compound->getChildShape(i),
+                     object->getWorldTransform() * compound->getChildTransform(i));
+        } else {
+            test(object, -1, shape, object->getWorldTransform());
+        }
+    }
+
+    bool tie = false;
+    bool unsupported = false;
+
+private:
+    void test(const btCollisionObject* object, int child, const btCollisionShape* shape, const btTransform& pose) {
+        ColliderEntry* entry = colliderAt(object, child);
+        if (!entry || !entry->isLive()) return;
+        btScalar fraction;
+        btVector3 normal;
+        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+            if (!segmentEntersBox(pose.invXform(from_), pose.getBasis().transpose() * (to_ - from_), half, fraction,
+                                  normal))
+                return;
+            normal = pose.getBasis() * normal;
+        } else if (shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE && entry->shape.rayIndex) {
+            // As rayTestSingle casts a triangle mesh (which contains no point). The threshold lets
+            // a hit at the closest fraction so far through, so that a tie is seen.
+            const btTransform toLocal = pose.inverse();
+            MeshRayHit hit(toLocal * from_, toLocal * to_, btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest, pose);
+            hit.m_hitFraction = justAbove(out_.fraction);
+            entry->shape.rayIndex->performRaycast(hit, hit.m_from, hit.m_to);
+            if (!hit.hit) return;
+            fraction = hit.m_hitFraction;
+            normal = hit.normal;
+        } else {
+            unsupported = true;
+            return;
+        }
+        // The walk's rule: nothing at or beyond the end, and the first of equals wins.
+        if (fraction >= 1 || fraction > out_.fraction) return;
+        if (fraction == out_.fraction) {
+            tie = true;
+            return;
+        }
+        tie = false;
+        out_.fraction = fraction;
+        out_.normal = normal;
+        out_.collider = entry;
+        out_.object = object;
+    }
+
+    btVector3 from_;
+    btVector3 to_;
+    const btCollisionObject* ignored_;
+    RayResult& out_;
+    btVector3 inverse_;
+    unsigned int signs_[3];
+    btScalar lambdaMax_;
+};
+
+bool finite(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+
+bool finish(const btVector3& from, const btVector3& to, RayResult& out) {
+    if (!out.collider) return false;
+    out.point = from.lerp(to, out.fraction);
+    out.normal.safeNormalize();
+    return true;
+}
+
 }  // namespace
 
 bool castSolidRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, const btCollisionObject* ignored,
@@ -130,10 +253,44 @@ bool castSolidRay(btCollisionWorld& world, const btVector3& from, const btVector
     out = RayResult{};
     SolidRayTest test(from, to, ignored, out);
     world.getBroadphase()->rayTest(from, to, test);
-    if (!out.collider) return false;
-    out.point = from.lerp(to, out.fraction);
-    out.normal.safeNormalize();
-    return true;
+    return finish(from, to, out);
+}
+
+void SolidRays::refresh() {
+    if (objectsStale_) {
+        staticObjects_.clear();
+        bodyObjects_.clear();
+        const btCollisionObjectArray& objects = world_.getCollisionObjectArray();
+        for (int i = 0; i < objects.size(); ++i) {
+            const btBroadphaseProxy* proxy = objects[i]->getBroadphaseHandle();
+            if (!proxy) continue;
+            if (proxy->m_collisionFilterGroup & kStaticGroup) staticObjects_.push_back(objects[i]);
+            else if (proxy->m_collisionFilterGroup & kSolidGroups) bodyObjects_.push_back(objects[i]);
+        }
+        statics_.build(staticObjects_);
+        objectsStale_ = false;
+        bodiesStale_ = true;
+    }
+    if (bodiesStale_) {
+        bodies_.build(bodyObjects_);
+        bodiesStale_ = false;
+    }
+}
+
+bool SolidRays::cast(const btVector3& from, const btVector3& to, const btCollisionObject* ignored, RayResult& out) {
+    if (!kRoundsAsBullet || !finite(from) || !finite(to) || !((to - from).length2() >= SIMD_EPSILON * SIMD_EPSILON))
+        return castSolidRay(world_, from, to, ignored, out);
+    refresh();
+    out = RayResult{};
+    IndexedRayTest test(from, to, ignored, out);
+    btVector3 low = from, high = from;
+    low.setMin(to);
+    high.setMax(to);
+    auto visit = [&](const btCollisionObject* object) { test.visit(object); };
+    if (!statics_.forEachNear(low, high, visit) || !bodies_.forEachNear(low, high, visit) || test.tie ||
+        test.unsupported)
+        return castSolidRay(world_, from, to, ignored, out);
+    return finish(from, to, out);
 }
 
 }  // namespace engine::physics_detail

@@ -54,12 +54,16 @@ void buildTriangleMesh(const CollisionMesh& mesh, Vector3 scale, ShapeData& out)
     out.triangles = std::make_unique<btTriangleIndexVertexArray>(
         static_cast<int>(out.indices.size() / 3), out.indices.data(), static_cast<int>(3 * sizeof(int)),
         static_cast<int>(mesh.vertices.size()), out.vertices.data(), static_cast<int>(3 * sizeof(btScalar)));
-    out.shape = std::make_unique<btBvhTriangleMeshShape>(out.triangles.get(), true);
+    auto shape = std::make_unique<btBvhTriangleMeshShape>(out.triangles.get(), true);
+    auto index = std::make_unique<MeshRayIndex>();
+    if (index->build(*shape)) out.rayIndex = std::move(index);
+    out.shape = std::move(shape);
 }
 
 }  // namespace
 
 void ShapeData::clear() {
+    rayIndex.reset();
     shape.reset();
     triangles.reset();
     vertices.clear();

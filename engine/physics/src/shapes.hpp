@@ -8,6 +8,7 @@
 
 #include "engine/math.hpp"
 #include "engine/physics/shape_collider.hpp"
+#include "mesh_ray_index.hpp"
 
 namespace engine::physics_detail {
 
@@ -17,6 +18,8 @@ struct ShapeData {
     std::vector<btScalar> vertices;
     std::vector<int> indices;
     std::unique_ptr<btTriangleIndexVertexArray> triangles;
+    // Triangle meshes: the quick way to Bullet's ray test of `shape`, when it could be built.
+    std::unique_ptr<MeshRayIndex> rayIndex;
     // Convex hulls: their faces' planes, for the inside test.
     btAlignedObjectArray<btVector3> hullPlanes;
     Vector3 scale = Vector3::one();  // the scale baked in

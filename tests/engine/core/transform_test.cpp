@@ -80,6 +80,46 @@ TEST(TransformTest, TheChangeCountRisesWithEveryChangeOfItselfOrAParent) {
     EXPECT_FALSE(rose()) << "lowering the flag is not a change";
 }
 
+// World values are kept between changes: each read must equal a fresh walk of the chain.
+TEST(TransformTest, KeptWorldValuesFollowEveryChangeUpTheChain) {
+    engine::Engine e;
+    auto& top = e.createObject("top");
+    auto& middle = e.createObject("middle", &top);
+    auto& leaf = e.createObject("leaf", &middle);
+    auto& other = e.createObject("other");
+    top.transform().setPosition({3, 1, -2});
+    middle.transform().setLocalPosition({0, 2, 5});
+    middle.transform().setLocalEulerAngles({0, 30, 0});
+    leaf.transform().setLocalPosition({1, 0, 1});
+    other.transform().setPosition({-7, 0, 4});
+    other.transform().setLocalEulerAngles({10, 0, 0});
+    auto expectFresh = [](const engine::Transform& t, const char* after) {
+        const Vector3 p = t.position();
+        const Vector3 walked = t.parent() ? t.parent()->transformPoint(t.localPosition()) : t.localPosition();
+        EXPECT_EQ(p.x, walked.x) << after;
+        EXPECT_EQ(p.y, walked.y) << after;
+        EXPECT_EQ(p.z, walked.z) << after;
+        const Quaternion q = t.rotation();
+        const Quaternion chained = t.parent() ? t.parent()->rotation() * t.localRotation() : t.localRotation();
+        EXPECT_EQ(q.x, chained.x) << after;
+        EXPECT_EQ(q.w, chained.w) << after;
+    };
+    expectFresh(leaf.transform(), "first read");
+    top.transform().setPosition({4, 1, -2});
+    expectFresh(leaf.transform(), "the top moved");
+    middle.transform().rotate({0, 15, 0});
+    expectFresh(leaf.transform(), "the middle turned");
+    top.transform().setLocalScale({2, 2, 2});
+    expectFresh(leaf.transform(), "the top scaled");
+    middle.transform().setParent(&other.transform(), false);
+    expectFresh(leaf.transform(), "the middle moved under another parent");
+    auto& copy = e.instantiate(middle, &top);
+    expectFresh(copy.transform().child(0), "a copy's child, under the top");
+    expectFresh(copy.transform(), "a copy, under the top");
+    top.transform().setPosition({0, 0, 0});
+    expectFresh(copy.transform().child(0), "the top moved again");
+}
+
 TEST(TransformTest, SetParentKeepsWorldPose) {
     engine::Engine e;
     auto& a = e.createObject("a");

@@ -91,6 +91,20 @@ TEST_F(RaycastTest, ACastSeesWhatWasSwitchedOnOrOffBeforeIt) {
     EXPECT_EQ(hitBelow({0, 3, 0}), "Crate");
 }
 
+TEST_F(RaycastTest, TheSameRayAfterAStepSeesABodyWhereItIsNow) {
+    ground();
+    auto& rb = body("Ball", {0, 5, 0}, {1, 1, 1});
+    engine.step(physicstest::kFrame);
+    engine::RaycastHit first, again, later;
+    ASSERT_TRUE(world.raycast({0, 10, 0}, down, 20, first));
+    ASSERT_TRUE(world.raycast({0, 10, 0}, down, 20, again));
+    EXPECT_EQ(again.distance, first.distance);
+    run(0.5f);
+    ASSERT_TRUE(world.raycast({0, 10, 0}, down, 20, later));
+    EXPECT_EQ(later.collider, &*rb.gameObject().getComponent<engine::BoxCollider>());
+    EXPECT_GT(later.distance, first.distance + 0.5f) << "the ball has fallen";
+}
+
 // Whatever switches a collider on or off for rays counts for the very next cast, with no step in
 // between and whether or not a cast came just before it; undone before the cast, it changes nothing.
 struct SceneChange {

@@ -1,6 +1,7 @@
 #pragma once
 // Position, rotation and scale of a scene object, local to its parent, with the parent chain
-// giving world values. Children keep their order. World reads walk the parent chain (no cache).
+// giving world values. Children keep their order. World reads walk the parent chain; the world
+// position and rotation are kept until the next change that raises changeCount.
 
 #include <cstdint>
 #include <string_view>
@@ -96,6 +97,9 @@ private:
     void rotateBy(Quaternion turn, Space space);
     // Raises hasChanged and changeCount here and below.
     void markChanged();
+    // Drops the kept world position and rotation here and below, for changes made around
+    // markChanged (a detach before destruction, a copy's first values).
+    void forgetWorldPose();
 
     GameObject* owner_;
     Transform* parent_ = nullptr;
@@ -105,6 +109,12 @@ private:
     Vector3 localScale_ = Vector3::one();
     bool hasChanged_ = true;
     std::uint64_t changeCount_ = 0;
+    // The world position and rotation as worked out at change count positionAt_ / rotationAt_.
+    static constexpr std::uint64_t kNotKept = ~std::uint64_t{0};
+    mutable Vector3 worldPosition_{};
+    mutable Quaternion worldRotation_{};
+    mutable std::uint64_t positionAt_ = kNotKept;
+    mutable std::uint64_t rotationAt_ = kNotKept;
 };
 
 }  // namespace engine

@@ -52,8 +52,11 @@ public:
 
     // The closest solid collider along the ray, within maxDistance. Triggers are not hit, nor is
     // a convex collider (box, hull) that contains the origin. Colliders added, switched on or
-    // off since the last step count already; bodies are where the last step left them. Costs
-    // Bullet's ray test, and a look at the scene only when something was switched or changed.
+    // off since the last step count already; bodies are where the last step left them. The answer
+    // is Bullet's ray test's, bit for bit; a short ray costs a few grid cells' colliders and
+    // triangles, a long one Bullet's walk of its trees, and either a look at the scene only when
+    // something was switched or changed. The same ray again before the next step or change costs a
+    // lookup.
     bool raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit) const;
 
     Vector3 gravity() const;
