@@ -54,7 +54,10 @@ race() { # race ARCH PROGRAM MODE
   rm -f "$prefs"
   env -u DISPLAY -u WAYLAND_DISPLAY "$2" --adkit-base-url ftp://127.0.0.1:1 --native-ads-url ftp://127.0.0.1:1 \
     --headless --autopilot --mode "$3" --seed 7 --trace --prefs "$prefs" --dump-scene "$out/$1-dump-$3.json" \
-    > "$out/$1-trace-$3.txt" 2>&1
+    > "$out/$1-output-$3.txt" 2>&1 || return
+  # The ad loads' failures are logged from worker threads, at a frame that depends on the machine's
+  # timing, not on the game: the trace leaves them out (as the determinism check does).
+  grep -v ' not loaded ' "$out/$1-output-$3.txt" > "$out/$1-trace-$3.txt" || true
 }
 # What a trace shows, without its figures: the scenes loaded, the laps counted, the results given.
 kind() {
@@ -64,7 +67,7 @@ kind() {
 status=0
 for mode in timeChallenge bestTimeAttack bestTimeAttackNew; do
   start=$(date +%s)
-  race arm64 $build/app/racer $mode || { echo "arm64: the $mode race failed" >&2; tail -20 "$out/arm64-trace-$mode.txt" >&2; status=1; continue; }
+  race arm64 $build/app/racer $mode || { echo "arm64: the $mode race failed" >&2; tail -20 "$out/arm64-output-$mode.txt" >&2; status=1; continue; }
   echo "arm64: $mode under qemu ($(($(date +%s) - start)) s):"
   grep '^racer: ' "$out/arm64-trace-$mode.txt" | sed 's/^/  /'
   [ -x "$native/app/racer" ] || continue
@@ -72,7 +75,7 @@ for mode in timeChallenge bestTimeAttack bestTimeAttackNew; do
   if cmp -s "$out/x86-64-trace-$mode.txt" "$out/arm64-trace-$mode.txt"; then
     echo "  trace: byte-identical to x86-64's"
   else
-    first=$(cmp "$out/x86-64-trace-$mode.txt" "$out/arm64-trace-$mode.txt" | sed -nE 's/.* line ([0-9]+).*/\1/p')
+    first=$(cmp "$out/x86-64-trace-$mode.txt" "$out/arm64-trace-$mode.txt" | sed -nE 's/.* line ([0-9]+).*/\1/p' || true)
     first=${first:-$(($(wc -l < "$out/x86-64-trace-$mode.txt") + 1))}
     echo "  trace: parts from x86-64's at line $first of $(wc -l < "$out/x86-64-trace-$mode.txt"):"
     echo "    x86-64: $(sed -n "${first}p" "$out/x86-64-trace-$mode.txt")"
@@ -84,6 +87,11 @@ for mode in timeChallenge bestTimeAttack bestTimeAttackNew; do
       cat "$out/kind-$mode.diff" >&2
       status=1
     fi
+  fi
+  if cmp -s "$out/x86-64-dump-$mode.json" "$out/arm64-dump-$mode.json"; then
+    echo "  scene dump: byte-identical to x86-64's"
+  else
+    echo "  scene dump: differs from x86-64's in $(diff "$out/x86-64-dump-$mode.json" "$out/arm64-dump-$mode.json" | grep -c '^<') lines"
   fi
 done
 exit $status
