@@ -9,7 +9,7 @@ werror_flag = $(if $(WERROR),-DRACER_WERROR=$(WERROR))
 # How long `make fuzz` runs each fuzz target, in seconds.
 FUZZ_SECONDS ?= 30
 
-.PHONY: setup release debug asan tsan run test asan-test tsan-test fuzz bench format clean
+.PHONY: setup release debug asan tsan run test asan-test tsan-test arm64-test fuzz bench format clean
 
 setup:
 	@bash scripts/setup.sh
@@ -62,6 +62,12 @@ asan-test: asan
 tsan-test: tsan
 	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS) -L '^($(subst $(space),|,$(TSAN_TESTS)))$$'
+
+# The ARM64 build (cmake/aarch64-linux-gnu.cmake): the cross compiler, qemu and an arm64 sysroot
+# of Debian's libraries (build/arm64-sysroot; the host's packages are left alone), the tests that
+# need no display under qemu, and the autopilot's three races against the x86-64 build's traces.
+arm64-test: setup
+	JOBS=$(JOBS) bash scripts/arm64_test.sh
 
 # Every fuzz target for FUZZ_SECONDS on a copy of its seeds (fuzz/CMakeLists.txt); fails on a crash
 # and names the input that did it.

@@ -9,7 +9,8 @@ function(racer_test)
 endfunction()
 
 # racer_xvfb_test(NAME name TARGET target [TIMEOUT seconds] [ARGS ...]): runs a test program that
-# needs a display under a virtual one, so machines without a display (CI) still run it.
+# needs a display under a virtual one, so machines without a display (CI) still run it. Labelled
+# display, so a run that has none to give (the ARM64 build under qemu) leaves it out.
 function(racer_xvfb_test)
   cmake_parse_arguments(X "" "NAME;TARGET;TIMEOUT" "ARGS" ${ARGN})
   if(NOT X_TIMEOUT)
@@ -18,5 +19,5 @@ function(racer_xvfb_test)
   find_program(XVFB_RUN xvfb-run REQUIRED)
   add_test(NAME ${X_NAME} COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x720x24" $<TARGET_FILE:${X_TARGET}> ${X_ARGS})
   # The display stack (libdbus, Mesa's driver) keeps a few allocations to the end: no leak check here.
-  set_tests_properties(${X_NAME} PROPERTIES TIMEOUT ${X_TIMEOUT} ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  set_tests_properties(${X_NAME} PROPERTIES TIMEOUT ${X_TIMEOUT} LABELS display ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endfunction()

@@ -115,6 +115,8 @@ RegularFileRead readRegularFile(const std::filesystem::path& file) {
     if (!S_ISREG(status.st_mode)) return notRegular(file, status.st_mode);
     // O_NONBLOCK: should the path have turned into a FIFO since, the open does not wait for a writer.
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // Renamed away since the stat (another game setting it aside): missing, as if a moment later.
+    if (fd.get() < 0 && (errno == ENOENT || errno == ENOTDIR)) return {};
     if (fd.get() < 0) return unreadable(file, errno);
     if (::fstat(fd.get(), &status) != 0) return unreadable(file, errno);
     if (!S_ISREG(status.st_mode)) return notRegular(file, status.st_mode);

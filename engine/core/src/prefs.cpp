@@ -61,15 +61,16 @@ void Prefs::load() {
         }
         values_ = std::move(read);
     } catch (const std::exception& e) {
-        setAsideDamaged(e.what());
+        setAsideDamaged(e.what(), file.contents);
     }
 }
 
-void Prefs::setAsideDamaged(const std::string& reason) {
+void Prefs::setAsideDamaged(const std::string& reason, const std::string& damaged) {
     const SetAside aside = setFileAside(file_, ".damaged");
-    std::error_code ec;
-    if (!aside.error.empty() && !fs::exists(fs::symlink_status(file_, ec))) {
-        // Another game on the same file set it aside first.
+    const auto now = aside.error.empty() ? RegularFileRead{} : readRegularFile(file_);
+    if (!aside.error.empty() && (now.status == RegularFileRead::Status::Missing ||
+                                 (now.status == RegularFileRead::Status::Read && now.contents != damaged))) {
+        // Another game on the same file set it aside first (and may have written a new one since).
         logTo(log_, LogType::Warning,
               fmt::format("Preferences file {} is damaged ({}); already set aside, starting empty", file_.string(),
                           reason));

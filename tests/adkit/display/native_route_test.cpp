@@ -228,16 +228,21 @@ TEST_F(NativeRouteTest, TheLoadHandlersRunOffTheMainThread) {
     holdBids->store(true);
     Billboard b = billboard("unit-two-images");
     ASSERT_TRUE(run.stepUntil([&] { return b.slot->nativeAdLoader() != nullptr; }));
-    std::atomic<bool> offMain{false}, called{false};
+    // The kit's own handler runs first, so the ad may be applied before this one has run; and the
+    // worker may call it after the test: what it writes outlives the test.
+    struct Seen {
+        std::atomic<bool> offMain{false}, called{false};
+    };
+    const auto seen = std::make_shared<Seen>();
     const auto main = std::this_thread::get_id();
-    b.slot->nativeAdLoader()->onNativeAdLoaded.subscribe([&](const auto&, const auto&) {
-        offMain = std::this_thread::get_id() != main;
-        called = true;
+    b.slot->nativeAdLoader()->onNativeAdLoaded.subscribe([seen, main](const auto&, const auto&) {
+        seen->offMain = std::this_thread::get_id() != main;
+        seen->called = true;
     });
     bidsHeld->release();
     ASSERT_TRUE(run.stepUntil([&] { return applied(b); }));
-    EXPECT_TRUE(called);
-    EXPECT_TRUE(offMain);
+    EXPECT_TRUE(run.stepUntil([&] { return seen->called.load(); }));
+    EXPECT_TRUE(seen->offMain);
 }
 
 TEST_F(NativeRouteTest, AFailureInTheApplyStepIsLoggedAndNotTriedAgain) {

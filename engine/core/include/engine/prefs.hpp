@@ -69,7 +69,7 @@ public:
 private:
     using Value = std::variant<std::string, int, float>;
     void load();
-    void setAsideDamaged(const std::string& reason);
+    void setAsideDamaged(const std::string& reason, const std::string& damaged);
     void save() noexcept;
     template <class T>
     T get(std::string_view key) const;
