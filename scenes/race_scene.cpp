@@ -33,8 +33,11 @@ constexpr Color kAiPaint[] = {{0.95f, 0.75f, 0.1f, 1}, {0.15f, 0.75f, 0.35f, 1},
 const char* const kAiNames[] = {"AI_1", "AI_2", "AI_3"};
 const char* const kAiSensorTags[] = {"AI1", "AI2", "AI3"};
 
+// The driving and finish views look out at the sky.
 engine::Camera& camera(engine::Engine& e, const char* name, engine::GameObject* parent = nullptr) {
-    return e.createObject(name, parent).addComponent<engine::Camera>();
+    auto& cam = e.createObject(name, parent).addComponent<engine::Camera>();
+    cam.clearFlags = engine::CameraClearFlags::Skybox;
+    return cam;
 }
 
 cameraController& chaseCamera(engine::Engine& e, const char* name, engine::Transform& car, float distance,
@@ -155,6 +158,7 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     mapCam.orthographicSize = 60;
     mapCam.rect = {0.8f, 0.37f, 0.18f, 0.3f};
     mapCam.depth = 1;
+    mapCam.clearFlags = engine::CameraClearFlags::SolidColor;
     mapCam.backgroundColor = {0.1f, 0.2f, 0.1f, 1};
     mapCam.gameObject().transform().setPosition(car.position() + Vector3{0, 120, 0});
     mapCam.gameObject().addComponent<Minimap>().player = &car;

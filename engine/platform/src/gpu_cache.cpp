@@ -1,10 +1,19 @@
 #include "gpu_cache.hpp"
 
+#include <algorithm>
+
 namespace engine::platform {
 
 GpuCache::~GpuCache() {
     for (auto& [key, entry] : meshes_) release(entry.buffers);
     for (auto& [key, entry] : textures_) glDeleteTextures(1, &entry.id);
+    for (auto& [key, entry] : instances_) release(entry.buffers);
+}
+
+void GpuCache::release(InstanceBuffers& b) {
+    glDeleteVertexArrays(1, &b.vao);
+    glDeleteBuffers(1, &b.poses);
+    b = {};
 }
 
 void GpuCache::release(MeshBuffers& b) {
@@ -91,7 +100,71 @@ void GpuCache::upload(const Texture& t, GLuint id) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
 }
 
+const GpuCache::InstanceBuffers* GpuCache::instances(const MeshInstances& copies) {
+    const MeshBuffers* mesh = this->mesh(copies.mesh);
+    if (!mesh || copies.poses.empty()) return nullptr;
+    InstanceEntry& entry = instances_[&copies];
+    entry.used = true;
+    const bool sameMesh =
+        entry.mesh.lock() == copies.mesh && entry.meshRevision == copies.mesh->revision() && entry.meshVbo == mesh->vbo;
+    const bool samePoses = entry.poses.size() == copies.poses.size() &&
+                           std::equal(entry.poses.begin(), entry.poses.end(), copies.poses.begin(),
+                                      [](const Matrix4x4& a, const Matrix4x4& b) { return a.m == b.m; });
+    if (sameMesh && samePoses) return &entry.buffers;
+
+    InstanceBuffers& b = entry.buffers;
+    if (!b.vao) {
+        glGenVertexArrays(1, &b.vao);
+        glGenBuffers(1, &b.poses);
+    }
+    glBindVertexArray(b.vao);
+    if (!sameMesh) {
+        glBindBuffer(GL_ARRAY_BUFFER, mesh->vbo);
+        const GLsizei stride = 8 * sizeof(float);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh->ebo);
+        entry.mesh = copies.mesh;
+        entry.meshRevision = copies.mesh->revision();
+        entry.meshVbo = mesh->vbo;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, b.poses);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(copies.poses.size() * sizeof(Matrix4x4)), copies.poses.data(),
+                 GL_STATIC_DRAW);
+    for (GLuint column = 0; column < 4; ++column) {
+        glEnableVertexAttribArray(3 + column);
+        glVertexAttribPointer(3 + column, 4, GL_FLOAT, GL_FALSE, sizeof(Matrix4x4),
+                              reinterpret_cast<const void*>(column * 4 * sizeof(float)));
+        glVertexAttribDivisor(3 + column, 1);
+    }
+    glBindVertexArray(0);
+    entry.poses.assign(copies.poses.begin(), copies.poses.end());
+    b.count = static_cast<GLsizei>(copies.poses.size());
+    b.indexCount = mesh->indexCount;
+    const Bounds local = copies.mesh->bounds();
+    b.localBounds = transformBounds(local, copies.poses.front());
+    for (const Matrix4x4& pose : copies.poses) {
+        const Bounds moved = transformBounds(local, pose);
+        b.localBounds.encapsulate(moved.min);
+        b.localBounds.encapsulate(moved.max);
+    }
+    return &b;
+}
+
 void GpuCache::collect() {
+    for (auto it = instances_.begin(); it != instances_.end();) {
+        if (!it->second.used) {
+            release(it->second.buffers);
+            it = instances_.erase(it);
+        } else {
+            it->second.used = false;
+            ++it;
+        }
+    }
     for (auto it = meshes_.begin(); it != meshes_.end();) {
         if (it->second.source.expired()) {
             release(it->second.buffers);

@@ -1,11 +1,14 @@
 #pragma once
 // The graphics device's copies of meshes and textures, uploaded at first use and again after a
-// change. Entries whose mesh or texture no longer exists are freed by collect().
+// change, and the pose buffers of instanced meshes. Entries whose mesh or texture no longer
+// exists, and pose buffers not drawn since the last sweep, are freed by collect().
 
 #include <memory>
 #include <unordered_map>
 
+#include "engine/render/matrix.hpp"
 #include "engine/render/mesh.hpp"
+#include "engine/render/mesh_instances.hpp"
 #include "engine/render/texture.hpp"
 #include "gl.hpp"
 
@@ -18,6 +21,16 @@ public:
         GLsizei indexCount = 0;
     };
 
+    // A MeshInstances' copies ready for one instanced draw: a vertex array reading the mesh and
+    // one pose (4 columns, attributes 3 to 6) per copy.
+    struct InstanceBuffers {
+        GLuint vao = 0, poses = 0;
+        GLsizei count = 0;
+        GLsizei indexCount = 0;
+        // Around every copy of the mesh, in the object's own space.
+        Bounds localBounds{};
+    };
+
     GpuCache() = default;
     GpuCache(const GpuCache&) = delete;
     GpuCache& operator=(const GpuCache&) = delete;
@@ -26,6 +39,9 @@ public:
     // nullptr for a mesh without triangles.
     const MeshBuffers* mesh(const std::shared_ptr<Mesh>& mesh);
     GLuint texture(const std::shared_ptr<Texture>& texture);
+    // nullptr without a mesh with triangles or without poses. Poses are uploaded again when they
+    // change (compared copy by copy, no allocation while they stay the same).
+    const InstanceBuffers* instances(const MeshInstances& instances);
     // Frees what belongs to meshes and textures that are gone.
     void collect();
 
@@ -40,12 +56,22 @@ private:
         std::uint64_t revision = 0;
         GLuint id = 0;
     };
+    struct InstanceEntry {
+        InstanceBuffers buffers;
+        std::weak_ptr<Mesh> mesh;
+        std::uint64_t meshRevision = 0;
+        GLuint meshVbo = 0;
+        std::vector<Matrix4x4> poses;
+        bool used = true;
+    };
     void upload(const Mesh& mesh, MeshBuffers& buffers);
     static void upload(const Texture& texture, GLuint id);
     static void release(MeshBuffers& buffers);
+    static void release(InstanceBuffers& buffers);
 
     std::unordered_map<const Mesh*, MeshEntry> meshes_;
     std::unordered_map<const Texture*, TextureEntry> textures_;
+    std::unordered_map<const MeshInstances*, InstanceEntry> instances_;
     std::vector<float> staging_;
 };
 
