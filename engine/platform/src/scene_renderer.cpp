@@ -294,7 +294,7 @@ const Camera* SceneRenderer::mainCamera(int width, int height) const {
     float bestArea = 0;
     // Cameras are in drawing order: on a tie the later one, drawn over the other, wins.
     for (const Camera* c : cameras_) {
-        if (c->orthographic || c->clearFlags != CameraClearFlags::Skybox) continue;
+        if (c->orthographic) continue;
         const float area = std::clamp(c->rect.width, 0.0f, 1.0f) * static_cast<float>(width) *
                            std::clamp(c->rect.height, 0.0f, 1.0f) * static_cast<float>(height);
         if (area > 0 && area >= bestArea) {
