@@ -23,6 +23,8 @@
 namespace {
 
 enum class Scene { ProvingGround, TimeChallenge, DressedTimeChallenge };
+// The whole look, or without one of its costs, to see what each takes.
+enum class Look { Full, NoShadows, NoMultisampling };
 
 // Copies of one mesh scattered over a square round the circuit, each kind on an object of its own.
 void addDressing(engine::Engine& engine) {
@@ -67,11 +69,13 @@ struct Window {
     std::unique_ptr<engine::platform::Display> display;
     std::string error;
 
-    explicit Window(Scene scene) {
+    Window(Scene scene, Look look) {
         engine.extension<engine::PhysicsWorld>();
         engine::platform::DisplaySettings settings;
         settings.vsync = false;
         settings.showColliders = scene == Scene::ProvingGround;
+        settings.shadows = look != Look::NoShadows;
+        if (look == Look::NoMultisampling) settings.samples = 0;
         display = engine::platform::Display::open(engine, settings, error);
         if (!display) return;
         engine.application().assetsRoot = RACER_ASSETS_DIR;
@@ -93,13 +97,13 @@ struct Window {
 };
 
 // nullptr (and the benchmark skipped) without a display or a window.
-std::unique_ptr<Window> open(benchmark::State& state, Scene scene) {
+std::unique_ptr<Window> open(benchmark::State& state, Scene scene, Look look) {
     const char* d = std::getenv("DISPLAY");
     if (!d || !*d) {
         state.SkipWithError("no display: run under xvfb-run -a -s '-screen 0 1280x720x24'");
         return nullptr;
     }
-    auto w = std::make_unique<Window>(scene);
+    auto w = std::make_unique<Window>(scene, look);
     if (!w->display) {
         state.SkipWithError(w->error.c_str());
         return nullptr;
@@ -115,8 +119,8 @@ void report(benchmark::State& state, const Window& w) {
 }
 
 // A whole frame: physics steps, the game's components, drawing and the buffer swap.
-void BM_Frame(benchmark::State& state, Scene scene) {
-    auto w = open(state, scene);
+void BM_Frame(benchmark::State& state, Scene scene, Look look = Look::Full) {
+    auto w = open(state, scene, look);
     if (!w) return;
     for (auto _ : state) w->step();
     report(state, *w);
@@ -124,7 +128,7 @@ void BM_Frame(benchmark::State& state, Scene scene) {
 
 // Drawing only: the same picture again, without advancing the game.
 void BM_Draw(benchmark::State& state, Scene scene) {
-    auto w = open(state, scene);
+    auto w = open(state, scene, Look::Full);
     if (!w) return;
     for (auto _ : state) w->display->render([](void*) {}, nullptr);
     report(state, *w);
@@ -140,6 +144,14 @@ BENCHMARK_CAPTURE(BM_Frame, time_challenge, Scene::TimeChallenge)
     ->MinTime(3)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Frame, dressed_time_challenge, Scene::DressedTimeChallenge)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Frame, time_challenge_no_shadows, Scene::TimeChallenge, Look::NoShadows)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Frame, time_challenge_no_multisampling, Scene::TimeChallenge, Look::NoMultisampling)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3)
     ->UseRealTime();

@@ -21,14 +21,21 @@ public:
         GLsizei indexCount = 0;
     };
 
-    // A MeshInstances' copies ready for one instanced draw: a vertex array reading the mesh and
-    // one pose (4 columns, attributes 3 to 6) per copy.
+    // A MeshInstances' copies ready for one instanced draw: a vertex array reading the mesh and,
+    // from a stream buffer, one pose (4 columns, attributes 3 to 6) per copy drawn.
     struct InstanceBuffers {
         GLuint vao = 0, poses = 0;
-        GLsizei count = 0;
         GLsizei indexCount = 0;
         // Around every copy of the mesh, in the object's own space.
         Bounds localBounds{};
+        // Each copy's bounding sphere in the object's own space: centre and radius.
+        struct Sphere {
+            Vector3 centre;
+            float radius;
+        };
+        std::vector<Sphere> spheres;
+        // The stream buffer holds every pose in order (so drawing them all needs no upload).
+        bool holdsAll = false;
     };
 
     GpuCache() = default;
@@ -39,9 +46,13 @@ public:
     // nullptr for a mesh without triangles.
     const MeshBuffers* mesh(const std::shared_ptr<Mesh>& mesh);
     GLuint texture(const std::shared_ptr<Texture>& texture);
-    // nullptr without a mesh with triangles or without poses. Poses are uploaded again when they
-    // change (compared copy by copy, no allocation while they stay the same).
-    const InstanceBuffers* instances(const MeshInstances& instances);
+    // nullptr without a mesh with triangles or without poses. The copies' spheres are worked out
+    // again when the poses change (compared copy by copy, no allocation while they stay the same).
+    InstanceBuffers* instances(const MeshInstances& instances);
+    // Puts the poses of the copies to draw into the stream buffer: all of them, or those listed
+    // by index (in order). Returns how many.
+    GLsizei showAll(InstanceBuffers& buffers, const std::vector<Matrix4x4>& poses);
+    GLsizei showSome(InstanceBuffers& buffers, const std::vector<Matrix4x4>& poses, const std::vector<int>& shown);
     // Frees what belongs to meshes and textures that are gone.
     void collect();
 
@@ -72,6 +83,7 @@ private:
     std::unordered_map<const Mesh*, MeshEntry> meshes_;
     std::unordered_map<const Texture*, TextureEntry> textures_;
     std::unordered_map<const MeshInstances*, InstanceEntry> instances_;
+    std::vector<Matrix4x4> shownPoses_;
     std::vector<float> staging_;
 };
 

@@ -22,8 +22,8 @@ constexpr Vector3 kDefaultSun{0.35f, -0.85f, 0.4f};
 constexpr Color kZenith{0.23f, 0.45f, 0.80f, 1};
 constexpr Color kHorizon{0.72f, 0.81f, 0.90f, 1};
 constexpr Color kGroundHaze{0.50f, 0.56f, 0.52f, 1};
-constexpr Color kAmbientSky{0.40f, 0.46f, 0.56f, 1};
-constexpr Color kAmbientGround{0.24f, 0.25f, 0.18f, 1};
+constexpr Color kAmbientSky{0.33f, 0.38f, 0.47f, 1};
+constexpr Color kAmbientGround{0.20f, 0.21f, 0.15f, 1};
 constexpr Color kHills{0.30f, 0.42f, 0.26f, 1};
 // Fog per metre: about a quarter of the colour is haze at 250 m, two thirds at the hills.
 constexpr float kFogDensity = 0.0012f;
@@ -57,6 +57,34 @@ bool visible(const Bounds& b, const Matrix4x4& viewProj) {
         outside[5] += c[2] > c[3];
     }
     return std::none_of(std::begin(outside), std::end(outside), [](int n) { return n == 8; });
+}
+
+// The six planes of a view volume (x, y, z: the inward normal, unit length; w: the offset), from
+// its view-projection matrix.
+struct Frustum {
+    std::array<std::array<float, 4>, 6> planes{};
+    explicit Frustum(const Matrix4x4& m) {
+        for (int axis = 0; axis < 3; ++axis)
+            for (int side = 0; side < 2; ++side) {
+                const float sign = side == 0 ? 1.0f : -1.0f;
+                auto& p = planes[static_cast<size_t>(axis * 2 + side)];
+                for (int column = 0; column < 4; ++column)
+                    p[static_cast<size_t>(column)] = m(3, column) + sign * m(axis, column);
+                const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+                if (length > 0)
+                    for (float& v : p) v /= length;
+            }
+    }
+    bool touches(Vector3 c, float radius) const {
+        for (const auto& p : planes)
+            if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -radius) return false;
+        return true;
+    }
+};
+
+float largestScale(const Matrix4x4& m) {
+    return std::max({Vector3{m(0, 0), m(1, 0), m(2, 0)}.magnitude(), Vector3{m(0, 1), m(1, 1), m(2, 1)}.magnitude(),
+                     Vector3{m(0, 2), m(1, 2), m(2, 2)}.magnitude()});
 }
 
 void setColor(GLint location, Color c) { glUniform4f(location, c.r, c.g, c.b, c.a); }
@@ -349,6 +377,9 @@ void SceneRenderer::draw(Engine& engine, int width, int height, Options options,
     glViewport(0, 0, width, height);
     glBindVertexArray(0);
     if (multisampled) {
+        // Errors of the frame so far are not the resolve's.
+        while (glGetError() != GL_NO_ERROR) {
+        }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, targetFbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -413,9 +444,12 @@ void SceneRenderer::drawShadowMap(const Camera& camera, float aspect, FrameStats
     glDepthMask(GL_TRUE);
     glClearDepth(1);
     glClear(GL_DEPTH_BUFFER_BIT);
-    // Both faces: open shapes (a billboard's panel, a roof) cast too. The slope-scaled offset and
-    // the receivers' normal offset keep lit faces from shadowing themselves.
-    glDisable(GL_CULL_FACE);
+    // Faces towards the sun only (the light's view keeps the camera's winding): half the
+    // triangles to set up. The slope-scaled offset and the receivers' normal offset keep lit faces
+    // from shadowing themselves.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
     glDisable(GL_BLEND);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
@@ -437,16 +471,17 @@ void SceneRenderer::drawShadowMap(const Camera& camera, float aspect, FrameStats
     }
     for (const MeshInstances* copies : instanced_) {
         if (copies->material && copies->material->transparent) continue;
-        const auto* buffers = cache_.instances(*copies);
+        auto* buffers = cache_.instances(*copies);
         if (!buffers) continue;
         const Matrix4x4 world = localToWorldMatrix(copies->transform());
-        if (!visible(transformBounds(buffers->localBounds, world), lightViewProj)) continue;
+        const GLsizei count = showCopies(*copies, *buffers, world, lightViewProj);
+        if (count == 0) continue;
         glUniformMatrix4fv(shadowModel_, 1, GL_FALSE, world.data());
         glBindVertexArray(buffers->vao);
-        glDrawElementsInstanced(GL_TRIANGLES, buffers->indexCount, GL_UNSIGNED_INT, nullptr, buffers->count);
+        glDrawElementsInstanced(GL_TRIANGLES, buffers->indexCount, GL_UNSIGNED_INT, nullptr, count);
         ++stats.drawCalls;
         ++stats.shadowDrawCalls;
-        stats.triangles += buffers->indexCount / 3 * buffers->count;
+        stats.triangles += buffers->indexCount / 3 * count;
     }
     glBindVertexArray(0);
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -582,18 +617,37 @@ void SceneRenderer::drawMesh(const MeshRenderer& r, FrameStats& stats) {
     ++stats.meshesDrawn;
 }
 
+GLsizei SceneRenderer::showCopies(const MeshInstances& copies, GpuCache::InstanceBuffers& buffers,
+                                  const Matrix4x4& world, const Matrix4x4& viewProj) {
+    if (!visible(transformBounds(buffers.localBounds, world), viewProj)) return 0;
+    // Copy by copy: only those in the volume go to the driver, so a row of trees round the whole
+    // circuit costs the vertices of the few in view.
+    const Frustum frustum(viewProj);
+    const float scale = largestScale(world);
+    shownCopies_.clear();
+    for (size_t i = 0; i < buffers.spheres.size(); ++i) {
+        const auto& sphere = buffers.spheres[i];
+        if (frustum.touches(world.multiplyPoint3x4(sphere.centre), sphere.radius * scale))
+            shownCopies_.push_back(static_cast<int>(i));
+    }
+    if (shownCopies_.empty()) return 0;
+    if (shownCopies_.size() == copies.poses.size()) return cache_.showAll(buffers, copies.poses);
+    return cache_.showSome(buffers, copies.poses, shownCopies_);
+}
+
 void SceneRenderer::drawInstances(const MeshInstances& copies, const Matrix4x4& viewProj, FrameStats& stats) {
-    const auto* buffers = cache_.instances(copies);
+    auto* buffers = cache_.instances(copies);
     if (!buffers) return;
     const Matrix4x4 world = localToWorldMatrix(copies.transform());
-    if (!visible(transformBounds(buffers->localBounds, world), viewProj)) return;
+    const GLsizei count = showCopies(copies, *buffers, world, viewProj);
+    if (count == 0) return;
     static const Material kDefault;
     setMaterial(copies.material ? *copies.material : kDefault);
     glUniformMatrix4fv(u_.model, 1, GL_FALSE, world.data());
     glBindVertexArray(buffers->vao);
-    glDrawElementsInstanced(GL_TRIANGLES, buffers->indexCount, GL_UNSIGNED_INT, nullptr, buffers->count);
+    glDrawElementsInstanced(GL_TRIANGLES, buffers->indexCount, GL_UNSIGNED_INT, nullptr, count);
     ++stats.drawCalls;
-    stats.triangles += buffers->indexCount / 3 * buffers->count;
+    stats.triangles += buffers->indexCount / 3 * count;
     ++stats.meshesDrawn;
 }
 

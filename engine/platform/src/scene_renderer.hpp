@@ -83,6 +83,9 @@ private:
     void drawCamera(const Camera& camera, Engine& engine, int width, int height, Options options, FrameStats& stats);
     void setPointLights(Vector3 eye);
     void drawMesh(const MeshRenderer& renderer, FrameStats& stats);
+    // The copies inside the view volume put in the stream buffer; how many (0: none to draw).
+    GLsizei showCopies(const MeshInstances& copies, GpuCache::InstanceBuffers& buffers, const Matrix4x4& world,
+                       const Matrix4x4& viewProj);
     void drawInstances(const MeshInstances& instances, const Matrix4x4& viewProj, FrameStats& stats);
     void drawGeometry(const GpuCache::MeshBuffers& buffers, const Matrix4x4& model, const Material& material,
                       FrameStats& stats);
@@ -135,6 +138,7 @@ private:
     std::vector<std::pair<float, const MeshRenderer*>> transparent_;
     std::vector<std::pair<float, Light*>> nearLights_;
     std::vector<ColorVertex> vertices_;
+    std::vector<int> shownCopies_;
 };
 
 }  // namespace engine::platform
