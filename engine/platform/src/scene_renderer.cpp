@@ -22,7 +22,7 @@ constexpr Vector3 kDefaultSun{0.35f, -0.85f, 0.4f};
 constexpr Color kZenith{0.23f, 0.45f, 0.80f, 1};
 constexpr Color kHorizon{0.72f, 0.81f, 0.90f, 1};
 constexpr Color kGroundHaze{0.50f, 0.56f, 0.52f, 1};
-constexpr Color kAmbientSky{0.33f, 0.38f, 0.47f, 1};
+constexpr Color kAmbientSky{0.36f, 0.41f, 0.50f, 1};
 constexpr Color kAmbientGround{0.20f, 0.21f, 0.15f, 1};
 constexpr Color kHills{0.30f, 0.42f, 0.26f, 1};
 // Fog per metre: about a quarter of the colour is haze at 250 m, two thirds at the hills.
@@ -32,6 +32,8 @@ constexpr float kFogDensity = 0.0012f;
 constexpr float kShadowDistance = 50;
 // How far towards the sun beyond the covered view a caster may stand, metres.
 constexpr float kShadowCasterReach = 60;
+// Casters less tall than this many metres are flat ground; they cast nothing.
+constexpr float kFlatCaster = 0.2f;
 // How dark full shadow is: the share of the sun's light it takes away.
 constexpr float kShadowStrength = 0.85f;
 
@@ -459,7 +461,11 @@ void SceneRenderer::drawShadowMap(const Camera& camera, float aspect, FrameStats
     for (const MeshRenderer* m : meshes_) {
         if (m->sharedMaterial() && m->sharedMaterial()->transparent) continue;
         const auto* filter = m->getComponent<MeshFilter>();
-        if (!filter || !filter->mesh || !visible(m->bounds(), lightViewProj)) continue;
+        if (!filter || !filter->mesh) continue;
+        // Flat, level surfaces (the ground, the road and its markings) only receive: nothing
+        // stands under them to shadow.
+        const Bounds box = m->bounds();
+        if (box.size().y < kFlatCaster || !visible(box, lightViewProj)) continue;
         const auto* buffers = cache_.mesh(filter->mesh);
         if (!buffers) continue;
         glUniformMatrix4fv(shadowModel_, 1, GL_FALSE, localToWorldMatrix(m->transform()).data());
