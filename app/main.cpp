@@ -130,6 +130,8 @@ int main(int argc, char** argv) {
             run.seconds = options.seconds.value_or(-1);
             run.screenshotFile = options.screenshotFile;
             run.input = script ? &*script : nullptr;
+            run.gles = options.gles;
+            run.shadows = !options.noShadows;
             if (int status = runWindowed(engine, run)) return status;
         } else {
             HeadlessRun run;

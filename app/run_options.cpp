@@ -109,6 +109,8 @@ std::optional<int> parseRunOptions(int argc, char** argv, RunOptions& out) {
                    "ad network, http://127.0.0.1:8765/native/openrtb2/auction)");
     app.add_flag("--log-page", out.logPage,
                  "Also write every engine log line to the on-screen log page (opened from the pause panel)");
+    app.add_flag("--gles", out.gles, "Window: draw through an OpenGL ES 3.0 context, as on phones");
+    app.add_flag("--no-shadows", out.noShadows, "Window: draw without the sun's shadows");
 
     CLI::App* adkit = app.add_subcommand("adkit", "Ad kit tooling");
     CLI::App* verify = adkit->add_subcommand(

@@ -28,6 +28,8 @@ struct RunOptions {
     std::string mode;                // with --autopilot: race this mode only
     std::string name = "Autopilot";  // with --autopilot: the name typed on the first screen
     bool logPage = false;            // every engine log line also goes to the on-screen log page
+    bool gles = false;               // window: an OpenGL ES 3.0 context, as on phones
+    bool noShadows = false;          // window: the sun casts no shadows
 };
 
 // Parses argv; on --help or an error prints and returns the exit status to end with.

@@ -16,6 +16,8 @@ int runWindowed(engine::Engine& engine, const WindowRun& run) {
     settings.height = run.height;
     settings.fullscreen = run.fullscreen;
     settings.vsync = run.vsync && run.screenshotFile.empty();
+    settings.gles = run.gles;
+    settings.shadows = run.shadows;
     std::string error;
     auto display = engine::platform::Display::open(engine, settings, error);
     if (!display) {

@@ -19,6 +19,8 @@ struct WindowRun {
     double seconds = -1;  // < 0: until the window closes or the game quits
     std::string screenshotFile;  // written after `seconds` (the first frame without), then the run ends
     engine::InputScript* input = nullptr;
+    bool gles = false;    // an OpenGL ES 3.0 context
+    bool shadows = true;  // the sun's shadow map
 };
 
 // The exit status: 0, or non-zero with a message on standard error when the window cannot open

@@ -39,8 +39,11 @@ constexpr Color kAiPaint[] = {{0.95f, 0.75f, 0.1f, 1}, {0.15f, 0.75f, 0.35f, 1},
 const char* const kAiNames[] = {"AI_1", "AI_2", "AI_3"};
 const char* const kAiSensorTags[] = {"AI1", "AI2", "AI3"};
 
+// The driving and finish views look out at the sky.
 engine::Camera& camera(engine::Engine& e, const char* name, engine::GameObject* parent = nullptr) {
-    return e.createObject(name, parent).addComponent<engine::Camera>();
+    auto& cam = e.createObject(name, parent).addComponent<engine::Camera>();
+    cam.clearFlags = engine::CameraClearFlags::Skybox;
+    return cam;
 }
 
 cameraController& chaseCamera(engine::Engine& e, const char* name, engine::Transform& car, float distance,

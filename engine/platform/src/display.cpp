@@ -53,6 +53,7 @@ struct Display::Impl {
 
     int width = 0, height = 0;
     bool vsync = false;
+    bool gles = false;
     bool showFrameRate = false;
     SceneRenderer::Options view;
     FrameStats stats;
@@ -102,16 +103,21 @@ std::unique_ptr<Display> Display::open(Engine& engine, const DisplaySettings& se
     }
     impl->sdlStarted = true;
 #if defined(__ANDROID__)
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    const char* guiGlsl = "#version 300 es";
+    const bool gles = true;
 #else
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    const char* guiGlsl = "#version 330 core";
+    const bool gles = settings.gles;
 #endif
+    if (gles) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    } else {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    }
+    const char* guiGlsl = gles ? "#version 300 es" : "#version 330 core";
+    impl->gles = gles;
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -124,7 +130,7 @@ std::unique_ptr<Display> Display::open(Engine& engine, const DisplaySettings& se
     }
     impl->context = SDL_GL_CreateContext(impl->window);
     if (!impl->context) {
-        error = fmt::format("no OpenGL 3.3 context ({})", SDL_GetError());
+        error = fmt::format("no {} context ({})", gles ? "OpenGL ES 3.0" : "OpenGL 3.3", SDL_GetError());
         return nullptr;
     }
     SDL_GL_MakeCurrent(impl->window, impl->context);
@@ -132,6 +138,7 @@ std::unique_ptr<Display> Display::open(Engine& engine, const DisplaySettings& se
     impl->vsync = settings.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (!impl->vsync) SDL_GL_SetSwapInterval(0);
     impl->view.colliders = settings.showColliders;
+    impl->view.shadows = settings.shadows;
 
     IMGUI_CHECKVERSION();
     impl->gui = ImGui::CreateContext();
@@ -146,7 +153,12 @@ std::unique_ptr<Display> Display::open(Engine& engine, const DisplaySettings& se
         return nullptr;
     }
     impl->gl.emplace(impl->atlas);
-    if (!impl->gl->scene.init(error)) return nullptr;
+    SceneRenderer::Setup setup;
+    setup.dialect = gles ? GlslDialect::Es300 : GlslDialect::Desktop330;
+    setup.samples = settings.samples;
+    int alphaBits = 0;
+    setup.windowAlpha = SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alphaBits) == 0 && alphaBits > 0;
+    if (!impl->gl->scene.init(setup, error)) return nullptr;
 
     impl->devices.openControllers();
     impl->updateSize();
@@ -294,5 +306,7 @@ int Display::refreshRate() const {
 int Display::width() const { return impl_->width; }
 int Display::height() const { return impl_->height; }
 const FrameStats& Display::stats() const { return impl_->stats; }
+bool Display::gles() const { return impl_->gles; }
+int Display::samples() const { return impl_->gl->scene.samples(); }
 
 }  // namespace engine::platform

@@ -1,10 +1,19 @@
 #include "gpu_cache.hpp"
 
+#include <algorithm>
+
 namespace engine::platform {
 
 GpuCache::~GpuCache() {
     for (auto& [key, entry] : meshes_) release(entry.buffers);
     for (auto& [key, entry] : textures_) glDeleteTextures(1, &entry.id);
+    for (auto& [key, entry] : instances_) release(entry.buffers);
+}
+
+void GpuCache::release(InstanceBuffers& b) {
+    glDeleteVertexArrays(1, &b.vao);
+    glDeleteBuffers(1, &b.poses);
+    b = {};
 }
 
 void GpuCache::release(MeshBuffers& b) {
@@ -91,7 +100,97 @@ void GpuCache::upload(const Texture& t, GLuint id) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
 }
 
+GpuCache::InstanceBuffers* GpuCache::instances(const MeshInstances& copies) {
+    const MeshBuffers* mesh = this->mesh(copies.mesh);
+    if (!mesh || copies.poses.empty()) return nullptr;
+    InstanceEntry& entry = instances_[&copies];
+    entry.used = true;
+    const bool sameMesh =
+        entry.mesh.lock() == copies.mesh && entry.meshRevision == copies.mesh->revision() && entry.meshVbo == mesh->vbo;
+    const bool samePoses = entry.poses.size() == copies.poses.size() &&
+                           std::equal(entry.poses.begin(), entry.poses.end(), copies.poses.begin(),
+                                      [](const Matrix4x4& a, const Matrix4x4& b) { return a.m == b.m; });
+    if (sameMesh && samePoses) return &entry.buffers;
+
+    InstanceBuffers& b = entry.buffers;
+    if (!b.vao) {
+        glGenVertexArrays(1, &b.vao);
+        glGenBuffers(1, &b.poses);
+        glBindVertexArray(b.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, b.poses);
+        for (GLuint column = 0; column < 4; ++column) {
+            glEnableVertexAttribArray(3 + column);
+            glVertexAttribPointer(3 + column, 4, GL_FLOAT, GL_FALSE, sizeof(Matrix4x4),
+                                  reinterpret_cast<const void*>(column * 4 * sizeof(float)));
+            glVertexAttribDivisor(3 + column, 1);
+        }
+    }
+    if (!sameMesh) {
+        glBindVertexArray(b.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, mesh->vbo);
+        const GLsizei stride = 8 * sizeof(float);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh->ebo);
+        entry.mesh = copies.mesh;
+        entry.meshRevision = copies.mesh->revision();
+        entry.meshVbo = mesh->vbo;
+    }
+    glBindVertexArray(0);
+    entry.poses.assign(copies.poses.begin(), copies.poses.end());
+    b.indexCount = mesh->indexCount;
+    b.holdsAll = false;
+    const Bounds local = copies.mesh->bounds();
+    const float meshRadius = local.extents().magnitude();
+    b.localBounds = transformBounds(local, copies.poses.front());
+    b.spheres.clear();
+    for (const Matrix4x4& pose : copies.poses) {
+        const Bounds moved = transformBounds(local, pose);
+        b.localBounds.encapsulate(moved.min);
+        b.localBounds.encapsulate(moved.max);
+        const float scale = std::max({Vector3{pose(0, 0), pose(1, 0), pose(2, 0)}.magnitude(),
+                                      Vector3{pose(0, 1), pose(1, 1), pose(2, 1)}.magnitude(),
+                                      Vector3{pose(0, 2), pose(1, 2), pose(2, 2)}.magnitude()});
+        b.spheres.push_back({pose.multiplyPoint3x4(local.center()), meshRadius * scale});
+    }
+    return &b;
+}
+
+GLsizei GpuCache::showAll(InstanceBuffers& b, const std::vector<Matrix4x4>& poses) {
+    if (!b.holdsAll) {
+        glBindBuffer(GL_ARRAY_BUFFER, b.poses);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(poses.size() * sizeof(Matrix4x4)), poses.data(),
+                     GL_DYNAMIC_DRAW);
+        b.holdsAll = true;
+    }
+    return static_cast<GLsizei>(poses.size());
+}
+
+GLsizei GpuCache::showSome(InstanceBuffers& b, const std::vector<Matrix4x4>& poses, const std::vector<int>& shown) {
+    shownPoses_.clear();
+    for (int i : shown) shownPoses_.push_back(poses[static_cast<size_t>(i)]);
+    // A fresh store each time (the driver may still be reading the last one), no waiting.
+    glBindBuffer(GL_ARRAY_BUFFER, b.poses);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shownPoses_.size() * sizeof(Matrix4x4)), shownPoses_.data(),
+                 GL_STREAM_DRAW);
+    b.holdsAll = false;
+    return static_cast<GLsizei>(shownPoses_.size());
+}
+
 void GpuCache::collect() {
+    for (auto it = instances_.begin(); it != instances_.end();) {
+        if (!it->second.used) {
+            release(it->second.buffers);
+            it = instances_.erase(it);
+        } else {
+            it->second.used = false;
+            ++it;
+        }
+    }
     for (auto it = meshes_.begin(); it != meshes_.end();) {
         if (it->second.source.expired()) {
             release(it->second.buffers);

@@ -1,11 +1,14 @@
 #pragma once
 // The graphics device's copies of meshes and textures, uploaded at first use and again after a
-// change. Entries whose mesh or texture no longer exists are freed by collect().
+// change, and the pose buffers of instanced meshes. Entries whose mesh or texture no longer
+// exists, and pose buffers not drawn since the last sweep, are freed by collect().
 
 #include <memory>
 #include <unordered_map>
 
+#include "engine/render/matrix.hpp"
 #include "engine/render/mesh.hpp"
+#include "engine/render/mesh_instances.hpp"
 #include "engine/render/texture.hpp"
 #include "gl.hpp"
 
@@ -18,6 +21,23 @@ public:
         GLsizei indexCount = 0;
     };
 
+    // A MeshInstances' copies ready for one instanced draw: a vertex array reading the mesh and,
+    // from a stream buffer, one pose (4 columns, attributes 3 to 6) per copy drawn.
+    struct InstanceBuffers {
+        GLuint vao = 0, poses = 0;
+        GLsizei indexCount = 0;
+        // Around every copy of the mesh, in the object's own space.
+        Bounds localBounds{};
+        // Each copy's bounding sphere in the object's own space: centre and radius.
+        struct Sphere {
+            Vector3 centre;
+            float radius;
+        };
+        std::vector<Sphere> spheres;
+        // The stream buffer holds every pose in order (so drawing them all needs no upload).
+        bool holdsAll = false;
+    };
+
     GpuCache() = default;
     GpuCache(const GpuCache&) = delete;
     GpuCache& operator=(const GpuCache&) = delete;
@@ -26,6 +46,13 @@ public:
     // nullptr for a mesh without triangles.
     const MeshBuffers* mesh(const std::shared_ptr<Mesh>& mesh);
     GLuint texture(const std::shared_ptr<Texture>& texture);
+    // nullptr without a mesh with triangles or without poses. The copies' spheres are worked out
+    // again when the poses change (compared copy by copy, no allocation while they stay the same).
+    InstanceBuffers* instances(const MeshInstances& instances);
+    // Puts the poses of the copies to draw into the stream buffer: all of them, or those listed
+    // by index (in order). Returns how many.
+    GLsizei showAll(InstanceBuffers& buffers, const std::vector<Matrix4x4>& poses);
+    GLsizei showSome(InstanceBuffers& buffers, const std::vector<Matrix4x4>& poses, const std::vector<int>& shown);
     // Frees what belongs to meshes and textures that are gone.
     void collect();
 
@@ -40,12 +67,23 @@ private:
         std::uint64_t revision = 0;
         GLuint id = 0;
     };
+    struct InstanceEntry {
+        InstanceBuffers buffers;
+        std::weak_ptr<Mesh> mesh;
+        std::uint64_t meshRevision = 0;
+        GLuint meshVbo = 0;
+        std::vector<Matrix4x4> poses;
+        bool used = true;
+    };
     void upload(const Mesh& mesh, MeshBuffers& buffers);
     static void upload(const Texture& texture, GLuint id);
     static void release(MeshBuffers& buffers);
+    static void release(InstanceBuffers& buffers);
 
     std::unordered_map<const Mesh*, MeshEntry> meshes_;
     std::unordered_map<const Texture*, TextureEntry> textures_;
+    std::unordered_map<const MeshInstances*, InstanceEntry> instances_;
+    std::vector<Matrix4x4> shownPoses_;
     std::vector<float> staging_;
 };
 

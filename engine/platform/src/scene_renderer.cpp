@@ -15,89 +15,27 @@ namespace engine::platform {
 
 namespace {
 
-const char* kLitVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUV;
-uniform mat4 uModel;
-uniform mat4 uViewProj;
-uniform mat3 uNormalMatrix;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec2 vUV;
-void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
-    vWorld = world.xyz;
-    vNormal = uNormalMatrix * aNormal;
-    vUV = aUV;
-    gl_Position = uViewProj * world;
-}
-)";
-
-const char* kLitFragment = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec2 vUV;
-uniform sampler2D uMainTex;
-uniform sampler2D uEmissionMap;
-uniform vec4 uColor;
-uniform vec4 uEmissionColor;
-uniform int uUnlit;
-uniform vec3 uSunDirection;
-uniform vec3 uSunColor;
-uniform vec3 uAmbient;
-uniform int uPointCount;
-uniform vec4 uPointPosRange[8];
-uniform vec3 uPointColor[8];
-out vec4 fragColor;
-void main() {
-    vec4 albedo = texture(uMainTex, vUV) * uColor;
-    vec3 light = vec3(1.0);
-    if (uUnlit == 0) {
-        vec3 n = normalize(vNormal);
-        light = uAmbient + uSunColor * max(dot(n, -uSunDirection), 0.0);
-        for (int i = 0; i < uPointCount; ++i) {
-            vec3 toLight = uPointPosRange[i].xyz - vWorld;
-            float dist = length(toLight);
-            // Falls off like the inverse square near the light and reaches 0 at its range.
-            float share = dist / uPointPosRange[i].w;
-            float window = clamp(1.0 - share * share, 0.0, 1.0);
-            float fade = window * window / (1.0 + 25.0 * share * share);
-            light += uPointColor[i] * fade * max(dot(n, toLight / max(dist, 0.0001)), 0.0);
-        }
-    }
-    vec3 emission = texture(uEmissionMap, vUV).rgb * uEmissionColor.rgb;
-    fragColor = vec4(albedo.rgb * light + emission, albedo.a);
-}
-)";
-
-const char* kColorVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec2 aUV;
-layout(location = 2) in vec4 aColor;
-uniform mat4 uViewProj;
-out vec2 vUV;
-out vec4 vColor;
-void main() {
-    vUV = aUV;
-    vColor = aColor;
-    gl_Position = uViewProj * vec4(aPosition, 1.0);
-}
-)";
-
-const char* kColorFragment = R"(
-in vec2 vUV;
-in vec4 vColor;
-uniform sampler2D uTexture;
-out vec4 fragColor;
-void main() {
-    fragColor = texture(uTexture, vUV) * vColor;
-}
-)";
-
 // Default sun when the scene has no directional light: from above, a little from the side.
 constexpr Vector3 kDefaultSun{0.35f, -0.85f, 0.4f};
-constexpr float kAmbient = 0.35f;
+
+// The sky's colours (linear values as written to the screen) and the light it throws.
+constexpr Color kZenith{0.23f, 0.45f, 0.80f, 1};
+constexpr Color kHorizon{0.72f, 0.81f, 0.90f, 1};
+constexpr Color kGroundHaze{0.50f, 0.56f, 0.52f, 1};
+constexpr Color kAmbientSky{0.36f, 0.41f, 0.50f, 1};
+constexpr Color kAmbientGround{0.20f, 0.21f, 0.15f, 1};
+constexpr Color kHills{0.30f, 0.42f, 0.26f, 1};
+// Fog per metre: about a quarter of the colour is haze at 250 m, two thirds at the hills.
+constexpr float kFogDensity = 0.0012f;
+
+// The shadow map covers the main camera's view up to this many metres ahead.
+constexpr float kShadowDistance = 50;
+// How far towards the sun beyond the covered view a caster may stand, metres.
+constexpr float kShadowCasterReach = 60;
+// Casters less tall than this many metres are flat ground; they cast nothing.
+constexpr float kFlatCaster = 0.2f;
+// How dark full shadow is: the share of the sun's light it takes away.
+constexpr float kShadowStrength = 0.85f;
 
 std::array<float, 4> clipPoint(const Matrix4x4& m, Vector3 p) {
     return {m(0, 0) * p.x + m(0, 1) * p.y + m(0, 2) * p.z + m(0, 3),
@@ -123,31 +61,124 @@ bool visible(const Bounds& b, const Matrix4x4& viewProj) {
     return std::none_of(std::begin(outside), std::end(outside), [](int n) { return n == 8; });
 }
 
+// The six planes of a view volume (x, y, z: the inward normal, unit length; w: the offset), from
+// its view-projection matrix.
+struct Frustum {
+    std::array<std::array<float, 4>, 6> planes{};
+    explicit Frustum(const Matrix4x4& m) {
+        for (int axis = 0; axis < 3; ++axis)
+            for (int side = 0; side < 2; ++side) {
+                const float sign = side == 0 ? 1.0f : -1.0f;
+                auto& p = planes[static_cast<size_t>(axis * 2 + side)];
+                for (int column = 0; column < 4; ++column)
+                    p[static_cast<size_t>(column)] = m(3, column) + sign * m(axis, column);
+                const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+                if (length > 0)
+                    for (float& v : p) v /= length;
+            }
+    }
+    bool touches(Vector3 c, float radius) const {
+        for (const auto& p : planes)
+            if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -radius) return false;
+        return true;
+    }
+};
+
+float largestScale(const Matrix4x4& m) {
+    return std::max({Vector3{m(0, 0), m(1, 0), m(2, 0)}.magnitude(), Vector3{m(0, 1), m(1, 1), m(2, 1)}.magnitude(),
+                     Vector3{m(0, 2), m(1, 2), m(2, 2)}.magnitude()});
+}
+
 void setColor(GLint location, Color c) { glUniform4f(location, c.r, c.g, c.b, c.a); }
+void setRgb(GLint location, Color c) { glUniform3f(location, c.r, c.g, c.b); }
+
+// Poses of single meshes: the identity, as the constant value of attributes 3 to 6.
+void setIdentityPose() {
+    for (GLuint column = 0; column < 4; ++column)
+        glVertexAttrib4f(3 + column, column == 0 ? 1.0f : 0.0f, column == 1 ? 1.0f : 0.0f, column == 2 ? 1.0f : 0.0f,
+                         column == 3 ? 1.0f : 0.0f);
+}
+
+// A ring of low hills round the origin, radius 1 in x and z, heights in metres; its faces look
+// inwards. Two layers of sines, so the skyline never repeats within a turn.
+std::shared_ptr<Mesh> hillRing() {
+    constexpr int kSegments = 160;
+    constexpr float kFoot = -30;
+    std::vector<Vector3> vertices, normals;
+    std::vector<int> triangles;
+    for (int i = 0; i <= kSegments; ++i) {
+        const float a = static_cast<float>(i) / kSegments * 2 * kPi;
+        const float h = 38 + 22 * std::sin(3 * a + 0.7f) + 13 * std::sin(7 * a + 2.1f) + 7 * std::sin(13 * a + 0.3f) +
+                        3 * std::sin(29 * a + 1.3f);
+        const Vector3 inward{-std::cos(a), 0, -std::sin(a)};
+        vertices.push_back({std::cos(a), kFoot, std::sin(a)});
+        vertices.push_back({std::cos(a), h, std::sin(a)});
+        normals.push_back((inward + Vector3{0, 0.6f, 0}).normalized());
+        normals.push_back((inward + Vector3{0, 0.9f, 0}).normalized());
+    }
+    for (int i = 0; i < kSegments; ++i) {
+        const int b0 = 2 * i, t0 = b0 + 1, b1 = b0 + 2, t1 = b0 + 3;
+        triangles.insert(triangles.end(), {b0, t0, t1, b0, t1, b1});
+    }
+    auto mesh = std::make_shared<Mesh>();
+    mesh->name = "hills";
+    mesh->setVertices(std::move(vertices));
+    static_cast<void>(mesh->setTriangles(std::move(triangles)));
+    mesh->setNormals(std::move(normals));
+    return mesh;
+}
 
 }  // namespace
 
 SceneRenderer::~SceneRenderer() {
+    releaseTarget();
+    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
     if (white_) glDeleteTextures(1, &white_);
     if (streamVbo_) glDeleteBuffers(1, &streamVbo_);
     if (streamVao_) glDeleteVertexArrays(1, &streamVao_);
 }
 
-bool SceneRenderer::init(std::string& error) {
-    if (!lit_.build(kLitVertex, kLitFragment, error) || !color_.build(kColorVertex, kColorFragment, error))
+bool SceneRenderer::init(const Setup& setup, std::string& error) {
+    if (!lit_.build(kLitShader, setup.dialect, error) || !shadow_.build(kShadowShader, setup.dialect, error) ||
+        !sky_.build(kSkyShader, setup.dialect, error) || !color_.build(kColorShader, setup.dialect, error))
         return false;
-    const GLuint p = lit_.id();
-    u_ = {glGetUniformLocation(p, "uModel"),         glGetUniformLocation(p, "uViewProj"),
-          glGetUniformLocation(p, "uNormalMatrix"),  glGetUniformLocation(p, "uColor"),
-          glGetUniformLocation(p, "uEmissionColor"), glGetUniformLocation(p, "uUnlit"),
-          glGetUniformLocation(p, "uMainTex"),       glGetUniformLocation(p, "uEmissionMap"),
-          glGetUniformLocation(p, "uSunDirection"),  glGetUniformLocation(p, "uSunColor"),
-          glGetUniformLocation(p, "uAmbient"),       glGetUniformLocation(p, "uPointCount"),
-          glGetUniformLocation(p, "uPointPosRange"), glGetUniformLocation(p, "uPointColor")};
+    const auto at = [](const ShaderProgram& p, const char* name) { return p.uniform(name); };
+    u_ = {at(lit_, "uModel"),
+          at(lit_, "uViewProj"),
+          at(lit_, "uColor"),
+          at(lit_, "uEmissionColor"),
+          at(lit_, "uUnlit"),
+          at(lit_, "uMainTex"),
+          at(lit_, "uEmissionMap"),
+          at(lit_, "uShadowMap"),
+          at(lit_, "uShadowMatrix"),
+          at(lit_, "uShadowNormalOffset"),
+          at(lit_, "uShadowStrength"),
+          at(lit_, "uShadowTexel"),
+          at(lit_, "uAmbientSky"),
+          at(lit_, "uAmbientGround"),
+          at(lit_, "uEye"),
+          at(lit_, "uFogDensity"),
+          at(lit_, "uPointCount"),
+          at(lit_, "uPointPosRange"),
+          at(lit_, "uPointColor")};
+    const auto skyUniforms = [&](const ShaderProgram& p) {
+        return SkyUniforms{at(p, "uSkyZenith"), at(p, "uSkyHorizon"), at(p, "uSkyGround"), at(p, "uSunDirection"),
+                           at(p, "uSunColor")};
+    };
+    litSky_ = skyUniforms(lit_);
+    skySky_ = skyUniforms(sky_);
+    shadowModel_ = shadow_.uniform("uModel");
+    shadowViewProj_ = shadow_.uniform("uViewProj");
+    skyInverseViewProj_ = sky_.uniform("uInverseViewProj");
+    skyEye_ = sky_.uniform("uEye");
     colorViewProj_ = color_.uniform("uViewProj");
+    colorTexture_ = color_.uniform("uTexture");
     unitCube_ = primitives::cube();
     unitWheel_ = primitives::cylinder(1, 1, 16);
-    colorTexture_ = color_.uniform("uTexture");
+    hills_ = hillRing();
+    hillMaterial_.color = kHills;
 
     const unsigned char whitePixel[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_);
@@ -155,6 +186,36 @@ bool SceneRenderer::init(std::string& error) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, whitePixel);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    // Compared in the lookup, filtered: each tap is a 2 x 2 percentage-closer test.
+    glGenTextures(1, &shadowTexture_);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &shadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    const bool shadowComplete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!shadowComplete) {
+        glDeleteFramebuffers(1, &shadowFbo_);
+        shadowFbo_ = 0;
+    }
+
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    samples_ = std::min(setup.samples, static_cast<int>(maxSamples));
+    windowAlpha_ = setup.windowAlpha;
 
     glGenVertexArrays(1, &streamVao_);
     glGenBuffers(1, &streamVbo_);
@@ -197,6 +258,83 @@ void SceneRenderer::collect(Transform& t, bool colliders) {
     for (Transform* child : t.children()) collect(*child, colliders);
 }
 
+bool SceneRenderer::prepareTarget(int width, int height) {
+    if (samples_ < 2) return false;
+    if (targetFbo_ && targetWidth_ == width && targetHeight_ == height) return true;
+    releaseTarget();
+    glGenFramebuffers(1, &targetFbo_);
+    glGenRenderbuffers(1, &targetColor_);
+    glGenRenderbuffers(1, &targetDepth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, targetColor_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, windowAlpha_ ? GL_RGBA8 : GL_RGB8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, targetDepth_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH_COMPONENT24, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, targetColor_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, targetDepth_);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        // Drawn straight into the window from now on.
+        releaseTarget();
+        samples_ = 0;
+        return false;
+    }
+    targetWidth_ = width;
+    targetHeight_ = height;
+    return true;
+}
+
+void SceneRenderer::releaseTarget() {
+    if (targetFbo_) glDeleteFramebuffers(1, &targetFbo_);
+    if (targetColor_) glDeleteRenderbuffers(1, &targetColor_);
+    if (targetDepth_) glDeleteRenderbuffers(1, &targetDepth_);
+    targetFbo_ = targetColor_ = targetDepth_ = 0;
+    targetWidth_ = targetHeight_ = 0;
+}
+
+void SceneRenderer::findSun() {
+    const Light* sun = nullptr;
+    for (const Light* l : lights_)
+        if (l->type == LightType::Directional) {
+            sun = l;
+            break;
+        }
+    if (!sun) {
+        sun_ = {kDefaultSun.normalized(), Color{0.9f, 0.864f, 0.792f, 1}};
+        return;
+    }
+    const Color c = sun->color;
+    sun_ = {sun->transform().forward().normalized(),
+            Color{c.r * sun->intensity, c.g * sun->intensity, c.b * sun->intensity, 1}};
+}
+
+void SceneRenderer::setSky(const ShaderProgram& program, const SkyUniforms& u) const {
+    glUseProgram(program.id());
+    setRgb(u.zenith, kZenith);
+    setRgb(u.horizon, kHorizon);
+    setRgb(u.ground, kGroundHaze);
+    glUniform3f(u.sunDirection, sun_.direction.x, sun_.direction.y, sun_.direction.z);
+    setRgb(u.sunColor, sun_.color);
+}
+
+const Camera* SceneRenderer::mainCamera(int width, int height) const {
+    const Camera* best = nullptr;
+    float bestArea = 0;
+    // Cameras are in drawing order: on a tie the later one, drawn over the other, wins.
+    for (const Camera* c : cameras_) {
+        if (c->orthographic) continue;
+        const float area = std::clamp(c->rect.width, 0.0f, 1.0f) * static_cast<float>(width) *
+                           std::clamp(c->rect.height, 0.0f, 1.0f) * static_cast<float>(height);
+        if (area > 0 && area >= bestArea) {
+            best = c;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
 void SceneRenderer::draw(Engine& engine, int width, int height, Options options, FrameStats& stats) {
     cameras_.clear();
     lights_.clear();
@@ -208,38 +346,162 @@ void SceneRenderer::draw(Engine& engine, int width, int height, Options options,
     for (Transform* root : engine.roots()) collect(*root, options.colliders);
     std::stable_sort(cameras_.begin(), cameras_.end(),
                      [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    findSun();
 
+    shadowsDrawn_ = false;
+    if (options.shadows && shadowFbo_)
+        if (const Camera* main = mainCamera(width, height)) drawShadowMap(*main, main->aspect(width, height), stats);
+
+    const bool multisampled = prepareTarget(width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, multisampled ? targetFbo_ : 0);
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0.08f, 0.08f, 0.1f, 1);
     glClearDepth(1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    setSky(sky_, skySky_);
+    setSky(lit_, litSky_);
+    glUniform1i(u_.mainTex, 0);
+    glUniform1i(u_.emissionMap, 1);
+    glUniform1i(u_.shadowMap, 2);
+    glUniform3f(u_.ambientGround, kAmbientGround.r, kAmbientGround.g, kAmbientGround.b);
+    glUniform3f(u_.ambientSky, kAmbientSky.r, kAmbientSky.g, kAmbientSky.b);
+    glUniformMatrix4fv(u_.shadowMatrix, 1, GL_FALSE, shadowLookup_.data());
+    glUniform1f(u_.shadowStrength, shadowsDrawn_ ? kShadowStrength : 0.0f);
+    glUniform1f(u_.shadowNormalOffset, shadowTexelWorld_ * 1.5f);
+    glUniform2f(u_.shadowTexel, 1.0f / kShadowMapSize, 1.0f / kShadowMapSize);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glActiveTexture(GL_TEXTURE0);
+
     for (const Camera* camera : cameras_) drawCamera(*camera, engine, width, height, options, stats);
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, width, height);
     glBindVertexArray(0);
-}
-
-void SceneRenderer::setLights(Vector3 eye) {
-    const Light* sun = nullptr;
-    nearLights_.clear();
-    for (Light* l : lights_) {
-        if (l->type == LightType::Directional) {
-            if (!sun) sun = l;
-        } else {
-            nearLights_.emplace_back(Vector3::distance(eye, l->transform().position()), l);
+    if (multisampled) {
+        // Errors of the frame so far are not the resolve's.
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, targetFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (glGetError() != GL_NO_ERROR) {
+            // The window's format does not take the resolve: draw straight into it from the next frame.
+            releaseTarget();
+            samples_ = 0;
         }
     }
+}
+
+void SceneRenderer::drawShadowMap(const Camera& camera, float aspect, FrameStats& stats) {
+    // The smallest sphere round the camera's view from its near plane to the shadow distance: its
+    // size does not change as the camera turns, so the shadows' edges stand still.
+    const float n = camera.nearClipPlane;
+    const float f = std::max(std::min(camera.farClipPlane, kShadowDistance), n + 1);
+    const float tanHalf = std::tan(camera.fieldOfView * 0.5f * kDegToRad);
+    const float k2 = tanHalf * tanHalf * (1 + aspect * aspect);
+    const float along = std::min(f, 0.5f * (n + f) * (1 + k2));
+    const float radius =
+        std::sqrt(std::max((f - along) * (f - along) + f * f * k2, (along - n) * (along - n) + n * n * k2));
+    // Rounded up to whole metres, so a widening field of view does not rescale the map every frame.
+    const float r = std::ceil(radius);
+    const Vector3 centre = camera.transform().position() + camera.transform().forward() * along;
+
+    const Vector3 l = sun_.direction;
+    const Vector3 ref = std::abs(l.y) > 0.99f ? Vector3{0, 0, 1} : Vector3{0, 1, 0};
+    const Vector3 right = Vector3::cross(ref, l).normalized();
+    const Vector3 up = Vector3::cross(l, right);
+    // The centre snapped to whole texels across the light, so moving the camera does not make the
+    // edges crawl.
+    const float texel = 2 * r / kShadowMapSize;
+    const float cx = std::floor(Vector3::dot(right, centre) / texel) * texel;
+    const float cy = std::floor(Vector3::dot(up, centre) / texel) * texel;
+    const float cz = Vector3::dot(l, centre);
+    const float back = r + kShadowCasterReach;
+    Matrix4x4 lightViewProj;
+    const Vector3 rows[3] = {right * (1 / r), up * (1 / r), l * (2 / (r + back))};
+    const float offsets[3] = {-cx / r, -cy / r, (back - cz) * 2 / (r + back) - 1};
+    for (int row = 0; row < 3; ++row) {
+        lightViewProj(row, 0) = rows[row].x;
+        lightViewProj(row, 1) = rows[row].y;
+        lightViewProj(row, 2) = rows[row].z;
+        lightViewProj(row, 3) = offsets[row];
+    }
+    lightViewProj(3, 3) = 1;
+    // Clip space to texture space: [-1, 1] to [0, 1] on every axis.
+    Matrix4x4 bias = Matrix4x4::identity();
+    for (int row = 0; row < 3; ++row) {
+        bias(row, row) = 0.5f;
+        bias(row, 3) = 0.5f;
+    }
+    shadowLookup_ = bias * lightViewProj;
+    shadowTexelWorld_ = texel;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glClearDepth(1);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    // Faces towards the sun only (the light's view keeps the camera's winding): half the
+    // triangles to set up. The slope-scaled offset and the receivers' normal offset keep lit faces
+    // from shadowing themselves.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    glDisable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glUseProgram(shadow_.id());
+    glUniformMatrix4fv(shadowViewProj_, 1, GL_FALSE, lightViewProj.data());
+    setIdentityPose();
+    for (const MeshRenderer* m : meshes_) {
+        if (m->sharedMaterial() && m->sharedMaterial()->transparent) continue;
+        const auto* filter = m->getComponent<MeshFilter>();
+        if (!filter || !filter->mesh) continue;
+        // Flat, level surfaces (the ground, the road and its markings) only receive: nothing
+        // stands under them to shadow.
+        const Bounds box = m->bounds();
+        if (box.size().y < kFlatCaster || !visible(box, lightViewProj)) continue;
+        const auto* buffers = cache_.mesh(filter->mesh);
+        if (!buffers) continue;
+        glUniformMatrix4fv(shadowModel_, 1, GL_FALSE, localToWorldMatrix(m->transform()).data());
+        glBindVertexArray(buffers->vao);
+        glDrawElements(GL_TRIANGLES, buffers->indexCount, GL_UNSIGNED_INT, nullptr);
+        ++stats.drawCalls;
+        ++stats.shadowDrawCalls;
+        stats.triangles += buffers->indexCount / 3;
+    }
+    for (const MeshInstances* copies : instanced_) {
+        if (copies->material && copies->material->transparent) continue;
+        auto* buffers = cache_.instances(*copies);
+        if (!buffers) continue;
+        const Matrix4x4 world = localToWorldMatrix(copies->transform());
+        const GLsizei count = showCopies(*copies, *buffers, world, lightViewProj);
+        if (count == 0) continue;
+        glUniformMatrix4fv(shadowModel_, 1, GL_FALSE, world.data());
+        glBindVertexArray(buffers->vao);
+        glDrawElementsInstanced(GL_TRIANGLES, buffers->indexCount, GL_UNSIGNED_INT, nullptr, count);
+        ++stats.drawCalls;
+        ++stats.shadowDrawCalls;
+        stats.triangles += buffers->indexCount / 3 * count;
+    }
+    glBindVertexArray(0);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    shadowsDrawn_ = true;
+}
+
+void SceneRenderer::setPointLights(Vector3 eye) {
+    nearLights_.clear();
+    for (Light* l : lights_)
+        if (l->type != LightType::Directional)
+            nearLights_.emplace_back(Vector3::distance(eye, l->transform().position()), l);
     const size_t count = std::min<size_t>(nearLights_.size(), kMaxPointLights);
     std::partial_sort(nearLights_.begin(), nearLights_.begin() + static_cast<std::ptrdiff_t>(count), nearLights_.end(),
                       [](const auto& a, const auto& b) { return a.first < b.first; });
-
-    const Vector3 sunDir = sun ? sun->transform().forward() : kDefaultSun.normalized();
-    const Color sunColor = sun ? sun->color : Color{1.0f, 0.96f, 0.88f, 1};
-    const float sunIntensity = sun ? sun->intensity : 0.9f;
-    glUniform3f(u_.sunDirection, sunDir.x, sunDir.y, sunDir.z);
-    glUniform3f(u_.sunColor, sunColor.r * sunIntensity, sunColor.g * sunIntensity, sunColor.b * sunIntensity);
-    glUniform3f(u_.ambient, kAmbient, kAmbient, kAmbient * 1.08f);
     float posRange[kMaxPointLights * 4] = {};
     float colors[kMaxPointLights * 3] = {};
     for (size_t i = 0; i < count; ++i) {
@@ -267,10 +529,12 @@ void SceneRenderer::drawCamera(const Camera& camera, Engine& engine, int width, 
     glViewport(x0, y0, x1 - x0, y1 - y0);
     glEnable(GL_SCISSOR_TEST);
     glScissor(x0, y0, x1 - x0, y1 - y0);
+    const bool sky = camera.clearFlags == CameraClearFlags::Skybox;
     if (camera.clearFlags == CameraClearFlags::SolidColor) {
         glClearColor(camera.backgroundColor.r, camera.backgroundColor.g, camera.backgroundColor.b, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    } else if (camera.clearFlags == CameraClearFlags::Depth) {
+    } else if (camera.clearFlags == CameraClearFlags::Depth || sky) {
+        // The sky is drawn after the opaque surfaces, over what they left.
         glClear(GL_DEPTH_BUFFER_BIT);
     }
 
@@ -287,9 +551,10 @@ void SceneRenderer::drawCamera(const Camera& camera, Engine& engine, int width, 
     glDisable(GL_BLEND);
     glUseProgram(lit_.id());
     glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, viewProj.data());
-    glUniform1i(u_.mainTex, 0);
-    glUniform1i(u_.emissionMap, 1);
-    setLights(eye);
+    glUniform3f(u_.eye, eye.x, eye.y, eye.z);
+    glUniform1f(u_.fogDensity, sky ? kFogDensity : 0.0f);
+    setPointLights(eye);
+    setIdentityPose();
 
     transparent_.clear();
     for (const MeshRenderer* r : meshes_) {
@@ -301,9 +566,14 @@ void SceneRenderer::drawCamera(const Camera& camera, Engine& engine, int width, 
         }
         drawMesh(*r, stats);
     }
-    for (const MeshInstances* copies : instanced_)
-        if (visible(copies->bounds(), viewProj)) drawInstances(*copies, stats);
+    for (const MeshInstances* copies : instanced_) drawInstances(*copies, viewProj, stats);
+    setIdentityPose();
     drawColliders(viewProj, stats);
+    if (sky) {
+        drawHills(camera, stats);
+        drawSky(viewProj, eye, stats);
+        glUseProgram(lit_.id());
+    }
     if (!transparent_.empty()) {
         std::sort(transparent_.begin(), transparent_.end(),
                   [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -353,27 +623,41 @@ void SceneRenderer::drawMesh(const MeshRenderer& r, FrameStats& stats) {
     ++stats.meshesDrawn;
 }
 
-void SceneRenderer::drawInstances(const MeshInstances& copies, FrameStats& stats) {
-    const auto* buffers = cache_.mesh(copies.mesh);
+GLsizei SceneRenderer::showCopies(const MeshInstances& copies, GpuCache::InstanceBuffers& buffers,
+                                  const Matrix4x4& world, const Matrix4x4& viewProj) {
+    if (!visible(transformBounds(buffers.localBounds, world), viewProj)) return 0;
+    // Copy by copy: only those in the volume go to the driver, so a row of trees round the whole
+    // circuit costs the vertices of the few in view.
+    const Frustum frustum(viewProj);
+    const float scale = largestScale(world);
+    shownCopies_.clear();
+    for (size_t i = 0; i < buffers.spheres.size(); ++i) {
+        const auto& sphere = buffers.spheres[i];
+        if (frustum.touches(world.multiplyPoint3x4(sphere.centre), sphere.radius * scale))
+            shownCopies_.push_back(static_cast<int>(i));
+    }
+    if (shownCopies_.empty()) return 0;
+    if (shownCopies_.size() == copies.poses.size()) return cache_.showAll(buffers, copies.poses);
+    return cache_.showSome(buffers, copies.poses, shownCopies_);
+}
+
+void SceneRenderer::drawInstances(const MeshInstances& copies, const Matrix4x4& viewProj, FrameStats& stats) {
+    auto* buffers = cache_.instances(copies);
     if (!buffers) return;
-    static const Material kDefault;
     const Matrix4x4 world = localToWorldMatrix(copies.transform());
-    const Material& material = copies.material ? *copies.material : kDefault;
-    for (const Matrix4x4& pose : copies.poses) drawGeometry(*buffers, world * pose, material, stats);
+    const GLsizei count = showCopies(copies, *buffers, world, viewProj);
+    if (count == 0) return;
+    static const Material kDefault;
+    setMaterial(copies.material ? *copies.material : kDefault);
+    glUniformMatrix4fv(u_.model, 1, GL_FALSE, world.data());
+    glBindVertexArray(buffers->vao);
+    glDrawElementsInstanced(GL_TRIANGLES, buffers->indexCount, GL_UNSIGNED_INT, nullptr, count);
+    ++stats.drawCalls;
+    stats.triangles += buffers->indexCount / 3 * count;
     ++stats.meshesDrawn;
 }
 
-void SceneRenderer::drawGeometry(const GpuCache::MeshBuffers& buffers, const Matrix4x4& model, const Material& m,
-                                 FrameStats& stats) {
-    // Normals move by the cofactors of the model's 3 x 3 part (the inverse transpose, unscaled).
-    const Vector3 a{model(0, 0), model(1, 0), model(2, 0)};
-    const Vector3 b{model(0, 1), model(1, 1), model(2, 1)};
-    const Vector3 c{model(0, 2), model(1, 2), model(2, 2)};
-    const Vector3 na = Vector3::cross(b, c), nb = Vector3::cross(c, a), nc = Vector3::cross(a, b);
-    const float normalMatrix[9] = {na.x, na.y, na.z, nb.x, nb.y, nb.z, nc.x, nc.y, nc.z};
-
-    glUniformMatrix4fv(u_.model, 1, GL_FALSE, model.data());
-    glUniformMatrix3fv(u_.normalMatrix, 1, GL_FALSE, normalMatrix);
+void SceneRenderer::setMaterial(const Material& m) {
     setColor(u_.color, m.color);
     setColor(u_.emissionColor, m.emissionColor);
     glUniform1i(u_.unlit, m.unlit ? 1 : 0);
@@ -383,10 +667,44 @@ void SceneRenderer::drawGeometry(const GpuCache::MeshBuffers& buffers, const Mat
     glBindTexture(GL_TEXTURE_2D, emission ? emission : white_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, mainTex ? mainTex : white_);
+}
+
+void SceneRenderer::drawGeometry(const GpuCache::MeshBuffers& buffers, const Matrix4x4& model, const Material& m,
+                                 FrameStats& stats) {
+    setMaterial(m);
+    glUniformMatrix4fv(u_.model, 1, GL_FALSE, model.data());
     glBindVertexArray(buffers.vao);
     glDrawElements(GL_TRIANGLES, buffers.indexCount, GL_UNSIGNED_INT, nullptr);
     ++stats.drawCalls;
     stats.triangles += buffers.indexCount / 3;
+}
+
+void SceneRenderer::drawHills(const Camera& camera, FrameStats& stats) {
+    const auto* buffers = cache_.mesh(hills_);
+    if (!buffers) return;
+    // Round the camera, inside its far plane: the world's edge is never reached.
+    const float radius = camera.farClipPlane * 0.9f;
+    const Vector3 eye = camera.transform().position();
+    const float height = std::min(1.0f, radius / 900);
+    glDisable(GL_CULL_FACE);
+    drawGeometry(*buffers, Matrix4x4::trs({eye.x, 0, eye.z}, Quaternion::identity(), {radius, height, radius}),
+                 hillMaterial_, stats);
+    glEnable(GL_CULL_FACE);
+}
+
+void SceneRenderer::drawSky(const Matrix4x4& viewProj, Vector3 eye, FrameStats& stats) {
+    const Matrix4x4 inverse = viewProj.inverse();
+    glUseProgram(sky_.id());
+    glUniformMatrix4fv(skyInverseViewProj_, 1, GL_FALSE, inverse.data());
+    glUniform3f(skyEye_, eye.x, eye.y, eye.z);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(streamVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    ++stats.drawCalls;
+    ++stats.triangles;
 }
 
 void SceneRenderer::drawColliders(const Matrix4x4& viewProj, FrameStats& stats) {

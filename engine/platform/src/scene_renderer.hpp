@@ -1,8 +1,14 @@
 #pragma once
 // Draws the 3D scene: every live camera by depth into its viewport, with the mesh renderers it
-// sees (opaque first, then transparent ones far to near), the 3D text meshes and, when asked,
-// the physics world's debug lines and its solid colliders (boxes and wheels, for scenes that have
-// physics but no meshes yet). Lighting: one directional sun and the point lights nearest the camera.
+// sees (opaque first, then transparent ones far to near), the instanced meshes (one draw call for
+// all the copies of each), the 3D text meshes and, when asked, the physics world's debug lines and
+// its solid colliders (boxes and wheels, for scenes that have physics but no meshes yet).
+//
+// Lighting: one directional sun with a shadow map fitted to the near view of the main camera (the
+// perspective camera covering most of the screen), a hemisphere ambient from the sky above and the
+// ground below, and the point lights nearest the camera. Cameras that clear to the sky get the sky
+// dome, a ring of distant hills and distance fog in the sky's colours. The frame is drawn into a
+// multisampled target where the context offers one, then resolved into the window.
 
 #include <string>
 #include <utility>
@@ -26,47 +32,98 @@ namespace engine::platform {
 class SceneRenderer {
 public:
     static constexpr int kMaxPointLights = 8;
+    // Texels along each side of the sun's shadow map.
+    static constexpr int kShadowMapSize = 2048;
 
     SceneRenderer(GpuCache& cache, const GlyphAtlas& atlas) : cache_(cache), atlas_(atlas) {}
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
     ~SceneRenderer();
 
-    [[nodiscard]] bool init(std::string& error);
+    struct Setup {
+        GlslDialect dialect = GlslDialect::Desktop330;
+        // Samples per pixel asked for (0 or 1: none); fewer where the context offers fewer.
+        int samples = 4;
+        // The window's framebuffer has an alpha channel (the multisampled target matches it).
+        bool windowAlpha = false;
+    };
+    [[nodiscard]] bool init(const Setup& setup, std::string& error);
     struct Options {
         bool debugLines = false;
         bool colliders = false;
+        bool shadows = true;
     };
-    // Draws into the current framebuffer of `width` x `height` pixels, adding to `stats`.
+    // Draws into the window's framebuffer of `width` x `height` pixels, adding to `stats`.
     void draw(Engine& engine, int width, int height, Options options, FrameStats& stats);
+    // Samples per pixel of the frame's target (1 without multisampling).
+    int samples() const { return samples_ > 1 ? samples_ : 1; }
 
 private:
     struct Uniforms {
-        GLint model, viewProj, normalMatrix, color, emissionColor, unlit, mainTex, emissionMap;
-        GLint sunDirection, sunColor, ambient, pointCount, pointPosRange, pointColor;
+        GLint model, viewProj, color, emissionColor, unlit, mainTex, emissionMap, shadowMap;
+        GLint shadowMatrix, shadowNormalOffset, shadowStrength, shadowTexel;
+        GLint ambientSky, ambientGround, eye, fogDensity, pointCount, pointPosRange, pointColor;
+    };
+    struct SkyUniforms {
+        GLint zenith, horizon, ground, sunDirection, sunColor;
     };
     struct ColorVertex {
         float x, y, z, u, v, r, g, b, a;
     };
+    struct Sun {
+        Vector3 direction;  // the way the light travels, unit length
+        Color color;        // times its intensity
+    };
 
     void collect(Transform& t, bool colliders);
+    void findSun();
+    void setSky(const ShaderProgram& program, const SkyUniforms& u) const;
+    const Camera* mainCamera(int width, int height) const;
+    void drawShadowMap(const Camera& camera, float aspect, FrameStats& stats);
     void drawCamera(const Camera& camera, Engine& engine, int width, int height, Options options, FrameStats& stats);
-    void setLights(Vector3 eye);
+    void setPointLights(Vector3 eye);
     void drawMesh(const MeshRenderer& renderer, FrameStats& stats);
-    void drawInstances(const MeshInstances& instances, FrameStats& stats);
+    // The copies inside the view volume put in the stream buffer; how many (0: none to draw).
+    GLsizei showCopies(const MeshInstances& copies, GpuCache::InstanceBuffers& buffers, const Matrix4x4& world,
+                       const Matrix4x4& viewProj);
+    void drawInstances(const MeshInstances& instances, const Matrix4x4& viewProj, FrameStats& stats);
     void drawGeometry(const GpuCache::MeshBuffers& buffers, const Matrix4x4& model, const Material& material,
                       FrameStats& stats);
+    void setMaterial(const Material& material);
+    void drawHills(const Camera& camera, FrameStats& stats);
+    void drawSky(const Matrix4x4& viewProj, Vector3 eye, FrameStats& stats);
     void drawColliders(const Matrix4x4& viewProj, FrameStats& stats);
     void drawTextMesh(const TextMesh& text, FrameStats& stats);
     void drawColorVertices(GLenum mode, FrameStats& stats);
+    bool prepareTarget(int width, int height);
+    void releaseTarget();
 
     GpuCache& cache_;
     const GlyphAtlas& atlas_;
-    ShaderProgram lit_, color_;
+    ShaderProgram lit_, shadow_, sky_, color_;
     Uniforms u_{};
+    SkyUniforms litSky_{}, skySky_{};
+    GLint shadowModel_ = -1, shadowViewProj_ = -1;
+    GLint skyInverseViewProj_ = -1, skyEye_ = -1;
     GLint colorViewProj_ = -1, colorTexture_ = -1;
     GLuint white_ = 0;
     GLuint streamVao_ = 0, streamVbo_ = 0;
+
+    // The sun's shadow map (a depth texture read with comparison) and the frame's fit of it.
+    GLuint shadowTexture_ = 0, shadowFbo_ = 0;
+    bool shadowsDrawn_ = false;
+    Matrix4x4 shadowLookup_ = Matrix4x4::identity();
+    float shadowTexelWorld_ = 0;
+
+    // The multisampled frame target, remade when the window's size changes.
+    int samples_ = 0;
+    bool windowAlpha_ = false;
+    GLuint targetFbo_ = 0, targetColor_ = 0, targetDepth_ = 0;
+    int targetWidth_ = 0, targetHeight_ = 0;
+
+    Sun sun_{};
+    std::shared_ptr<Mesh> hills_;
+    Material hillMaterial_;
 
     // Reused every frame.
     std::vector<Camera*> cameras_;
@@ -81,6 +138,7 @@ private:
     std::vector<std::pair<float, const MeshRenderer*>> transparent_;
     std::vector<std::pair<float, Light*>> nearLights_;
     std::vector<ColorVertex> vertices_;
+    std::vector<int> shownCopies_;
 };
 
 }  // namespace engine::platform

@@ -4,20 +4,17 @@
 
 namespace engine::platform {
 
-const char* glslVersionLine() {
-#if defined(__ANDROID__)
-    return "#version 300 es\nprecision highp float;\n";
-#else
-    return "#version 330 core\n";
-#endif
-}
-
 namespace {
 
-GLuint compile(GLenum stage, const char* body, std::string& error) {
+using Pieces = std::array<const char*, ShaderSource::kMaxPieces>;
+
+GLuint compile(GLenum stage, const Pieces& pieces, GlslDialect dialect, const char* name, std::string& error) {
     const GLuint shader = glCreateShader(stage);
-    const char* sources[] = {glslVersionLine(), body};
-    glShaderSource(shader, 2, sources, nullptr);
+    std::array<const char*, ShaderSource::kMaxPieces + 1> sources{glslVersionLine(dialect)};
+    GLsizei count = 1;
+    for (const char* piece : pieces)
+        if (piece) sources[static_cast<size_t>(count++)] = piece;
+    glShaderSource(shader, count, sources.data(), nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -26,7 +23,7 @@ GLuint compile(GLenum stage, const char* body, std::string& error) {
     glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
     std::vector<char> log(static_cast<size_t>(length > 0 ? length : 1));
     glGetShaderInfoLog(shader, length, nullptr, log.data());
-    error = std::string(stage == GL_VERTEX_SHADER ? "vertex shader: " : "fragment shader: ") + log.data();
+    error = std::string(name) + (stage == GL_VERTEX_SHADER ? " vertex shader: " : " fragment shader: ") + log.data();
     glDeleteShader(shader);
     return 0;
 }
@@ -37,10 +34,10 @@ ShaderProgram::~ShaderProgram() {
     if (program_) glDeleteProgram(program_);
 }
 
-bool ShaderProgram::build(const char* vertexBody, const char* fragmentBody, std::string& error) {
-    const GLuint vs = compile(GL_VERTEX_SHADER, vertexBody, error);
+bool ShaderProgram::build(const ShaderSource& source, GlslDialect dialect, std::string& error) {
+    const GLuint vs = compile(GL_VERTEX_SHADER, source.vertex, dialect, source.name, error);
     if (!vs) return false;
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentBody, error);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, source.fragment, dialect, source.name, error);
     if (!fs) {
         glDeleteShader(vs);
         return false;
@@ -56,7 +53,7 @@ bool ShaderProgram::build(const char* vertexBody, const char* fragmentBody, std:
     if (ok) return true;
     char log[1024] = {};
     glGetProgramInfoLog(program_, sizeof log, nullptr, log);
-    error = std::string("link: ") + log;
+    error = std::string(source.name) + " link: " + log;
     glDeleteProgram(program_);
     program_ = 0;
     return false;

@@ -1,15 +1,12 @@
 #pragma once
-// A linked GLSL program. Sources are written once for both GLSL 3.30 core and GLSL ES 3.00;
-// the version line is put in front here.
+// A linked GLSL program, built from a ShaderSource for the context's dialect.
 
 #include <string>
 
 #include "gl.hpp"
+#include "shaders.hpp"
 
 namespace engine::platform {
-
-// "#version 330 core" on desktop, "#version 300 es" with default precision on mobile.
-const char* glslVersionLine();
 
 class ShaderProgram {
 public:
@@ -18,8 +15,9 @@ public:
     ShaderProgram& operator=(const ShaderProgram&) = delete;
     ~ShaderProgram();
 
-    // False with `error` set when a stage does not compile or the program does not link.
-    [[nodiscard]] bool build(const char* vertexBody, const char* fragmentBody, std::string& error);
+    // False with `error` set (naming the program and stage) when a stage does not compile or the
+    // program does not link.
+    [[nodiscard]] bool build(const ShaderSource& source, GlslDialect dialect, std::string& error);
     GLuint id() const { return program_; }
     GLint uniform(const char* name) const { return glGetUniformLocation(program_, name); }
 

@@ -9,6 +9,7 @@
 #include "engine/platform/display.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/light.hpp"
+#include "engine/render/mesh_instances.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/render/primitives.hpp"
 #include "engine/render/text_mesh.hpp"
@@ -148,6 +149,64 @@ TEST(Window, DrawsSceneUiAndGuiIntoAScreenshot) {
     const unsigned box = shot.at(shot.w / 2, shot.h / 2);
     EXPECT_GT(box >> 16, 0x60u) << "lit red box in the middle";
     EXPECT_LT((box >> 8) & 0xFF, 0x40u);
+}
+
+// Copies of one mesh are one draw call however many there are, each at its own pose, and a
+// changed pose shows in the next frame.
+TEST(Window, MeshInstancesDrawEveryCopyInOneCall) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no display (run under xvfb-run)";
+    engine::Engine e;
+    std::string error;
+    engine::platform::DisplaySettings settings;
+    settings.width = kWidth;
+    settings.height = kHeight;
+    settings.vsync = false;
+    auto window = engine::platform::Display::open(e, settings, error);
+    ASSERT_TRUE(window) << error;
+
+    auto& cam = e.createObject("Camera");
+    cam.transform().setPosition({0, 0, -10});
+    auto& camera = cam.addComponent<engine::Camera>();
+    camera.backgroundColor = engine::Color::black();
+    auto& row = e.createObject("Row");
+    row.transform().setPosition({0, -1, 0});
+    auto& copies = row.addComponent<engine::MeshInstances>();
+    copies.mesh = engine::primitives::cube();
+    copies.material = std::make_shared<engine::Material>();
+    copies.material->color = {1, 0, 0, 1};
+    copies.material->unlit = true;
+    for (float x : {-4.0f, 0.0f, 4.0f}) copies.poses.push_back(engine::Matrix4x4::trs({x, 0, 0}, {}, {1, 1, 1}));
+
+    const auto shoot = [&] {
+        const auto file =
+            std::filesystem::temp_directory_path() / ("racer-instances-" + std::to_string(::getpid()) + ".png");
+        window->requestScreenshot(file.string());
+        e.step(1.0f / 60);
+        EXPECT_TRUE(window->screenshotWritten());
+        Pixels shot = readPng(file.string());
+        std::filesystem::remove(file);
+        return shot;
+    };
+    const auto red = [&](const Pixels& shot, engine::Vector3 world) {
+        const engine::Vector3 v = camera.worldToViewportPoint(world, camera.aspect(window->width(), window->height()));
+        const int x = static_cast<int>(v.x * static_cast<float>(shot.w));
+        const int y = static_cast<int>((1 - v.y) * static_cast<float>(shot.h));
+        return shot.at(x, y) == 0xFF0000u;
+    };
+    const Pixels three = shoot();
+    const int calls = window->stats().drawCalls;
+    for (float x : {-4.0f, 0.0f, 4.0f}) EXPECT_TRUE(red(three, {x, -1, 0})) << "copy at x " << x;
+    EXPECT_FALSE(red(three, {0, 1.5f, 0}));
+
+    // Thirty copies, one of them moved up: as many draw calls as before.
+    for (int i = 0; i < 27; ++i)
+        copies.poses.push_back(engine::Matrix4x4::trs({-6.0f + 0.4f * static_cast<float>(i), 0, 4}, {}, {1, 1, 1}));
+    copies.poses[1] = engine::Matrix4x4::trs({0, 2.5f, 0}, {}, {1, 1, 1});
+    const Pixels thirty = shoot();
+    EXPECT_EQ(window->stats().drawCalls, calls);
+    EXPECT_TRUE(red(thirty, {0, 1.5f, 0})) << "the moved copy";
+    EXPECT_TRUE(red(thirty, {4, -1, 0}));
 }
 
 }  // namespace

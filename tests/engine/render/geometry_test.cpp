@@ -248,4 +248,16 @@ TEST(Matrix, AffineInverseUndoesTheTransform) {
     expectNear(m.inverseAffine().multiplyPoint3x4(m.multiplyPoint3x4(p)), p);
 }
 
+// A projection's inverse takes clip points back to the world (the sky finds its view rays so).
+TEST(Matrix, InverseUndoesAProjection) {
+    const auto view = engine::Matrix4x4::trs({1, 2, 3}, engine::Quaternion::euler(10, 70, -30), {1, 1, 1});
+    const auto m = engine::Matrix4x4::perspective(60, 1.6f, 0.3f, 1000) * view.inverseAffine();
+    const Vector3 p{0.3f, -4, 7};
+    expectNear(m.inverse().multiplyPoint(m.multiplyPoint(p)), p);
+    const auto identity = m.inverse() * m;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            EXPECT_NEAR(identity(row, column), row == column ? 1.0f : 0.0f, 1e-4f) << row << ", " << column;
+}
+
 }  // namespace

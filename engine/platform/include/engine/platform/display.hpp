@@ -1,5 +1,6 @@
 #pragma once
-// The game's window: an SDL2 window with an OpenGL 3.3 core context (OpenGL ES 3 on mobile)
+// The game's window: an SDL2 window with an OpenGL 3.3 core context (OpenGL ES 3.0 on mobile, or
+// when asked for)
 // that draws the engine's scene, its user interface and its immediate-mode GUI each frame, and
 // feeds the window's keyboard, controller, mouse and touch input to the engine.
 //
@@ -21,6 +22,12 @@ struct DisplaySettings {
     bool fullscreen = false;
     bool vsync = true;
     bool showColliders = false;
+    // An OpenGL ES 3.0 context and GLSL ES shaders, as on phones (always so on mobile).
+    bool gles = false;
+    // The sun's shadow map; off, the sun lights every surface it faces.
+    bool shadows = true;
+    // Samples per pixel of the 3D scene where the context offers them (0 or 1: no multisampling).
+    int samples = 4;
 };
 
 class Display final : public PresentationSystem {
@@ -56,6 +63,10 @@ public:
     // Drawable size in pixels.
     int width() const;
     int height() const;
+    // True when the context is OpenGL ES.
+    bool gles() const;
+    // Samples per pixel the 3D scene is drawn with (1 without multisampling).
+    int samples() const;
     // Figures of the last drawn frame.
     const FrameStats& stats() const;
 

@@ -12,6 +12,9 @@ enum class CameraClearFlags {
     SolidColor,  // clear the viewport to backgroundColor, and depth
     Depth,       // keep the colour drawn so far, clear depth only
     Nothing,
+    // Clear depth, then draw the sky (with distant hills) behind everything, and fade distant
+    // surfaces into its haze.
+    Skybox,
 };
 
 // A half-line: from `origin` along `direction` (unit length).

@@ -1,5 +1,6 @@
 #pragma once
-// A light source. The renderer uses the first directional light it finds as the sun and the
+// A light source. The renderer uses the first directional light it finds as the sun (the one
+// light that casts shadows; its forward axis is the way its light travels) and the
 // point lights nearest each camera (up to a fixed count) for local light.
 
 #include "engine/component.hpp"

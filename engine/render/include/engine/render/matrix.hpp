@@ -35,6 +35,8 @@ struct Matrix4x4 {
     Vector3 multiplyVector(Vector3 v) const;
     // Inverse of a matrix made of rotation, translation and non-zero scale (no projection).
     Matrix4x4 inverseAffine() const;
+    // Inverse of any invertible matrix (projections too); all zeros for a singular one.
+    Matrix4x4 inverse() const;
     const float* data() const { return m.data(); }
 };
 

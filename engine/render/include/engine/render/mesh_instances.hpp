@@ -1,6 +1,8 @@
 #pragma once
 // Many copies of one mesh with one material on a scene object (trees, tyre stacks, posts): each
-// pose is relative to the object's transform. The renderer draws all of them at once.
+// pose is relative to the object's transform. The renderer draws them in one instanced draw call
+// per view (the shadow map's too), sending only the copies inside that view. Changing `poses`
+// costs a pass over them in the next frame; leaving them alone costs a comparison.
 
 #include <memory>
 #include <vector>

@@ -1,0 +1,207 @@
+#include "shaders.hpp"
+
+namespace engine::platform {
+
+const char* glslVersionLine(GlslDialect dialect) {
+    if (dialect == GlslDialect::Es300)
+        return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n";
+    return "#version 330 core\n";
+}
+
+namespace {
+
+// Per-vertex attributes; 3 to 6 are the columns of a copy's pose, constant (the identity) for
+// single meshes and one per copy for instanced draws. uModel places the whole object.
+constexpr const char* kMeshAttributes = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUV;
+layout(location = 3) in vec4 aPose0;
+layout(location = 4) in vec4 aPose1;
+layout(location = 5) in vec4 aPose2;
+layout(location = 6) in vec4 aPose3;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+mat4 modelMatrix() { return uModel * mat4(aPose0, aPose1, aPose2, aPose3); }
+)";
+
+constexpr const char* kLitVertex = R"(
+uniform mat4 uShadowMatrix;
+uniform float uShadowNormalOffset;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUV;
+out vec3 vShadow;
+void main() {
+    mat4 model = modelMatrix();
+    vec4 world = model * vec4(aPosition, 1.0);
+    // Normals move by the cofactors of the model's 3 x 3 part (the inverse transpose, unscaled).
+    mat3 m = mat3(model);
+    vec3 n = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1])) * aNormal;
+    vWorld = world.xyz;
+    vNormal = n;
+    vUV = aUV;
+    // Looked up a little off the surface, so a face does not shadow itself.
+    float len = length(n);
+    vec3 offset = len > 0.0 ? n / len * uShadowNormalOffset : vec3(0.0);
+    vShadow = (uShadowMatrix * vec4(world.xyz + offset, 1.0)).xyz;
+    gl_Position = uViewProj * world;
+}
+)";
+
+// The sky's colour seen along a unit direction; also the fog's colour, so far surfaces fade
+// into the horizon behind them.
+constexpr const char* kSkyFunctions = R"(
+uniform vec3 uSkyZenith;
+uniform vec3 uSkyHorizon;
+uniform vec3 uSkyGround;
+uniform vec3 uSunDirection;
+uniform vec3 uSunColor;
+vec3 skyColor(vec3 dir, float disc) {
+    float h = dir.y;
+    vec3 above = mix(uSkyHorizon, uSkyZenith, sqrt(clamp(h, 0.0, 1.0)));
+    vec3 below = mix(uSkyHorizon, uSkyGround, clamp(-h * 6.0, 0.0, 1.0));
+    vec3 sky = h >= 0.0 ? above : below;
+    float toSun = max(dot(dir, -uSunDirection), 0.0);
+    sky += uSunColor * (0.18 * pow(toSun, 6.0) + 0.35 * pow(toSun, 48.0));
+    sky += disc * uSunColor * smoothstep(0.9990, 0.9995, toSun) * 2.0;
+    return sky;
+}
+)";
+
+constexpr const char* kLitFragment = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUV;
+in vec3 vShadow;
+uniform sampler2D uMainTex;
+uniform sampler2D uEmissionMap;
+uniform sampler2DShadow uShadowMap;
+uniform vec4 uColor;
+uniform vec4 uEmissionColor;
+uniform int uUnlit;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform float uShadowStrength;
+uniform vec2 uShadowTexel;
+uniform vec3 uEye;
+uniform float uFogDensity;
+uniform int uPointCount;
+uniform vec4 uPointPosRange[8];
+uniform vec3 uPointColor[8];
+out vec4 fragColor;
+
+// 1 in full sun, 0 in full shadow: four filtered taps of the shadow map (each a 2 x 2 compare),
+// fading out towards the map's edge.
+float sunShare() {
+    if (uShadowStrength <= 0.0) return 1.0;
+    vec3 p = vShadow;
+    vec2 edge = abs(p.xy - 0.5) * 2.0;
+    float outside = smoothstep(0.85, 1.0, max(edge.x, edge.y));
+    if (outside >= 1.0 || p.z >= 1.0) return 1.0;
+    vec2 t = uShadowTexel * 0.75;
+    float lit = texture(uShadowMap, vec3(p.xy + vec2(-t.x, -t.y), p.z));
+    lit += texture(uShadowMap, vec3(p.xy + vec2(t.x, -t.y), p.z));
+    lit += texture(uShadowMap, vec3(p.xy + vec2(-t.x, t.y), p.z));
+    lit += texture(uShadowMap, vec3(p.xy + vec2(t.x, t.y), p.z));
+    return mix(1.0, mix(1.0, lit * 0.25, uShadowStrength), 1.0 - outside);
+}
+
+void main() {
+    vec4 albedo = texture(uMainTex, vUV) * uColor;
+    vec3 light = vec3(1.0);
+    if (uUnlit == 0) {
+        vec3 n = normalize(vNormal);
+        // Hemisphere ambient: the sky's colour from above, the ground's bounce from below.
+        light = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+        float sun = max(dot(n, -uSunDirection), 0.0);
+        if (sun > 0.0) light += uSunColor * sun * sunShare();
+        for (int i = 0; i < uPointCount; ++i) {
+            vec3 toLight = uPointPosRange[i].xyz - vWorld;
+            float dist = length(toLight);
+            // Falls off like the inverse square near the light and reaches 0 at its range.
+            float share = dist / uPointPosRange[i].w;
+            float window = clamp(1.0 - share * share, 0.0, 1.0);
+            float fade = window * window / (1.0 + 25.0 * share * share);
+            light += uPointColor[i] * fade * max(dot(n, toLight / max(dist, 0.0001)), 0.0);
+        }
+    }
+    vec3 emission = texture(uEmissionMap, vUV).rgb * uEmissionColor.rgb;
+    vec3 color = albedo.rgb * light + emission;
+    if (uFogDensity > 0.0) {
+        vec3 ray = vWorld - uEye;
+        float dist = length(ray);
+        float fog = 1.0 - exp(-dist * uFogDensity);
+        color = mix(color, skyColor(ray / max(dist, 0.0001), 0.0), fog);
+    }
+    fragColor = vec4(color, albedo.a);
+}
+)";
+
+constexpr const char* kShadowVertex = R"(
+void main() {
+    gl_Position = uViewProj * (modelMatrix() * vec4(aPosition, 1.0));
+}
+)";
+
+constexpr const char* kShadowFragment = R"(
+void main() {
+}
+)";
+
+// One triangle over the whole viewport at the far plane: only pixels nothing else covers show it.
+constexpr const char* kSkyVertex = R"(
+uniform mat4 uInverseViewProj;
+out vec3 vFar;
+void main() {
+    vec2 corner = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+    vec4 far = uInverseViewProj * vec4(corner, 1.0, 1.0);
+    vFar = far.xyz / far.w;
+    gl_Position = vec4(corner, 1.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFragment = R"(
+in vec3 vFar;
+uniform vec3 uEye;
+out vec4 fragColor;
+void main() {
+    fragColor = vec4(skyColor(normalize(vFar - uEye), 1.0), 1.0);
+}
+)";
+
+constexpr const char* kColorVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec2 vUV;
+out vec4 vColor;
+void main() {
+    vUV = aUV;
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(aPosition, 1.0);
+}
+)";
+
+constexpr const char* kColorFragment = R"(
+in vec2 vUV;
+in vec4 vColor;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+    fragColor = texture(uTexture, vUV) * vColor;
+}
+)";
+
+}  // namespace
+
+const ShaderSource kLitShader{"lit", {kMeshAttributes, kLitVertex, nullptr}, {kSkyFunctions, kLitFragment, nullptr}};
+const ShaderSource kShadowShader{
+    "shadow", {kMeshAttributes, kShadowVertex, nullptr}, {kShadowFragment, nullptr, nullptr}};
+const ShaderSource kSkyShader{"sky", {kSkyVertex, nullptr, nullptr}, {kSkyFunctions, kSkyFragment, nullptr}};
+const ShaderSource kColorShader{"color", {kColorVertex, nullptr, nullptr}, {kColorFragment, nullptr, nullptr}};
+
+const std::array<const ShaderSource*, 4> kAllShaders{&kLitShader, &kShadowShader, &kSkyShader, &kColorShader};
+
+}  // namespace engine::platform
