@@ -64,17 +64,23 @@ bool CarRecovery::hasLeftTheRace(float dt) {
     auto* body = getComponent<engine::Rigidbody>();
     if (!body || body->isKinematic() || !driver || !driver->enabled()) {
         offRoadFor_ = overturnedFor_ = airborneFor_ = 0;
+        sinceProbe_ = probeInterval;  // look at once when the watch starts
         anchor_ = transform().position();
         return false;
     }
     const engine::Vector3 at = transform().position();
     overturnedFor_ = transform().up().y < kOverturnedUp ? overturnedFor_ + dt : 0;
 
-    engine::RaycastHit hit;
-    const bool ground = engine::raycast(engine(), at, -engine::Vector3::up(), kGroundProbe, hit);
-    airborneFor_ = ground ? 0 : airborneFor_ + dt;
-    const bool onRoad = ground && road && &hit.collider->gameObject() == road;
-    if (onRoad || engine::Vector3::distance(at, anchor_) > progressDistance) {
+    // The ground is looked at a few times a second: the clocks run in seconds.
+    sinceProbe_ += dt;
+    if (sinceProbe_ >= probeInterval) {
+        sinceProbe_ = 0;
+        engine::RaycastHit hit;
+        overGround_ = engine::raycast(engine(), at, -engine::Vector3::up(), kGroundProbe, hit);
+        onRoad_ = overGround_ && road && &hit.collider->gameObject() == road;
+    }
+    airborneFor_ = overGround_ ? 0 : airborneFor_ + dt;
+    if (onRoad_ || engine::Vector3::distance(at, anchor_) > progressDistance) {
         offRoadFor_ = 0;
         anchor_ = at;
     } else {
@@ -111,6 +117,8 @@ void CarRecovery::putBack() {
     // An AI car's next node may be one it passed on the way off.
     if (auto* ai = getComponent<CarEngine>()) ai->aimAtNodeAhead();
     offRoadFor_ = overturnedFor_ = airborneFor_ = 0;
+    overGround_ = onRoad_ = true;
+    sinceProbe_ = 0;
     anchor_ = transform().position();
     ++recoveries_;
 }

@@ -28,6 +28,7 @@ public:
     float clearance = 4;                  // metres from a line's centre to where the car is put back
     float rideHeight = 0.6f;              // height of the car's origin above the road when put back
     float laneOffset = 3.5f;              // sideways step to a free spot when another car stands there
+    float probeInterval = 0.1f;           // seconds between looks at the ground below the car
 
     // How many times the car has been put back.
     int recoveries() const { return recoveries_; }
@@ -55,6 +56,9 @@ private:
     float offRoadFor_ = 0;
     float overturnedFor_ = 0;
     float airborneFor_ = 0;
+    float sinceProbe_ = 0;
+    bool overGround_ = true;  // what the last look below the car found
+    bool onRoad_ = true;
     Phase phase_ = Phase::Watching;
     float phaseTime_ = 0;
     int recoveries_ = 0;
