@@ -41,6 +41,41 @@ bool segmentEntersBox(const btVector3& from, const btVector3& delta, const btVec
 
 namespace {
 
+// The ray's set-up for Bullet's broadphase walk: the inverse direction, its signs and the length.
+void walkSetUp(const btVector3& from, const btVector3& to, btVector3& inverse, unsigned int signs[3],
+               btScalar& lambdaMax) {
+    btVector3 direction = (to - from).normalized();
+    for (int i = 0; i < 3; ++i) {
+        inverse[i] = direction[i] == 0 ? BT_LARGE_FLOAT : 1 / direction[i];
+        signs[i] = inverse[i] < 0;
+    }
+    lambdaMax = direction.dot(to - from);
+}
+
+// Calls test(child, shape, pose) for each collider of an object: a compound's children one by
+// one (child index from 0), any other shape once (child -1).
+template <typename Test>
+void forEachColliderShape(const btCollisionObject* object, Test&& test) {
+    const btCollisionShape* shape = object->getCollisionShape();
+    if (shape->isCompound()) {
+        auto* compound = static_cast<const btCompoundShape*>(shape);
+        for (int i = 0; i < compound->getNumChildShapes(); ++i)
+            test(i, compound->getChildShape(i), object->getWorldTransform() * compound->getChildTransform(i));
+    } else {
+        test(-1, shape, object->getWorldTransform());
+    }
+}
+
+// A box collider's exact slab test in its pose: the world normal of the face entered.
+bool boxRayHit(const btBoxShape& box, const btTransform& pose, const btVector3& from, const btVector3& to,
+               btScalar& fraction, btVector3& normal) {
+    const btVector3 half = box.getHalfExtentsWithMargin();
+    if (!segmentEntersBox(pose.invXform(from), pose.getBasis().transpose() * (to - from), half, fraction, normal))
+        return false;
+    normal = pose.getBasis() * normal;
+    return true;
+}
+
 // Bullet's ray test of one shape other than a box.
 class ShapeRayHit : public btCollisionWorld::RayResultCallback {
 public:
@@ -68,27 +103,16 @@ class SolidRayTest : public btBroadphaseRayCallback {
 public:
     SolidRayTest(const btVector3& from, const btVector3& to, const btCollisionObject* ignored, RayResult& out)
         : from_(from), to_(to), ignored_(ignored), out_(out) {
-        btVector3 direction = (to - from).normalized();
-        for (int i = 0; i < 3; ++i) {
-            m_rayDirectionInverse[i] = direction[i] == 0 ? BT_LARGE_FLOAT : 1 / direction[i];
-            m_signs[i] = m_rayDirectionInverse[i] < 0;
-        }
-        m_lambda_max = direction.dot(to - from);
+        walkSetUp(from, to, m_rayDirectionInverse, m_signs, m_lambda_max);
     }
 
     bool process(const btBroadphaseProxy* proxy) override {
         if ((proxy->m_collisionFilterGroup & kSolidGroups) == 0) return true;
         auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (object == ignored_) return true;
-        const btCollisionShape* shape = object->getCollisionShape();
-        if (shape->isCompound()) {
-            auto* compound = static_cast<const btCompoundShape*>(shape);
-            for (int i = 0; i < compound->getNumChildShapes(); ++i)
-                test(object, i, compound->getChildShape(i),
-                     object->getWorldTransform() * compound->getChildTransform(i));
-        } else {
-            test(object, -1, shape, object->getWorldTransform());
-        }
+        forEachColliderShape(object, [&](int child, const btCollisionShape* shape, const btTransform& pose) {
+            test(object, child, shape, pose);
+        });
         return true;
     }
 
@@ -99,11 +123,7 @@ private:
         btScalar fraction;
         btVector3 normal;
         if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-            const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
-            if (!segmentEntersBox(pose.invXform(from_), pose.getBasis().transpose() * (to_ - from_), half, fraction,
-                                  normal))
-                return;
-            normal = pose.getBasis() * normal;
+            if (!boxRayHit(*static_cast<const btBoxShape*>(shape), pose, from_, to_, fraction, normal)) return;
         } else {
             if (containsPoint(entry->shape, pose.invXform(from_))) return;
             ShapeRayHit hit(pose);
@@ -157,13 +177,7 @@ class IndexedRayTest {
 public:
     IndexedRayTest(const btVector3& from, const btVector3& to, const btCollisionObject* ignored, RayResult& out)
         : from_(from), to_(to), ignored_(ignored), out_(out) {
-        // As SolidRayTest sets up Bullet's broadphase walk.
-        btVector3 direction = (to - from).normalized();
-        for (int i = 0; i < 3; ++i) {
-            inverse_[i] = direction[i] == 0 ? BT_LARGE_FLOAT : 1 / direction[i];
-            signs_[i] = inverse_[i] < 0;
-        }
-        lambdaMax_ = direction.dot(to - from);
+        walkSetUp(from, to, inverse_, signs_, lambdaMax_);
     }
 
     // The broadphase walk's test of the object's box, then the object's colliders.
@@ -175,15 +189,9 @@ public:
         btScalar tmin = 1.f;
         if (!btRayAabb2(from_, inverse_, signs_, bounds, tmin, 0.f, lambdaMax_)) return;
         if ((proxy->m_collisionFilterGroup & kSolidGroups) == 0 || object == ignored_) return;
-        const btCollisionShape* shape = object->getCollisionShape();
-        if (shape->isCompound()) {
-            auto* compound = static_cast<const btCompoundShape*>(shape);
-            for (int i = 0; i < compound->getNumChildShapes(); ++i)
-                test(object, i, compound->getChildShape(i),
-                     object->getWorldTransform() * compound->getChildTransform(i));
-        } else {
-            test(object, -1, shape, object->getWorldTransform());
-        }
+        forEachColliderShape(object, [&](int child, const btCollisionShape* shape, const btTransform& pose) {
+            test(object, child, shape, pose);
+        });
     }
 
     bool tie = false;
@@ -196,11 +204,7 @@ private:
         btScalar fraction;
         btVector3 normal;
         if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-            const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
-            if (!segmentEntersBox(pose.invXform(from_), pose.getBasis().transpose() * (to_ - from_), half, fraction,
-                                  normal))
-                return;
-            normal = pose.getBasis() * normal;
+            if (!boxRayHit(*static_cast<const btBoxShape*>(shape), pose, from_, to_, fraction, normal)) return;
         } else if (shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE && entry->shape.rayIndex) {
             // As rayTestSingle casts a triangle mesh (which contains no point). The threshold lets
             // a hit at the closest fraction so far through, so that a tie is seen.

@@ -43,6 +43,22 @@ const GpuCache::MeshBuffers* GpuCache::mesh(const std::shared_ptr<Mesh>& mesh) {
     return &entry.buffers;
 }
 
+namespace {
+
+// The vertex attributes of the array buffer bound now: the interleaved position, normal and
+// texture coordinate that upload() writes.
+void pointAtMeshVertices() {
+    const GLsizei stride = 8 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+}
+
+}  // namespace
+
 void GpuCache::upload(const Mesh& mesh, MeshBuffers& b) {
     // Interleaved position, normal, texture coordinate; missing attributes are zero.
     const auto& v = mesh.vertices();
@@ -61,13 +77,7 @@ void GpuCache::upload(const Mesh& mesh, MeshBuffers& b) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ebo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.triangles().size() * sizeof(int)),
                  mesh.triangles().data(), GL_STATIC_DRAW);
-    const GLsizei stride = 8 * sizeof(float);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+    pointAtMeshVertices();
     glBindVertexArray(0);
     b.indexCount = static_cast<GLsizei>(mesh.triangles().size());
 }
@@ -128,13 +138,7 @@ GpuCache::InstanceBuffers* GpuCache::instances(const MeshInstances& copies) {
     if (!sameMesh) {
         glBindVertexArray(b.vao);
         glBindBuffer(GL_ARRAY_BUFFER, mesh->vbo);
-        const GLsizei stride = 8 * sizeof(float);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+        pointAtMeshVertices();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh->ebo);
         entry.mesh = copies.mesh;
         entry.meshRevision = copies.mesh->revision();
