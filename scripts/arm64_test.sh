@@ -61,7 +61,7 @@ race() { # race ARCH PROGRAM MODE
 }
 # What a trace shows, without its figures: the scenes loaded, the laps counted, the results given.
 kind() {
-  sed -nE -e 's/^[0-9.]+ [0-9]+ (scene [A-Za-z]+).*/\1/p' -e '/^racer: .*finished\./{s/[0-9]+/#/g;p;d}' \
+  sed -nE -e 's/^[0-9.]+ [0-9]+ (scene [A-Za-z]+).*/\1/p' -e '/^racer: .*finished\./{s/[0-9]+([.][0-9]+)?/#/g;p;d}' \
     -e '/^racer: /p' "$1"
 }
 status=0
