@@ -1,7 +1,6 @@
 #include "engine/render/font.hpp"
 
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <stb_truetype.h>
@@ -33,9 +32,13 @@ std::unique_ptr<Font> Font::fixedWidth() {
 }
 
 std::unique_ptr<Font> Font::fromFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return nullptr;
-    const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::streamoff size = in.tellg();
+    if (size <= 0) return nullptr;
+    std::vector<unsigned char> data(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(data.data()), size)) return nullptr;
     stbtt_fontinfo info;
     if (data.empty() || stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)) == 0)
         return nullptr;
