@@ -54,8 +54,13 @@ run: release
 test: release
 	cd build/release && ctest --output-on-failure -j $(JOBS)
 
+# The pictures of whole races (every screen, every view, the console over a race) are checked in the
+# release build; under the sanitizers they would take most of CI's time, so they are left out here
+# (the window's own tests still run).
+ASAN_SKIP = ^(Screenshots|RaceViews|ConsoleScreenshots)\.
 asan-test: asan
-	cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) \
+	  -E '$(ASAN_SKIP)'
 
 # The threaded tests under ThreadSanitizer; a reported race fails the run (tests/tsan.supp: what an
 # uninstrumented library does on its own threads).
