@@ -192,15 +192,15 @@ std::shared_ptr<engine::Mesh> treeClump(const Swatches& s, bool pines) {
     return b.build("Trees");
 }
 
-// Three stacks of five tyres side by side along x, painted in bands.
+// Three stacks of five tyres side by side along x, painted in bands; only the top ones are capped.
 std::shared_ptr<engine::Mesh> tyreStacks(const Swatches& s) {
     FacetBuilder b;
     const Vector2 bands[2][5] = {{s.tyreBlack, s.tyreWhite, s.tyreBlack, s.tyreWhite, s.tyreBlack},
                                  {s.tyreRed, s.tyreWhite, s.tyreRed, s.tyreWhite, s.tyreRed}};
     for (int stack = 0; stack < 3; ++stack)
         for (int t = 0; t < 5; ++t)
-            b.prism({static_cast<float>(stack - 1) * 0.7f, static_cast<float>(t) * 0.26f, 0}, 0.34f, 0.34f, 0.25f, 10,
-                    bands[stack % 2][t]);
+            b.prism({static_cast<float>(stack - 1) * 0.7f, static_cast<float>(t) * 0.26f, 0}, 0.34f, 0.34f, 0.25f, 8,
+                    bands[stack % 2][t], t == 4);
     return b.build("Tyre stacks");
 }
 
@@ -274,7 +274,7 @@ std::shared_ptr<engine::Mesh> pitBuilding(const Swatches& s, float length) {
 std::shared_ptr<engine::Mesh> container(Vector2 side, Vector2 ribs) {
     FacetBuilder b;
     b.box({0, 1.3f, 0}, {12.2f, 2.6f, 2.45f}, side);
-    for (int i = 0; i < 9; ++i) b.box({-5.4f + 1.35f * static_cast<float>(i), 1.3f, 0}, {0.18f, 2.5f, 2.52f}, ribs);
+    for (int i = 0; i < 5; ++i) b.box({-5.4f + 2.7f * static_cast<float>(i), 1.3f, 0}, {0.18f, 2.5f, 2.52f}, ribs);
     for (float x : {-6.12f, 6.12f}) b.box({x, 1.3f, 0}, {0.06f, 2.5f, 2.3f}, ribs);
     return b.build("Container");
 }
