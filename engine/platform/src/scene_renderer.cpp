@@ -39,6 +39,7 @@ constexpr float kFlatCaster = 0.2f;
 constexpr float kSmallThing = 1.2f;
 constexpr float kSmallCopy = 2.5f;
 constexpr float kSmallCopyDistance = 140;
+constexpr float kNoReach = 1e18f;
 // How dark full shadow is: the share of the sun's light it takes away.
 constexpr float kShadowStrength = 0.85f;
 
@@ -487,8 +488,8 @@ void SceneRenderer::drawShadowMap(const Camera& camera, float aspect, FrameStats
         auto* buffers = cache_.instances(*copies);
         if (!buffers) continue;
         const Matrix4x4 world = localToWorldMatrix(copies->transform());
-        const GLsizei count =
-            showCopies(*copies, *buffers, world, lightViewProj, camera.transform().position(), kShadowDistance);
+        // Only copies standing in the covered sphere, or near enough to throw a shadow into it.
+        const GLsizei count = showCopies(*copies, *buffers, world, lightViewProj, centre, r, r);
         if (count == 0) continue;
         glUniformMatrix4fv(shadowModel_, 1, GL_FALSE, world.data());
         glBindVertexArray(buffers->vao);
@@ -639,7 +640,8 @@ void SceneRenderer::drawMesh(const MeshRenderer& r, FrameStats& stats) {
 }
 
 GLsizei SceneRenderer::showCopies(const MeshInstances& copies, GpuCache::InstanceBuffers& buffers,
-                                  const Matrix4x4& world, const Matrix4x4& viewProj, Vector3 eye, float smallReach) {
+                                  const Matrix4x4& world, const Matrix4x4& viewProj, Vector3 eye, float smallReach,
+                                  float reach) {
     if (!visible(transformBounds(buffers.localBounds, world), viewProj)) return 0;
     // Copy by copy: only those in the volume go to the driver, so a row of trees round the whole
     // circuit costs the vertices of the few in view.
@@ -650,7 +652,9 @@ GLsizei SceneRenderer::showCopies(const MeshInstances& copies, GpuCache::Instanc
         const auto& sphere = buffers.spheres[i];
         const Vector3 centre = world.multiplyPoint3x4(sphere.centre);
         const float radius = sphere.radius * scale;
-        if (radius < kSmallCopy && (centre - eye).sqrMagnitude() > smallReach * smallReach) continue;
+        const float away = (centre - eye).sqrMagnitude();
+        if (radius < kSmallCopy && away > smallReach * smallReach) continue;
+        if (away > (reach + 2 * radius) * (reach + 2 * radius)) continue;
         if (frustum.touches(centre, radius)) shownCopies_.push_back(static_cast<int>(i));
     }
     if (shownCopies_.empty()) return 0;
@@ -663,7 +667,7 @@ void SceneRenderer::drawInstances(const MeshInstances& copies, const Matrix4x4& 
     auto* buffers = cache_.instances(copies);
     if (!buffers) return;
     const Matrix4x4 world = localToWorldMatrix(copies.transform());
-    const GLsizei count = showCopies(copies, *buffers, world, viewProj, eye, kSmallCopyDistance);
+    const GLsizei count = showCopies(copies, *buffers, world, viewProj, eye, kSmallCopyDistance, kNoReach);
     if (count == 0) return;
     static const Material kDefault;
     setMaterial(copies.material ? *copies.material : kDefault);
