@@ -31,6 +31,8 @@ constexpr float kBarrierGap = 3.0f;     // from the road's edge to the barrier
 constexpr float kBarrierHeight = 2.0f;  // above a car's roof, so no car climbs over it
 constexpr float kBarrierThickness = 1.0f;
 constexpr int kBarrierSamples = 4;          // track points per barrier box
+constexpr float kWallBend = 0.9962f;        // cosine of the turn (5 degrees) between a wall's points
+constexpr float kWallStraight = 40.0f;      // metres at most between a wall's points
 constexpr float kPathNodeSpacing = 14.0f;   // metres between AI path nodes
 constexpr float kPathNodeHeight = 0.6f;     // car origins ride about this high
 constexpr float kBillboardMargin = 3.0f;    // from the barrier to the nearest a billboard may come
@@ -114,10 +116,20 @@ std::shared_ptr<engine::Mesh> wall(const CircuitTrack& track, float near, float 
     const size_t n = track.size();
     const float step = track.step();
     const Vector3 up{0, height, 0};
+    // The points the wall bends at: where it has turned by a little since the last one, or has run
+    // straight for a while. Straights take few.
+    std::vector<size_t> kept{0};
+    for (size_t i = 1; i < n; ++i) {
+        const size_t last = kept.back();
+        if (Vector3::dot(track.left[last], track.left[i]) < kWallBend ||
+            static_cast<float>(i - last) * step >= kWallStraight)
+            kept.push_back(i);
+    }
+    kept.push_back(n);
     // Each face: two rows of points round the loop, lower edge `from`, upper edge `to`.
     auto face = [&](float fromOffset, float fromHeight, float toOffset, float toHeight, float outward, bool isTop) {
         const int base = static_cast<int>(verts.size());
-        for (size_t i = 0; i <= n; ++i) {
+        for (const size_t i : kept) {
             const size_t k = i % n;
             const Vector3 side = track.left[k] * outward;
             const Vector3 normal = isTop ? Vector3::up() : side;
@@ -129,9 +141,9 @@ std::shared_ptr<engine::Mesh> wall(const CircuitTrack& track, float near, float 
             uv.push_back({u, isTop ? 0.8f : 0});
             uv.push_back({u, isTop ? 0.9f : 1});
         }
-        for (size_t i = 0; i < n; ++i) {
-            const int a = base + static_cast<int>(2 * i), b = a + 1, c = a + 2, d = a + 3;
-            const Vector3 facing = isTop ? Vector3::up() : track.left[i] * outward;
+        for (size_t j = 0; j + 1 < kept.size(); ++j) {
+            const int a = base + static_cast<int>(2 * j), b = a + 1, c = a + 2, d = a + 3;
+            const Vector3 facing = isTop ? Vector3::up() : track.left[kept[j]] * outward;
             const Vector3 winding = Vector3::cross(verts[static_cast<size_t>(c)] - verts[static_cast<size_t>(a)],
                                                    verts[static_cast<size_t>(b)] - verts[static_cast<size_t>(a)]);
             if (Vector3::dot(winding, facing) > 0) tris.insert(tris.end(), {a, c, b, b, c, d});

@@ -161,8 +161,10 @@ Swatches paintPalette(Palette& p, const Theme& t, Scatter& scatter) {
     return s;
 }
 
-// Three trees close together: a clump is one pose, turned and sized as a whole.
+// Three trees close together: a clump is one pose, turned and sized as a whole. Seen from the
+// road a crown of six sides is round enough; the trunks hide under them.
 std::shared_ptr<engine::Mesh> treeClump(const Swatches& s, bool pines) {
+    constexpr int kTrunkSides = 4, kCrownSides = 6;
     FacetBuilder b;
     const Vector3 at[] = {{0, 0, 0}, {3.4f, 0, 1.2f}, {-1.4f, 0, 3.1f}};
     const float size[] = {1.0f, 0.78f, 1.18f};
@@ -171,19 +173,19 @@ std::shared_ptr<engine::Mesh> treeClump(const Swatches& s, bool pines) {
         const float k = size[i];
         // Only the lowest crown's underside is ever seen; the other caps stay out.
         if (pines) {
-            b.prism(o, 0.24f * k, 0.16f * k, 1.6f * k, 6, s.trunk, false);
-            b.prism(o + Vector3{0, 1.0f * k, 0}, 2.1f * k, 0, 3.4f * k, 8, s.leaves);
-            b.prism(o + Vector3{0, 2.7f * k, 0}, 1.6f * k, 0, 3.0f * k, 8, s.leaves, false);
-            b.prism(o + Vector3{0, 4.3f * k, 0}, 1.1f * k, 0, 2.6f * k, 8, s.leavesTop, false);
+            b.prism(o, 0.24f * k, 0.16f * k, 1.6f * k, kTrunkSides, s.trunk, false);
+            b.prism(o + Vector3{0, 1.0f * k, 0}, 2.1f * k, 0, 3.4f * k, kCrownSides, s.leaves);
+            b.prism(o + Vector3{0, 2.7f * k, 0}, 1.6f * k, 0, 3.0f * k, kCrownSides, s.leaves, false);
+            b.prism(o + Vector3{0, 4.3f * k, 0}, 1.1f * k, 0, 2.6f * k, kCrownSides, s.leavesTop, false);
         } else {
-            b.prism(o, 0.3f * k, 0.2f * k, 2.0f * k, 6, s.trunk, false);
-            b.prism(o + Vector3{0, 1.6f * k, 0}, 1.4f * k, 2.2f * k, 1.1f * k, 8, s.leaves, false);
-            b.prism(o + Vector3{0, 2.7f * k, 0}, 2.2f * k, 1.6f * k, 1.5f * k, 8, s.leaves, false);
-            b.prism(o + Vector3{0, 4.2f * k, 0}, 1.6f * k, 0, 1.3f * k, 8, s.leavesTop, false);
+            b.prism(o, 0.3f * k, 0.2f * k, 2.0f * k, kTrunkSides, s.trunk, false);
+            b.prism(o + Vector3{0, 1.6f * k, 0}, 1.4f * k, 2.2f * k, 1.1f * k, kCrownSides, s.leaves, false);
+            b.prism(o + Vector3{0, 2.7f * k, 0}, 2.2f * k, 1.6f * k, 1.5f * k, kCrownSides, s.leaves, false);
+            b.prism(o + Vector3{0, 4.2f * k, 0}, 1.6f * k, 0, 1.3f * k, kCrownSides, s.leavesTop, false);
             const Vector3 under = o + Vector3{0, 1.6f * k, 0};
             std::vector<Vector3> ring;
-            for (int j = 0; j < 8; ++j) {
-                const float a = 2 * engine::kPi * static_cast<float>(j) / 8;
+            for (int j = 0; j < kCrownSides; ++j) {
+                const float a = 2 * engine::kPi * static_cast<float>(j) / kCrownSides;
                 ring.push_back(under + Vector3{std::cos(a), 0, std::sin(a)} * (1.4f * k));
             }
             b.polygon(ring, {0, -1, 0}, s.leaves);
@@ -192,15 +194,15 @@ std::shared_ptr<engine::Mesh> treeClump(const Swatches& s, bool pines) {
     return b.build("Trees");
 }
 
-// Three stacks of five tyres side by side along x, painted in bands.
+// Three stacks of five tyres side by side along x, painted in bands; only the top ones are capped.
 std::shared_ptr<engine::Mesh> tyreStacks(const Swatches& s) {
     FacetBuilder b;
     const Vector2 bands[2][5] = {{s.tyreBlack, s.tyreWhite, s.tyreBlack, s.tyreWhite, s.tyreBlack},
                                  {s.tyreRed, s.tyreWhite, s.tyreRed, s.tyreWhite, s.tyreRed}};
     for (int stack = 0; stack < 3; ++stack)
         for (int t = 0; t < 5; ++t)
-            b.prism({static_cast<float>(stack - 1) * 0.7f, static_cast<float>(t) * 0.26f, 0}, 0.34f, 0.34f, 0.25f, 10,
-                    bands[stack % 2][t]);
+            b.prism({static_cast<float>(stack - 1) * 0.7f, static_cast<float>(t) * 0.26f, 0}, 0.34f, 0.34f, 0.25f, 8,
+                    bands[stack % 2][t], t == 4);
     return b.build("Tyre stacks");
 }
 
@@ -274,8 +276,16 @@ std::shared_ptr<engine::Mesh> pitBuilding(const Swatches& s, float length) {
 std::shared_ptr<engine::Mesh> container(Vector2 side, Vector2 ribs) {
     FacetBuilder b;
     b.box({0, 1.3f, 0}, {12.2f, 2.6f, 2.45f}, side);
-    for (int i = 0; i < 9; ++i) b.box({-5.4f + 1.35f * static_cast<float>(i), 1.3f, 0}, {0.18f, 2.5f, 2.52f}, ribs);
-    for (float x : {-6.12f, 6.12f}) b.box({x, 1.3f, 0}, {0.06f, 2.5f, 2.3f}, ribs);
+    // The ribs and the end doors are strips just proud of the walls: flat, but they read as ribs.
+    const auto strip = [&](Vector3 a, Vector3 b2, Vector3 outward) {
+        const Vector3 corners[] = {a, b2, b2 + Vector3{0, 2.5f, 0}, a + Vector3{0, 2.5f, 0}};
+        b.polygon(corners, outward, ribs);
+    };
+    for (int i = 0; i < 9; ++i) {
+        const float x = -5.4f + 1.35f * static_cast<float>(i);
+        for (float z : {-1.0f, 1.0f}) strip({x - 0.09f, 0.05f, z * 1.24f}, {x + 0.09f, 0.05f, z * 1.24f}, {0, 0, z});
+    }
+    for (float x : {-1.0f, 1.0f}) strip({x * 6.12f, 0.05f, -1.15f}, {x * 6.12f, 0.05f, 1.15f}, {x, 0, 0});
     return b.build("Container");
 }
 

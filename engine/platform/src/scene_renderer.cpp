@@ -34,6 +34,12 @@ constexpr float kShadowDistance = 50;
 constexpr float kShadowCasterReach = 60;
 // Casters less tall than this many metres are flat ground; they cast nothing.
 constexpr float kFlatCaster = 0.2f;
+// Things smaller than this many metres across: no shadow, no place on a map, and as copies only
+// sent near the eye (further out they are a few pixels under the haze).
+constexpr float kSmallThing = 1.2f;
+constexpr float kSmallCopy = 2.5f;
+constexpr float kSmallCopyDistance = 140;
+constexpr float kNoReach = 1e18f;
 // How dark full shadow is: the share of the sun's light it takes away.
 constexpr float kShadowStrength = 0.85f;
 
@@ -465,7 +471,9 @@ void SceneRenderer::drawShadowMap(const Camera& camera, float aspect, FrameStats
         // Flat, level surfaces (the ground, the road and its markings) only receive: nothing
         // stands under them to shadow.
         const Bounds box = m->bounds();
-        if (box.size().y < kFlatCaster || !visible(box, lightViewProj)) continue;
+        const Vector3 size = box.size();
+        if (size.y < kFlatCaster || std::max({size.x, size.y, size.z}) < kSmallThing || !visible(box, lightViewProj))
+            continue;
         const auto* buffers = cache_.mesh(filter->mesh);
         if (!buffers) continue;
         glUniformMatrix4fv(shadowModel_, 1, GL_FALSE, localToWorldMatrix(m->transform()).data());
@@ -480,7 +488,8 @@ void SceneRenderer::drawShadowMap(const Camera& camera, float aspect, FrameStats
         auto* buffers = cache_.instances(*copies);
         if (!buffers) continue;
         const Matrix4x4 world = localToWorldMatrix(copies->transform());
-        const GLsizei count = showCopies(*copies, *buffers, world, lightViewProj);
+        // Only copies standing in the covered sphere, or near enough to throw a shadow into it.
+        const GLsizei count = showCopies(*copies, *buffers, world, lightViewProj, centre, r, r);
         if (count == 0) continue;
         glUniformMatrix4fv(shadowModel_, 1, GL_FALSE, world.data());
         glBindVertexArray(buffers->vao);
@@ -557,16 +566,23 @@ void SceneRenderer::drawCamera(const Camera& camera, Engine& engine, int width, 
     setIdentityPose();
 
     transparent_.clear();
+    // A map seen from above shows the ground, the road and the cars' bodies: no scenery, no detail.
+    const bool map = camera.orthographic;
     for (const MeshRenderer* r : meshes_) {
         const auto* filter = r->getComponent<MeshFilter>();
         if (!filter || !filter->mesh || !visible(r->bounds(), viewProj)) continue;
+        if (map) {
+            const Vector3 size = r->bounds().size();
+            if (std::max({size.x, size.y, size.z}) < kSmallThing) continue;
+        }
         if (r->sharedMaterial() && r->sharedMaterial()->transparent) {
             transparent_.emplace_back(Vector3::distance(eye, r->bounds().center()), r);
             continue;
         }
         drawMesh(*r, stats);
     }
-    for (const MeshInstances* copies : instanced_) drawInstances(*copies, viewProj, stats);
+    if (!map)
+        for (const MeshInstances* copies : instanced_) drawInstances(*copies, viewProj, eye, stats);
     setIdentityPose();
     drawColliders(viewProj, stats);
     if (sky) {
@@ -624,7 +640,8 @@ void SceneRenderer::drawMesh(const MeshRenderer& r, FrameStats& stats) {
 }
 
 GLsizei SceneRenderer::showCopies(const MeshInstances& copies, GpuCache::InstanceBuffers& buffers,
-                                  const Matrix4x4& world, const Matrix4x4& viewProj) {
+                                  const Matrix4x4& world, const Matrix4x4& viewProj, Vector3 eye, float smallReach,
+                                  float reach) {
     if (!visible(transformBounds(buffers.localBounds, world), viewProj)) return 0;
     // Copy by copy: only those in the volume go to the driver, so a row of trees round the whole
     // circuit costs the vertices of the few in view.
@@ -633,19 +650,24 @@ GLsizei SceneRenderer::showCopies(const MeshInstances& copies, GpuCache::Instanc
     shownCopies_.clear();
     for (size_t i = 0; i < buffers.spheres.size(); ++i) {
         const auto& sphere = buffers.spheres[i];
-        if (frustum.touches(world.multiplyPoint3x4(sphere.centre), sphere.radius * scale))
-            shownCopies_.push_back(static_cast<int>(i));
+        const Vector3 centre = world.multiplyPoint3x4(sphere.centre);
+        const float radius = sphere.radius * scale;
+        const float away = (centre - eye).sqrMagnitude();
+        if (radius < kSmallCopy && away > smallReach * smallReach) continue;
+        if (away > (reach + 2 * radius) * (reach + 2 * radius)) continue;
+        if (frustum.touches(centre, radius)) shownCopies_.push_back(static_cast<int>(i));
     }
     if (shownCopies_.empty()) return 0;
     if (shownCopies_.size() == copies.poses.size()) return cache_.showAll(buffers, copies.poses);
     return cache_.showSome(buffers, copies.poses, shownCopies_);
 }
 
-void SceneRenderer::drawInstances(const MeshInstances& copies, const Matrix4x4& viewProj, FrameStats& stats) {
+void SceneRenderer::drawInstances(const MeshInstances& copies, const Matrix4x4& viewProj, Vector3 eye,
+                                  FrameStats& stats) {
     auto* buffers = cache_.instances(copies);
     if (!buffers) return;
     const Matrix4x4 world = localToWorldMatrix(copies.transform());
-    const GLsizei count = showCopies(copies, *buffers, world, viewProj);
+    const GLsizei count = showCopies(copies, *buffers, world, viewProj, eye, kSmallCopyDistance, kNoReach);
     if (count == 0) return;
     static const Material kDefault;
     setMaterial(copies.material ? *copies.material : kDefault);

@@ -84,9 +84,11 @@ private:
     void setPointLights(Vector3 eye);
     void drawMesh(const MeshRenderer& renderer, FrameStats& stats);
     // The copies inside the view volume put in the stream buffer; how many (0: none to draw).
+    // The copies to send: in the view volume, the small ones within `smallReach` of `eye`, the
+    // others within `reach` and twice their size.
     GLsizei showCopies(const MeshInstances& copies, GpuCache::InstanceBuffers& buffers, const Matrix4x4& world,
-                       const Matrix4x4& viewProj);
-    void drawInstances(const MeshInstances& instances, const Matrix4x4& viewProj, FrameStats& stats);
+                       const Matrix4x4& viewProj, Vector3 eye, float smallReach, float reach);
+    void drawInstances(const MeshInstances& instances, const Matrix4x4& viewProj, Vector3 eye, FrameStats& stats);
     void drawGeometry(const GpuCache::MeshBuffers& buffers, const Matrix4x4& model, const Material& material,
                       FrameStats& stats);
     void setMaterial(const Material& material);
