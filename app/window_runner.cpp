@@ -42,6 +42,8 @@ int runWindowed(engine::Engine& engine, const WindowRun& run) {
         last = now;
         elapsed += frame;
         const bool lastFrame = endTime >= 0 && elapsed + 1e-6 >= endTime;
+        // A screenshot needs only its own frame's scene; the few frames before it are drawn too.
+        if (screenshot) display->setSceneDrawing(elapsed + 1e-6 >= endTime - 3 * fixedFrame);
         if (lastFrame && screenshot) display->requestScreenshot(run.screenshotFile);
         if (run.input) run.input->applyDue(engine, elapsed);
         engine.step(frame);

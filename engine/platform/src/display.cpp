@@ -55,6 +55,7 @@ struct Display::Impl {
     bool vsync = false;
     bool gles = false;
     bool showFrameRate = false;
+    bool drawScene = true;
     SceneRenderer::Options view;
     FrameStats stats;
     double smoothedFrameMs = 0;
@@ -228,10 +229,18 @@ bool Display::pollEvents() {
     return open;
 }
 
+void Display::setSceneDrawing(bool on) { impl_->drawScene = on; }
+
 void Display::render(void (*drawGui)(void*), void* context) {
     Impl& d = *impl_;
     d.stats = {};
-    d.gl->scene.draw(d.engine, d.width, d.height, d.view, d.stats);
+    if (d.drawScene) {
+        d.gl->scene.draw(d.engine, d.width, d.height, d.view, d.stats);
+    } else {
+        glViewport(0, 0, d.width, d.height);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();

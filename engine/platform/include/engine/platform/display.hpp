@@ -50,6 +50,10 @@ public:
     void setFullscreen(bool on);
     bool fullscreen() const;
 
+    // Whether frames draw the 3D scene (on by default). Off, a frame still draws and shows the
+    // user interface: a screenshot run that only wants its last frame skips the scene before it.
+    void setSceneDrawing(bool on);
+
     // Writes the next drawn frame to a PNG file; screenshotWritten() tells how it went.
     void requestScreenshot(std::string path);
     bool screenshotWritten() const;
