@@ -6,9 +6,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The running program's folder; empty when it cannot be told.
 fs::path programFolder(const char* argv0) {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -21,8 +18,6 @@ fs::path programFolder(const char* argv0) {
     }
     return exe.parent_path();
 }
-
-}  // namespace
 
 AssetsRoot findAssetsRoot(const std::string& option, const char* argv0) {
     std::error_code ec;

@@ -10,6 +10,10 @@ struct AssetsRoot {
     std::string error;             // why, naming the paths tried
 };
 
+// The running program's folder, through /proc/self/exe, else through `argv0`; empty when it
+// cannot be told.
+[[nodiscard]] std::filesystem::path programFolder(const char* argv0);
+
 // `option` (--assets) when given, else <folder of the running program>/../share/racer/assets.
 // The program is found through /proc/self/exe, else through `argv0`.
 [[nodiscard]] AssetsRoot findAssetsRoot(const std::string& option, const char* argv0);

@@ -18,7 +18,7 @@
 #include "run_options.hpp"
 #include "scene_dump.hpp"
 #include "scenes/scenes.hpp"
-#include "window_runner.hpp"
+#include "window_module.hpp"
 
 namespace {
 
@@ -106,6 +106,14 @@ int main(int argc, char** argv) {
             "--screenshot needs a window: a display and no --headless (without one: xvfb-run -a -s "
             "'-screen 0 1280x720x24' racer ...)");
     if (!options.headless && !windowed) std::printf("racer: no display found, running headless\n");
+    WindowModule window;
+    if (windowed) {
+        window = openWindowModule(programFolder(argc > 0 ? argv[0] : nullptr));
+        if (!window.entry) {
+            std::fprintf(stderr, "racer: %s\n", window.error.c_str());
+            return 1;
+        }
+    }
     configureNativeAds(engine, options.nativeAdsUrl, windowed);
 
     Autopilot* autopilot = nullptr;
@@ -132,7 +140,7 @@ int main(int argc, char** argv) {
             run.input = script ? &*script : nullptr;
             run.gles = options.gles;
             run.shadows = !options.noShadows;
-            if (int status = runWindowed(engine, run)) return status;
+            if (int status = window.entry->run(engine, run)) return status;
         } else {
             HeadlessRun run;
             run.fps = options.fps;

@@ -8,6 +8,12 @@
 #include "engine/platform/audio_device.hpp"
 #include "engine/platform/display.hpp"
 #include "frame_pacer.hpp"
+#include "product.hpp"
+
+extern "C" {
+extern const WindowModuleEntry racer_window_module;
+const WindowModuleEntry racer_window_module{WindowModuleEntry::kInterface, product::kVersion, &runWindowed};
+}
 
 int runWindowed(engine::Engine& engine, const WindowRun& run) {
     engine::platform::DisplaySettings settings;

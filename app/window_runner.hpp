@@ -26,3 +26,13 @@ struct WindowRun {
 // The exit status: 0, or non-zero with a message on standard error when the window cannot open
 // or the screenshot cannot be written.
 int runWindowed(engine::Engine& engine, const WindowRun& run);
+
+// The window module's one entry (window_module.hpp opens it): what the program checks before it
+// calls `run`, so a module of another version or shape is refused rather than called.
+struct WindowModuleEntry {
+    static constexpr int kInterface = 1;  // raised whenever WindowRun or this struct changes
+    int interface;
+    const char* version;  // the game's version it was built with
+    int (*run)(engine::Engine& engine, const WindowRun& run);
+};
+inline constexpr const char* kWindowModuleEntryName = "racer_window_module";

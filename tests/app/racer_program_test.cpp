@@ -90,6 +90,36 @@ TEST(RacerProgram, FindsItsAssetsNextToItselfOrWhereTheOptionSays) {
     std::filesystem::remove(tempFile("assets-prefs.json"));
 }
 
+TEST(RacerProgram, AMissingOrBrokenWindowModuleFailsClearlyAndHeadlessRunsNeedNone) {
+    namespace fs = std::filesystem;
+    const auto alone = tempFile("no-window");
+    fs::create_directories(alone / "bin");
+    fs::copy_file(RACER_BINARY, alone / "bin" / "racer", fs::copy_options::overwrite_existing);
+    const std::string run = "cd / && DISPLAY=:racer-test-none " + (alone / "bin" / "racer").string() +
+                            " --scene timeChallenge --seconds 1 --assets " RACER_ASSETS_DIR " --prefs " +
+                            (alone / "prefs.json").string() + " 2>&1";
+    Result missing = runShell(run);
+    EXPECT_EQ(missing.status, 1) << missing.out;
+    EXPECT_TRUE(contains(
+        missing.out, "racer: the window module is missing (looked for " + (alone / "bin" / "racer_window.so").string()))
+        << missing.out;
+    EXPECT_TRUE(contains(missing.out, "run it with --headless")) << missing.out;
+
+    // Not a shared object at all: the loader's reason, named with the file.
+    std::ofstream(alone / "bin" / "racer_window.so") << "not a module";
+    Result broken = runShell(run);
+    EXPECT_EQ(broken.status, 1) << broken.out;
+    EXPECT_TRUE(contains(
+        broken.out, "racer: the window module " + (alone / "bin" / "racer_window.so").string() + " cannot be loaded: "))
+        << broken.out;
+
+    Result headless = runShell("cd / && " + (alone / "bin" / "racer").string() +
+                               " --headless --scene timeChallenge --seconds 1 --assets " RACER_ASSETS_DIR " --prefs " +
+                               (alone / "prefs.json").string() + " 2>&1");
+    EXPECT_EQ(headless.status, 0) << headless.out;
+    fs::remove_all(alone);
+}
+
 TEST(RacerProgram, DumpSceneAndScriptedInput) {
     auto dump = tempFile("dump.json");
     auto script = tempFile("input.txt");

@@ -3,6 +3,10 @@
 #include <fstream>
 #include <vector>
 
+// A private copy of the font reader (it is only asked for metrics here), so a headless program
+// needs no stb library.
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STBTT_STATIC
 #include <stb_truetype.h>
 
 #include "engine/engine.hpp"

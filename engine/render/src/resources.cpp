@@ -5,6 +5,10 @@
 #include <iterator>
 
 #include <fmt/format.h>
+
+// A private copy of the image decoder, so a headless program needs no stb library.
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
 #include <stb_image.h>
 
 #include "engine/engine.hpp"

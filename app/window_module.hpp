@@ -1,0 +1,20 @@
+#pragma once
+// The window's code (SDL2, OpenGL, ImGui, the sound device) is a module of its own,
+// racer_window.so, which the program opens only for a windowed run, so a headless run never loads
+// those libraries. The module takes the engine's code from the program that opens it (the program
+// exports it), so there is one engine and one copy of its state.
+
+#include <filesystem>
+#include <string>
+
+#include "window_runner.hpp"
+
+struct WindowModule {
+    const WindowModuleEntry* entry = nullptr;  // null when the module could not be opened
+    std::string error;                         // why, naming the file
+};
+
+// Opens the module found beside the program (a build folder) or in the installed layout's
+// <bindir>/RACER_WINDOW_MODULE_DIR, given the program's folder. It stays loaded until the process
+// ends: the engine keeps objects of its code.
+[[nodiscard]] WindowModule openWindowModule(const std::filesystem::path& programFolder);
