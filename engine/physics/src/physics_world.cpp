@@ -61,7 +61,16 @@ struct PhysicsWorld::Impl {
         BodyEntry* body = nullptr;
     };
 
-    btDefaultCollisionConfiguration configuration;
+    // Bullet's pools of contact manifolds and pair algorithms, sized for a race (four cars among
+    // the walls use under 20 and 50): the defaults of 4096 each are written through, about 4 MB,
+    // for every world made. Past its pool, Bullet allocates on its own.
+    static btDefaultCollisionConstructionInfo poolSizes() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 64;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 128;
+        return info;
+    }
+    btDefaultCollisionConfiguration configuration{poolSizes()};
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
