@@ -106,33 +106,67 @@ bool MeshRayIndex::build(btBvhTriangleMeshShape& shape) {
             first[a] = cellAt(lo[a]);
             last[a] = cellAt(hi[a]);
         }
-        for (int u = first[0]; u <= last[0]; ++u)
-            for (int v = first[1]; v <= last[1]; ++v) {
-                // The cell, widened by the margin, against the triangle's edges.
-                const int cell[2] = {u, v};
-                double box[2][2];
-                for (int a = 0; a < 2; ++a) {
-                    const double q = quantum[axes_[a]], o = origin[axes_[a]];
-                    box[a][0] = o + std::ldexp(static_cast<double>(cell[a]), shifts_[a]) * q - margin[a];
-                    box[a][1] = o + std::ldexp(static_cast<double>(cell[a] + 1), shifts_[a]) * q + margin[a];
+        // The cell (u, v), widened by the margin, lies wholly beyond edge k, on the side away from
+        // the third corner. In a row (u fixed) the edge's test falls monotonically along v (the
+        // cell's bounds only grow with v), so the cells it keeps are one end of the row: a row's
+        // cells are one run, found by bisection with this very test rather than cell by cell.
+        struct Edge {
+            const double* a;
+            double sx, sy;
+        };
+        Edge edges[3];
+        int edgeCount = 0;
+        // Past the float range nothing is monotonic: such a triangle goes into all its box's cells.
+        const bool finiteBox =
+            std::isfinite(lo[0]) && std::isfinite(hi[0]) && std::isfinite(lo[1]) && std::isfinite(hi[1]);
+        for (int k = 0; k < 3 && finiteBox; ++k) {
+            const double* a = p[k];
+            const double* b = p[(k + 1) % 3];
+            const double* c = p[(k + 2) % 3];
+            const double nx = b[1] - a[1], ny = a[0] - b[0];
+            if (nx == 0 && ny == 0) continue;
+            const double side = nx * (c[0] - a[0]) + ny * (c[1] - a[1]);
+            if (side == 0) continue;
+            edges[edgeCount++] = {a, side > 0 ? nx : -nx, side > 0 ? ny : -ny};
+        }
+        auto bound = [&](int a, int cell, int end) {
+            const double q = quantum[axes_[a]], o = origin[axes_[a]];
+            return end == 0 ? o + std::ldexp(static_cast<double>(cell), shifts_[a]) * q - margin[a]
+                            : o + std::ldexp(static_cast<double>(cell + 1), shifts_[a]) * q + margin[a];
+        };
+        for (int u = first[0]; u <= last[0]; ++u) {
+            const double box0[2] = {bound(0, u, 0), bound(0, u, 1)};
+            int low = first[1], high = last[1];
+            for (int k = 0; k < edgeCount && low <= high; ++k) {
+                const Edge& e = edges[k];
+                const double across = std::max(e.sx * (box0[0] - e.a[0]), e.sx * (box0[1] - e.a[0]));
+                auto apart = [&](int v) {
+                    const double farthest =
+                        across + std::max(e.sy * (bound(1, v, 0) - e.a[1]), e.sy * (bound(1, v, 1) - e.a[1]));
+                    return farthest < 0;
+                };
+                if (e.sy > 0) {  // kept from the first cell it does not set apart on
+                    int from = low, to = high + 1;
+                    while (from < to) {
+                        const int mid = from + (to - from) / 2;
+                        if (apart(mid)) from = mid + 1;
+                        else to = mid;
+                    }
+                    low = from;
+                } else if (e.sy < 0) {  // kept up to the last cell it does not set apart
+                    int from = low - 1, to = high;
+                    while (from < to) {
+                        const int mid = to - (to - from) / 2;
+                        if (apart(mid)) to = mid - 1;
+                        else from = mid;
+                    }
+                    high = to;
+                } else if (apart(low)) {  // the same all along the row
+                    high = low - 1;
                 }
-                bool apart = false;
-                for (int k = 0; k < 3 && !apart; ++k) {
-                    const double* a = p[k];
-                    const double* b = p[(k + 1) % 3];
-                    const double* c = p[(k + 2) % 3];
-                    const double nx = b[1] - a[1], ny = a[0] - b[0];
-                    if (nx == 0 && ny == 0) continue;
-                    const double side = nx * (c[0] - a[0]) + ny * (c[1] - a[1]);
-                    if (side == 0) continue;
-                    // The box lies wholly beyond the edge, on the side away from the third corner.
-                    const double sx = side > 0 ? nx : -nx, sy = side > 0 ? ny : -ny;
-                    const double farthest = std::max(sx * (box[0][0] - a[0]), sx * (box[0][1] - a[0])) +
-                                            std::max(sy * (box[1][0] - a[1]), sy * (box[1][1] - a[1]));
-                    apart = farthest < 0;
-                }
-                if (!apart) action(u * cells_[1] + v);
             }
+            for (int v = low; v <= high; ++v) action(u * cells_[1] + v);
+        }
     };
     // Counting sort of the leaves into their cells, in the walk's order; coarser cells while the
     // lists grow too long.
