@@ -129,10 +129,12 @@ bool MeshRayIndex::build(btBvhTriangleMeshShape& shape) {
             if (side == 0) continue;
             edges[edgeCount++] = {a, side > 0 ? nx : -nx, side > 0 ? ny : -ny};
         }
+        // A cell's low (end 0) or high (end 1) bound, widened by the margin; cell << shift is the
+        // exact ldexp(cell, shift).
         auto bound = [&](int a, int cell, int end) {
             const double q = quantum[axes_[a]], o = origin[axes_[a]];
-            return end == 0 ? o + std::ldexp(static_cast<double>(cell), shifts_[a]) * q - margin[a]
-                            : o + std::ldexp(static_cast<double>(cell + 1), shifts_[a]) * q + margin[a];
+            const double at = static_cast<double>(static_cast<long>(cell + end) << shifts_[a]);
+            return end == 0 ? o + at * q - margin[a] : o + at * q + margin[a];
         };
         for (int u = first[0]; u <= last[0]; ++u) {
             const double box0[2] = {bound(0, u, 0), bound(0, u, 1)};
