@@ -16,5 +16,7 @@ struct WindowModule {
 
 // Opens the module found beside the program (a build folder) or in the installed layout's
 // <bindir>/RACER_WINDOW_MODULE_DIR, given the program's folder. It stays loaded until the process
-// ends: the engine keeps objects of its code.
+// ends: the engine keeps objects of its code. A missing file, one the loader refuses (damaged, or
+// built against another program) or one of another version gives no entry and the reason, naming
+// the file; the program then ends with status 1.
 [[nodiscard]] WindowModule openWindowModule(const std::filesystem::path& programFolder);
