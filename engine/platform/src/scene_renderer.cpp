@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -476,12 +477,11 @@ void SceneRenderer::drawShadowMap(const Camera& camera, float aspect, FrameStats
             continue;
         const auto* buffers = cache_.mesh(filter->mesh);
         if (!buffers) continue;
-        glUniformMatrix4fv(shadowModel_, 1, GL_FALSE, localToWorldMatrix(m->transform()).data());
-        glBindVertexArray(buffers->vao);
-        glDrawElements(GL_TRIANGLES, buffers->indexCount, GL_UNSIGNED_INT, nullptr);
-        ++stats.drawCalls;
-        ++stats.shadowDrawCalls;
-        stats.triangles += buffers->indexCount / 3;
+        const Matrix4x4 model = localToWorldMatrix(m->transform());
+        glUniformMatrix4fv(shadowModel_, 1, GL_FALSE, model.data());
+        const int drawCalls = stats.drawCalls;
+        drawSeen(*buffers, model, lightViewProj, stats);
+        stats.shadowDrawCalls += stats.drawCalls - drawCalls;
     }
     for (const MeshInstances* copies : instanced_) {
         if (copies->material && copies->material->transparent) continue;
@@ -579,14 +579,14 @@ void SceneRenderer::drawCamera(const Camera& camera, Engine& engine, int width, 
             transparent_.emplace_back(Vector3::distance(eye, r->bounds().center()), r);
             continue;
         }
-        drawMesh(*r, stats);
+        drawMesh(*r, viewProj, stats);
     }
     if (!map)
         for (const MeshInstances* copies : instanced_) drawInstances(*copies, viewProj, eye, stats);
     setIdentityPose();
     drawColliders(viewProj, stats);
     if (sky) {
-        drawHills(camera, stats);
+        drawHills(camera, viewProj, stats);
         drawSky(viewProj, eye, stats);
         glUseProgram(lit_.id());
     }
@@ -596,7 +596,7 @@ void SceneRenderer::drawCamera(const Camera& camera, Engine& engine, int width, 
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        for (const auto& [distance, r] : transparent_) drawMesh(*r, stats);
+        for (const auto& [distance, r] : transparent_) drawMesh(*r, viewProj, stats);
         glDepthMask(GL_TRUE);
     }
 
@@ -630,12 +630,12 @@ void SceneRenderer::drawCamera(const Camera& camera, Engine& engine, int width, 
     glDisable(GL_BLEND);
 }
 
-void SceneRenderer::drawMesh(const MeshRenderer& r, FrameStats& stats) {
+void SceneRenderer::drawMesh(const MeshRenderer& r, const Matrix4x4& viewProj, FrameStats& stats) {
     const auto* buffers = cache_.mesh(r.getComponent<MeshFilter>()->mesh);
     if (!buffers) return;
     static const Material kDefault;
     drawGeometry(*buffers, localToWorldMatrix(r.transform()), r.sharedMaterial() ? *r.sharedMaterial() : kDefault,
-                 stats);
+                 viewProj, stats);
     ++stats.meshesDrawn;
 }
 
@@ -692,16 +692,41 @@ void SceneRenderer::setMaterial(const Material& m) {
 }
 
 void SceneRenderer::drawGeometry(const GpuCache::MeshBuffers& buffers, const Matrix4x4& model, const Material& m,
-                                 FrameStats& stats) {
+                                 const Matrix4x4& viewProj, FrameStats& stats) {
     setMaterial(m);
     glUniformMatrix4fv(u_.model, 1, GL_FALSE, model.data());
-    glBindVertexArray(buffers.vao);
-    glDrawElements(GL_TRIANGLES, buffers.indexCount, GL_UNSIGNED_INT, nullptr);
-    ++stats.drawCalls;
-    stats.triangles += buffers.indexCount / 3;
+    drawSeen(buffers, model, viewProj, stats);
 }
 
-void SceneRenderer::drawHills(const Camera& camera, FrameStats& stats) {
+void SceneRenderer::drawSeen(const GpuCache::MeshBuffers& buffers, const Matrix4x4& model, const Matrix4x4& viewProj,
+                             FrameStats& stats) {
+    glBindVertexArray(buffers.vao);
+    GLsizei first = 0, count = 0;
+    const auto send = [&] {
+        if (count == 0) return;
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first) * sizeof(GLuint)));
+        ++stats.drawCalls;
+        stats.triangles += count / 3;
+        count = 0;
+    };
+    // A lone stretch is the whole mesh, which the caller has found in view.
+    const bool cut = buffers.stretches.size() > 1;
+    for (const GpuCache::Stretch& s : buffers.stretches) {
+        if (cut && !visible(transformBounds(s.bounds, model), viewProj)) {
+            send();
+        } else if (count > 0 && first + count == s.first) {
+            count += s.count;
+        } else {
+            send();
+            first = s.first;
+            count = s.count;
+        }
+    }
+    send();
+}
+
+void SceneRenderer::drawHills(const Camera& camera, const Matrix4x4& viewProj, FrameStats& stats) {
     const auto* buffers = cache_.mesh(hills_);
     if (!buffers) return;
     // Round the camera, inside its far plane: the world's edge is never reached.
@@ -710,7 +735,7 @@ void SceneRenderer::drawHills(const Camera& camera, FrameStats& stats) {
     const float height = std::min(1.0f, radius / 900);
     glDisable(GL_CULL_FACE);
     drawGeometry(*buffers, Matrix4x4::trs({eye.x, 0, eye.z}, Quaternion::identity(), {radius, height, radius}),
-                 hillMaterial_, stats);
+                 hillMaterial_, viewProj, stats);
     glEnable(GL_CULL_FACE);
 }
 
@@ -744,7 +769,7 @@ void SceneRenderer::drawColliders(const Matrix4x4& viewProj, FrameStats& stats) 
             localToWorldMatrix(box->transform()) * Matrix4x4::trs(box->center(), Quaternion::identity(), box->size());
         if (!visible(transformBounds(unitCube_->bounds(), model), viewProj)) continue;
         colliderMaterial_.color = bodyColor(box->attachedRigidbody());
-        drawGeometry(*cube, model, colliderMaterial_, stats);
+        drawGeometry(*cube, model, colliderMaterial_, viewProj, stats);
     }
     const auto* wheel = cache_.mesh(unitWheel_);
     colliderMaterial_.color = {0.12f, 0.12f, 0.12f, 1};
@@ -755,7 +780,7 @@ void SceneRenderer::drawColliders(const Matrix4x4& viewProj, FrameStats& stats) 
                                 Matrix4x4::trs(centre, Quaternion::angleAxis(w->steerAngle, Vector3::up()),
                                                {w->radius * 0.7f, w->radius, w->radius});
         if (!visible(transformBounds(unitWheel_->bounds(), model), viewProj)) continue;
-        drawGeometry(*wheel, model, colliderMaterial_, stats);
+        drawGeometry(*wheel, model, colliderMaterial_, viewProj, stats);
     }
 }
 

@@ -82,7 +82,7 @@ private:
     void drawShadowMap(const Camera& camera, float aspect, FrameStats& stats);
     void drawCamera(const Camera& camera, Engine& engine, int width, int height, Options options, FrameStats& stats);
     void setPointLights(Vector3 eye);
-    void drawMesh(const MeshRenderer& renderer, FrameStats& stats);
+    void drawMesh(const MeshRenderer& renderer, const Matrix4x4& viewProj, FrameStats& stats);
     // The copies inside the view volume put in the stream buffer; how many (0: none to draw).
     // The copies to send: in the view volume, the small ones within `smallReach` of `eye`, the
     // others within `reach` and twice their size.
@@ -90,9 +90,13 @@ private:
                        const Matrix4x4& viewProj, Vector3 eye, float smallReach, float reach);
     void drawInstances(const MeshInstances& instances, const Matrix4x4& viewProj, Vector3 eye, FrameStats& stats);
     void drawGeometry(const GpuCache::MeshBuffers& buffers, const Matrix4x4& model, const Material& material,
-                      FrameStats& stats);
+                      const Matrix4x4& viewProj, FrameStats& stats);
+    // The mesh's stretches in the view volume, neighbours in one draw call each; the program, its
+    // model matrix and material are set.
+    static void drawSeen(const GpuCache::MeshBuffers& buffers, const Matrix4x4& model, const Matrix4x4& viewProj,
+                         FrameStats& stats);
     void setMaterial(const Material& material);
-    void drawHills(const Camera& camera, FrameStats& stats);
+    void drawHills(const Camera& camera, const Matrix4x4& viewProj, FrameStats& stats);
     void drawSky(const Matrix4x4& viewProj, Vector3 eye, FrameStats& stats);
     void drawColliders(const Matrix4x4& viewProj, FrameStats& stats);
     void drawTextMesh(const TextMesh& text, FrameStats& stats);
