@@ -151,33 +151,20 @@ bool SceneRenderer::init(const Setup& setup, std::string& error) {
         !sky_.build(kSkyShader, setup.dialect, error) || !color_.build(kColorShader, setup.dialect, error))
         return false;
     const auto at = [](const ShaderProgram& p, const char* name) { return p.uniform(name); };
-    u_ = {at(lit_, "uModel"),
-          at(lit_, "uViewProj"),
-          at(lit_, "uColor"),
-          at(lit_, "uEmissionColor"),
-          at(lit_, "uUnlit"),
-          at(lit_, "uMainTex"),
-          at(lit_, "uEmissionMap"),
-          at(lit_, "uShadowMap"),
-          at(lit_, "uShadowMatrix"),
-          at(lit_, "uShadowNormalOffset"),
-          at(lit_, "uShadowStrength"),
-          at(lit_, "uShadowTexel"),
-          at(lit_, "uAmbientSky"),
-          at(lit_, "uAmbientGround"),
-          at(lit_, "uEye"),
-          at(lit_, "uFogDensity"),
-          at(lit_, "uPointCount"),
-          at(lit_, "uPointPosRange"),
-          at(lit_, "uPointColor")};
+    u_ = {at(lit_, "uModel"),         at(lit_, "uModelNormal"),        at(lit_, "uViewProj"),
+          at(lit_, "uColor"),         at(lit_, "uEmissionColor"),      at(lit_, "uUnlit"),
+          at(lit_, "uMainTex"),       at(lit_, "uEmissionMap"),        at(lit_, "uShadowMap"),
+          at(lit_, "uShadowMatrix"),  at(lit_, "uShadowNormalOffset"), at(lit_, "uShadowStrength"),
+          at(lit_, "uShadowTexel"),   at(lit_, "uAmbientSky"),         at(lit_, "uAmbientGround"),
+          at(lit_, "uEye"),           at(lit_, "uFogDensity"),         at(lit_, "uPointCount"),
+          at(lit_, "uPointPosRange"), at(lit_, "uPointColor")};
     const auto skyUniforms = [&](const ShaderProgram& p) {
         return SkyUniforms{at(p, "uSkyZenith"), at(p, "uSkyHorizon"), at(p, "uSkyGround"), at(p, "uSunDirection"),
                            at(p, "uSunColor")};
     };
     litSky_ = skyUniforms(lit_);
     skySky_ = skyUniforms(sky_);
-    shadowModel_ = shadow_.uniform("uModel");
-    shadowViewProj_ = shadow_.uniform("uViewProj");
+    shadowModelViewProj_ = shadow_.uniform("uModelViewProj");
     skyInverseViewProj_ = sky_.uniform("uInverseViewProj");
     skyEye_ = sky_.uniform("uEye");
     colorViewProj_ = color_.uniform("uViewProj");
@@ -463,7 +450,6 @@ void SceneRenderer::drawShadowMap(const Camera& camera, float aspect, FrameStats
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(shadow_.id());
-    glUniformMatrix4fv(shadowViewProj_, 1, GL_FALSE, lightViewProj.data());
     setIdentityPose();
     for (const MeshRenderer* m : meshes_) {
         if (m->sharedMaterial() && m->sharedMaterial()->transparent) continue;
@@ -478,7 +464,7 @@ void SceneRenderer::drawShadowMap(const Camera& camera, float aspect, FrameStats
         const auto* buffers = cache_.mesh(filter->mesh);
         if (!buffers) continue;
         const Matrix4x4 model = localToWorldMatrix(m->transform());
-        glUniformMatrix4fv(shadowModel_, 1, GL_FALSE, model.data());
+        glUniformMatrix4fv(shadowModelViewProj_, 1, GL_FALSE, (lightViewProj * model).data());
         const int drawCalls = stats.drawCalls;
         drawSeen(*buffers, model, lightViewProj, stats);
         stats.shadowDrawCalls += stats.drawCalls - drawCalls;
@@ -491,7 +477,7 @@ void SceneRenderer::drawShadowMap(const Camera& camera, float aspect, FrameStats
         // Only copies standing in the covered sphere, or near enough to throw a shadow into it.
         const GLsizei count = showCopies(*copies, *buffers, world, lightViewProj, centre, r, r);
         if (count == 0) continue;
-        glUniformMatrix4fv(shadowModel_, 1, GL_FALSE, world.data());
+        glUniformMatrix4fv(shadowModelViewProj_, 1, GL_FALSE, (lightViewProj * world).data());
         glBindVertexArray(buffers->vao);
         glDrawElementsInstanced(GL_TRIANGLES, buffers->indexCount, GL_UNSIGNED_INT, nullptr, count);
         ++stats.drawCalls;
@@ -671,7 +657,7 @@ void SceneRenderer::drawInstances(const MeshInstances& copies, const Matrix4x4& 
     if (count == 0) return;
     static const Material kDefault;
     setMaterial(copies.material ? *copies.material : kDefault);
-    glUniformMatrix4fv(u_.model, 1, GL_FALSE, world.data());
+    setModel(world);
     glBindVertexArray(buffers->vao);
     glDrawElementsInstanced(GL_TRIANGLES, buffers->indexCount, GL_UNSIGNED_INT, nullptr, count);
     ++stats.drawCalls;
@@ -694,8 +680,22 @@ void SceneRenderer::setMaterial(const Material& m) {
 void SceneRenderer::drawGeometry(const GpuCache::MeshBuffers& buffers, const Matrix4x4& model, const Material& m,
                                  const Matrix4x4& viewProj, FrameStats& stats) {
     setMaterial(m);
-    glUniformMatrix4fv(u_.model, 1, GL_FALSE, model.data());
+    setModel(model);
     drawSeen(buffers, model, viewProj, stats);
+}
+
+void SceneRenderer::setModel(const Matrix4x4& model) const {
+    glUniformMatrix4fv(u_.model, 1, GL_FALSE, model.data());
+    // Column c of the cofactors: the cross product of the other two columns, in turn.
+    const Vector3 c[3] = {{model(0, 0), model(1, 0), model(2, 0)},
+                          {model(0, 1), model(1, 1), model(2, 1)},
+                          {model(0, 2), model(1, 2), model(2, 2)}};
+    float cofactors[9];
+    for (int i = 0; i < 3; ++i) {
+        const Vector3 n = Vector3::cross(c[(i + 1) % 3], c[(i + 2) % 3]);
+        cofactors[i * 3 + 0] = n.x, cofactors[i * 3 + 1] = n.y, cofactors[i * 3 + 2] = n.z;
+    }
+    glUniformMatrix3fv(u_.modelNormal, 1, GL_FALSE, cofactors);
 }
 
 void SceneRenderer::drawSeen(const GpuCache::MeshBuffers& buffers, const Matrix4x4& model, const Matrix4x4& viewProj,

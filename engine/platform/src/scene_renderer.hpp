@@ -60,7 +60,7 @@ public:
 
 private:
     struct Uniforms {
-        GLint model, viewProj, color, emissionColor, unlit, mainTex, emissionMap, shadowMap;
+        GLint model, modelNormal, viewProj, color, emissionColor, unlit, mainTex, emissionMap, shadowMap;
         GLint shadowMatrix, shadowNormalOffset, shadowStrength, shadowTexel;
         GLint ambientSky, ambientGround, eye, fogDensity, pointCount, pointPosRange, pointColor;
     };
@@ -89,6 +89,8 @@ private:
     GLsizei showCopies(const MeshInstances& copies, GpuCache::InstanceBuffers& buffers, const Matrix4x4& world,
                        const Matrix4x4& viewProj, Vector3 eye, float smallReach, float reach);
     void drawInstances(const MeshInstances& instances, const Matrix4x4& viewProj, Vector3 eye, FrameStats& stats);
+    // The lit program's model matrix and the cofactors that turn its normals.
+    void setModel(const Matrix4x4& model) const;
     void drawGeometry(const GpuCache::MeshBuffers& buffers, const Matrix4x4& model, const Material& material,
                       const Matrix4x4& viewProj, FrameStats& stats);
     // The mesh's stretches in the view volume, neighbours in one draw call each; the program, its
@@ -109,7 +111,7 @@ private:
     ShaderProgram lit_, shadow_, sky_, color_;
     Uniforms u_{};
     SkyUniforms litSky_{}, skySky_{};
-    GLint shadowModel_ = -1, shadowViewProj_ = -1;
+    GLint shadowModelViewProj_ = -1;
     GLint skyInverseViewProj_ = -1, skyEye_ = -1;
     GLint colorViewProj_ = -1, colorTexture_ = -1;
     GLuint white_ = 0;
