@@ -226,27 +226,56 @@ bool SceneRenderer::init(const Setup& setup, std::string& error) {
     return true;
 }
 
+const SceneRenderer::KindOf& SceneRenderer::kindOf(const Component& component) {
+    const std::type_info* type = &typeid(component);
+    for (const KindOf& k : kinds_)
+        if (k.type == type) return k;
+    const Component* c = &component;
+    Kind kind = Kind::Other;
+    if (dynamic_cast<const MeshRenderer*>(c)) kind = Kind::Mesh;
+    else if (dynamic_cast<const MeshInstances*>(c)) kind = Kind::Copies;
+    else if (dynamic_cast<const TextMesh*>(c)) kind = Kind::Text;
+    else if (dynamic_cast<const Camera*>(c)) kind = Kind::Camera;
+    else if (dynamic_cast<const Light*>(c)) kind = Kind::Light;
+    kinds_.push_back(
+        {type, kind, dynamic_cast<const BoxCollider*>(c) != nullptr, dynamic_cast<const WheelCollider*>(c) != nullptr});
+    return kinds_.back();
+}
+
 void SceneRenderer::collect(Transform& t, bool colliders) {
     GameObject& object = t.gameObject();
     if (!object.activeInHierarchy()) return;
     for (const auto& c : object.components()) {
         Component* component = c.get();
-        if (colliders) {
-            if (auto* box = dynamic_cast<BoxCollider*>(component); box && box->enabled() && !box->isTrigger())
+        const KindOf& k = kindOf(*component);
+        if (colliders && k.box)
+            if (auto* box = static_cast<BoxCollider*>(component); box->enabled() && !box->isTrigger())
                 boxes_.push_back(box);
-            if (auto* wheel = dynamic_cast<WheelCollider*>(component); wheel && wheel->enabled())
-                wheels_.push_back(wheel);
-        }
-        if (auto* mesh = dynamic_cast<MeshRenderer*>(component)) {
-            if (mesh->isActiveAndEnabled()) meshes_.push_back(mesh);
-        } else if (auto* copies = dynamic_cast<MeshInstances*>(component)) {
-            if (copies->isActiveAndEnabled() && copies->mesh && !copies->poses.empty()) instanced_.push_back(copies);
-        } else if (auto* text = dynamic_cast<TextMesh*>(component)) {
-            if (text->isActiveAndEnabled() && !text->text.empty()) texts_.push_back(text);
-        } else if (auto* camera = dynamic_cast<Camera*>(component)) {
-            if (camera->isActiveAndEnabled()) cameras_.push_back(camera);
-        } else if (auto* light = dynamic_cast<Light*>(component)) {
-            if (light->isActiveAndEnabled() && light->intensity > 0) lights_.push_back(light);
+        if (colliders && k.wheel)
+            if (auto* wheel = static_cast<WheelCollider*>(component); wheel->enabled()) wheels_.push_back(wheel);
+        switch (k.kind) {
+            case Kind::Mesh:
+                if (auto* mesh = static_cast<MeshRenderer*>(component); mesh->isActiveAndEnabled())
+                    meshes_.push_back(mesh);
+                break;
+            case Kind::Copies:
+                if (auto* copies = static_cast<MeshInstances*>(component);
+                    copies->isActiveAndEnabled() && copies->mesh && !copies->poses.empty())
+                    instanced_.push_back(copies);
+                break;
+            case Kind::Text:
+                if (auto* text = static_cast<TextMesh*>(component); text->isActiveAndEnabled() && !text->text.empty())
+                    texts_.push_back(text);
+                break;
+            case Kind::Camera:
+                if (auto* camera = static_cast<Camera*>(component); camera->isActiveAndEnabled())
+                    cameras_.push_back(camera);
+                break;
+            case Kind::Light:
+                if (auto* light = static_cast<Light*>(component); light->isActiveAndEnabled() && light->intensity > 0)
+                    lights_.push_back(light);
+                break;
+            case Kind::Other: break;
         }
     }
     for (Transform* child : t.children()) collect(*child, colliders);

@@ -11,6 +11,7 @@
 // multisampled target where the context offers one, then resolved into the window.
 
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -134,6 +135,16 @@ private:
     Material hillMaterial_;
 
     // Reused every frame.
+    // What collect() takes a component for, by its dynamic type: found once per type by casts,
+    // which cost more than the rest of the walk when made for every component in every frame.
+    enum class Kind : unsigned char { Other, Mesh, Copies, Text, Camera, Light };
+    struct KindOf {
+        const std::type_info* type;
+        Kind kind;
+        bool box, wheel;
+    };
+    const KindOf& kindOf(const Component& component);
+    std::vector<KindOf> kinds_;
     std::vector<Camera*> cameras_;
     std::vector<Light*> lights_;
     std::vector<MeshRenderer*> meshes_;
