@@ -80,6 +80,32 @@ void GpuCache::upload(const Mesh& mesh, MeshBuffers& b) {
     pointAtMeshVertices();
     glBindVertexArray(0);
     b.indexCount = static_cast<GLsizei>(mesh.triangles().size());
+    b.stretches = stretchesOf(mesh);
+}
+
+std::vector<GpuCache::Stretch> GpuCache::stretchesOf(const Mesh& mesh) {
+    const auto& t = mesh.triangles();
+    const auto& v = mesh.vertices();
+    const Vector3 size = mesh.bounds().size();
+    if (std::max({size.x, size.y, size.z}) <= kStretchSize) return {{mesh.bounds(), 0, static_cast<GLsizei>(t.size())}};
+    // Builders lay long meshes out along their length, so a run of triangles in index order
+    // covers a short piece of it.
+    std::vector<Stretch> stretches;
+    constexpr size_t kRun = 3 * kStretchTriangles;
+    for (size_t first = 0; first < t.size(); first += kRun) {
+        const size_t end = std::min(t.size(), first + kRun);
+        Stretch s{mesh.bounds(), static_cast<GLsizei>(first), static_cast<GLsizei>(end - first)};
+        bool any = false;
+        for (size_t i = first; i < end; ++i) {
+            const auto index = static_cast<size_t>(t[i]);
+            if (index >= v.size()) continue;
+            if (!any) s.bounds = {v[index], v[index]};
+            s.bounds.encapsulate(v[index]);
+            any = true;
+        }
+        stretches.push_back(s);
+    }
+    return stretches;
 }
 
 GLuint GpuCache::texture(const std::shared_ptr<Texture>& texture) {

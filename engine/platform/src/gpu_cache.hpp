@@ -16,10 +16,24 @@ namespace engine::platform {
 
 class GpuCache {
 public:
+    // A run of a mesh's triangles in index order and its box in the mesh's own space.
+    struct Stretch {
+        Bounds bounds{};
+        GLsizei first = 0, count = 0;  // indices
+    };
+
     struct MeshBuffers {
         GLuint vao = 0, vbo = 0, ebo = 0;
         GLsizei indexCount = 0;
+        // One stretch for a mesh of modest size; several for a long one (a road, a wall, the
+        // hills), so that only the stretches in view are drawn.
+        std::vector<Stretch> stretches;
     };
+
+    // A mesh wider than kStretchSize metres is cut every kStretchTriangles triangles.
+    static constexpr float kStretchSize = 30;
+    static constexpr int kStretchTriangles = 32;
+    static std::vector<Stretch> stretchesOf(const Mesh& mesh);
 
     // A MeshInstances' copies ready for one instanced draw: a vertex array reading the mesh and,
     // from a stream buffer, one pose (4 columns, attributes 3 to 6) per copy drawn.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -150,33 +151,20 @@ bool SceneRenderer::init(const Setup& setup, std::string& error) {
         !sky_.build(kSkyShader, setup.dialect, error) || !color_.build(kColorShader, setup.dialect, error))
         return false;
     const auto at = [](const ShaderProgram& p, const char* name) { return p.uniform(name); };
-    u_ = {at(lit_, "uModel"),
-          at(lit_, "uViewProj"),
-          at(lit_, "uColor"),
-          at(lit_, "uEmissionColor"),
-          at(lit_, "uUnlit"),
-          at(lit_, "uMainTex"),
-          at(lit_, "uEmissionMap"),
-          at(lit_, "uShadowMap"),
-          at(lit_, "uShadowMatrix"),
-          at(lit_, "uShadowNormalOffset"),
-          at(lit_, "uShadowStrength"),
-          at(lit_, "uShadowTexel"),
-          at(lit_, "uAmbientSky"),
-          at(lit_, "uAmbientGround"),
-          at(lit_, "uEye"),
-          at(lit_, "uFogDensity"),
-          at(lit_, "uPointCount"),
-          at(lit_, "uPointPosRange"),
-          at(lit_, "uPointColor")};
+    u_ = {at(lit_, "uModel"),         at(lit_, "uModelNormal"),        at(lit_, "uViewProj"),
+          at(lit_, "uColor"),         at(lit_, "uEmissionColor"),      at(lit_, "uUnlit"),
+          at(lit_, "uMainTex"),       at(lit_, "uEmissionMap"),        at(lit_, "uShadowMap"),
+          at(lit_, "uShadowMatrix"),  at(lit_, "uShadowNormalOffset"), at(lit_, "uShadowStrength"),
+          at(lit_, "uShadowTexel"),   at(lit_, "uAmbientSky"),         at(lit_, "uAmbientGround"),
+          at(lit_, "uEye"),           at(lit_, "uFogDensity"),         at(lit_, "uPointCount"),
+          at(lit_, "uPointPosRange"), at(lit_, "uPointColor")};
     const auto skyUniforms = [&](const ShaderProgram& p) {
         return SkyUniforms{at(p, "uSkyZenith"), at(p, "uSkyHorizon"), at(p, "uSkyGround"), at(p, "uSunDirection"),
                            at(p, "uSunColor")};
     };
     litSky_ = skyUniforms(lit_);
     skySky_ = skyUniforms(sky_);
-    shadowModel_ = shadow_.uniform("uModel");
-    shadowViewProj_ = shadow_.uniform("uViewProj");
+    shadowModelViewProj_ = shadow_.uniform("uModelViewProj");
     skyInverseViewProj_ = sky_.uniform("uInverseViewProj");
     skyEye_ = sky_.uniform("uEye");
     colorViewProj_ = color_.uniform("uViewProj");
@@ -238,27 +226,56 @@ bool SceneRenderer::init(const Setup& setup, std::string& error) {
     return true;
 }
 
+const SceneRenderer::KindOf& SceneRenderer::kindOf(const Component& component) {
+    const std::type_info* type = &typeid(component);
+    for (const KindOf& k : kinds_)
+        if (k.type == type) return k;
+    const Component* c = &component;
+    Kind kind = Kind::Other;
+    if (dynamic_cast<const MeshRenderer*>(c)) kind = Kind::Mesh;
+    else if (dynamic_cast<const MeshInstances*>(c)) kind = Kind::Copies;
+    else if (dynamic_cast<const TextMesh*>(c)) kind = Kind::Text;
+    else if (dynamic_cast<const Camera*>(c)) kind = Kind::Camera;
+    else if (dynamic_cast<const Light*>(c)) kind = Kind::Light;
+    kinds_.push_back(
+        {type, kind, dynamic_cast<const BoxCollider*>(c) != nullptr, dynamic_cast<const WheelCollider*>(c) != nullptr});
+    return kinds_.back();
+}
+
 void SceneRenderer::collect(Transform& t, bool colliders) {
     GameObject& object = t.gameObject();
     if (!object.activeInHierarchy()) return;
     for (const auto& c : object.components()) {
         Component* component = c.get();
-        if (colliders) {
-            if (auto* box = dynamic_cast<BoxCollider*>(component); box && box->enabled() && !box->isTrigger())
+        const KindOf& k = kindOf(*component);
+        if (colliders && k.box)
+            if (auto* box = static_cast<BoxCollider*>(component); box->enabled() && !box->isTrigger())
                 boxes_.push_back(box);
-            if (auto* wheel = dynamic_cast<WheelCollider*>(component); wheel && wheel->enabled())
-                wheels_.push_back(wheel);
-        }
-        if (auto* mesh = dynamic_cast<MeshRenderer*>(component)) {
-            if (mesh->isActiveAndEnabled()) meshes_.push_back(mesh);
-        } else if (auto* copies = dynamic_cast<MeshInstances*>(component)) {
-            if (copies->isActiveAndEnabled() && copies->mesh && !copies->poses.empty()) instanced_.push_back(copies);
-        } else if (auto* text = dynamic_cast<TextMesh*>(component)) {
-            if (text->isActiveAndEnabled() && !text->text.empty()) texts_.push_back(text);
-        } else if (auto* camera = dynamic_cast<Camera*>(component)) {
-            if (camera->isActiveAndEnabled()) cameras_.push_back(camera);
-        } else if (auto* light = dynamic_cast<Light*>(component)) {
-            if (light->isActiveAndEnabled() && light->intensity > 0) lights_.push_back(light);
+        if (colliders && k.wheel)
+            if (auto* wheel = static_cast<WheelCollider*>(component); wheel->enabled()) wheels_.push_back(wheel);
+        switch (k.kind) {
+            case Kind::Mesh:
+                if (auto* mesh = static_cast<MeshRenderer*>(component); mesh->isActiveAndEnabled())
+                    meshes_.push_back(mesh);
+                break;
+            case Kind::Copies:
+                if (auto* copies = static_cast<MeshInstances*>(component);
+                    copies->isActiveAndEnabled() && copies->mesh && !copies->poses.empty())
+                    instanced_.push_back(copies);
+                break;
+            case Kind::Text:
+                if (auto* text = static_cast<TextMesh*>(component); text->isActiveAndEnabled() && !text->text.empty())
+                    texts_.push_back(text);
+                break;
+            case Kind::Camera:
+                if (auto* camera = static_cast<Camera*>(component); camera->isActiveAndEnabled())
+                    cameras_.push_back(camera);
+                break;
+            case Kind::Light:
+                if (auto* light = static_cast<Light*>(component); light->isActiveAndEnabled() && light->intensity > 0)
+                    lights_.push_back(light);
+                break;
+            case Kind::Other: break;
         }
     }
     for (Transform* child : t.children()) collect(*child, colliders);
@@ -462,7 +479,6 @@ void SceneRenderer::drawShadowMap(const Camera& camera, float aspect, FrameStats
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(shadow_.id());
-    glUniformMatrix4fv(shadowViewProj_, 1, GL_FALSE, lightViewProj.data());
     setIdentityPose();
     for (const MeshRenderer* m : meshes_) {
         if (m->sharedMaterial() && m->sharedMaterial()->transparent) continue;
@@ -476,12 +492,11 @@ void SceneRenderer::drawShadowMap(const Camera& camera, float aspect, FrameStats
             continue;
         const auto* buffers = cache_.mesh(filter->mesh);
         if (!buffers) continue;
-        glUniformMatrix4fv(shadowModel_, 1, GL_FALSE, localToWorldMatrix(m->transform()).data());
-        glBindVertexArray(buffers->vao);
-        glDrawElements(GL_TRIANGLES, buffers->indexCount, GL_UNSIGNED_INT, nullptr);
-        ++stats.drawCalls;
-        ++stats.shadowDrawCalls;
-        stats.triangles += buffers->indexCount / 3;
+        const Matrix4x4 model = localToWorldMatrix(m->transform());
+        glUniformMatrix4fv(shadowModelViewProj_, 1, GL_FALSE, (lightViewProj * model).data());
+        const int drawCalls = stats.drawCalls;
+        drawSeen(*buffers, model, lightViewProj, stats);
+        stats.shadowDrawCalls += stats.drawCalls - drawCalls;
     }
     for (const MeshInstances* copies : instanced_) {
         if (copies->material && copies->material->transparent) continue;
@@ -491,7 +506,7 @@ void SceneRenderer::drawShadowMap(const Camera& camera, float aspect, FrameStats
         // Only copies standing in the covered sphere, or near enough to throw a shadow into it.
         const GLsizei count = showCopies(*copies, *buffers, world, lightViewProj, centre, r, r);
         if (count == 0) continue;
-        glUniformMatrix4fv(shadowModel_, 1, GL_FALSE, world.data());
+        glUniformMatrix4fv(shadowModelViewProj_, 1, GL_FALSE, (lightViewProj * world).data());
         glBindVertexArray(buffers->vao);
         glDrawElementsInstanced(GL_TRIANGLES, buffers->indexCount, GL_UNSIGNED_INT, nullptr, count);
         ++stats.drawCalls;
@@ -579,14 +594,14 @@ void SceneRenderer::drawCamera(const Camera& camera, Engine& engine, int width, 
             transparent_.emplace_back(Vector3::distance(eye, r->bounds().center()), r);
             continue;
         }
-        drawMesh(*r, stats);
+        drawMesh(*r, viewProj, stats);
     }
     if (!map)
         for (const MeshInstances* copies : instanced_) drawInstances(*copies, viewProj, eye, stats);
     setIdentityPose();
     drawColliders(viewProj, stats);
     if (sky) {
-        drawHills(camera, stats);
+        drawHills(camera, viewProj, stats);
         drawSky(viewProj, eye, stats);
         glUseProgram(lit_.id());
     }
@@ -596,7 +611,7 @@ void SceneRenderer::drawCamera(const Camera& camera, Engine& engine, int width, 
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        for (const auto& [distance, r] : transparent_) drawMesh(*r, stats);
+        for (const auto& [distance, r] : transparent_) drawMesh(*r, viewProj, stats);
         glDepthMask(GL_TRUE);
     }
 
@@ -630,12 +645,12 @@ void SceneRenderer::drawCamera(const Camera& camera, Engine& engine, int width, 
     glDisable(GL_BLEND);
 }
 
-void SceneRenderer::drawMesh(const MeshRenderer& r, FrameStats& stats) {
+void SceneRenderer::drawMesh(const MeshRenderer& r, const Matrix4x4& viewProj, FrameStats& stats) {
     const auto* buffers = cache_.mesh(r.getComponent<MeshFilter>()->mesh);
     if (!buffers) return;
     static const Material kDefault;
     drawGeometry(*buffers, localToWorldMatrix(r.transform()), r.sharedMaterial() ? *r.sharedMaterial() : kDefault,
-                 stats);
+                 viewProj, stats);
     ++stats.meshesDrawn;
 }
 
@@ -671,7 +686,7 @@ void SceneRenderer::drawInstances(const MeshInstances& copies, const Matrix4x4& 
     if (count == 0) return;
     static const Material kDefault;
     setMaterial(copies.material ? *copies.material : kDefault);
-    glUniformMatrix4fv(u_.model, 1, GL_FALSE, world.data());
+    setModel(world);
     glBindVertexArray(buffers->vao);
     glDrawElementsInstanced(GL_TRIANGLES, buffers->indexCount, GL_UNSIGNED_INT, nullptr, count);
     ++stats.drawCalls;
@@ -692,16 +707,55 @@ void SceneRenderer::setMaterial(const Material& m) {
 }
 
 void SceneRenderer::drawGeometry(const GpuCache::MeshBuffers& buffers, const Matrix4x4& model, const Material& m,
-                                 FrameStats& stats) {
+                                 const Matrix4x4& viewProj, FrameStats& stats) {
     setMaterial(m);
-    glUniformMatrix4fv(u_.model, 1, GL_FALSE, model.data());
-    glBindVertexArray(buffers.vao);
-    glDrawElements(GL_TRIANGLES, buffers.indexCount, GL_UNSIGNED_INT, nullptr);
-    ++stats.drawCalls;
-    stats.triangles += buffers.indexCount / 3;
+    setModel(model);
+    drawSeen(buffers, model, viewProj, stats);
 }
 
-void SceneRenderer::drawHills(const Camera& camera, FrameStats& stats) {
+void SceneRenderer::setModel(const Matrix4x4& model) const {
+    glUniformMatrix4fv(u_.model, 1, GL_FALSE, model.data());
+    // Column c of the cofactors: the cross product of the other two columns, in turn.
+    const Vector3 c[3] = {{model(0, 0), model(1, 0), model(2, 0)},
+                          {model(0, 1), model(1, 1), model(2, 1)},
+                          {model(0, 2), model(1, 2), model(2, 2)}};
+    float cofactors[9];
+    for (int i = 0; i < 3; ++i) {
+        const Vector3 n = Vector3::cross(c[(i + 1) % 3], c[(i + 2) % 3]);
+        cofactors[i * 3 + 0] = n.x, cofactors[i * 3 + 1] = n.y, cofactors[i * 3 + 2] = n.z;
+    }
+    glUniformMatrix3fv(u_.modelNormal, 1, GL_FALSE, cofactors);
+}
+
+void SceneRenderer::drawSeen(const GpuCache::MeshBuffers& buffers, const Matrix4x4& model, const Matrix4x4& viewProj,
+                             FrameStats& stats) {
+    glBindVertexArray(buffers.vao);
+    GLsizei first = 0, count = 0;
+    const auto send = [&] {
+        if (count == 0) return;
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first) * sizeof(GLuint)));
+        ++stats.drawCalls;
+        stats.triangles += count / 3;
+        count = 0;
+    };
+    // A lone stretch is the whole mesh, which the caller has found in view.
+    const bool cut = buffers.stretches.size() > 1;
+    for (const GpuCache::Stretch& s : buffers.stretches) {
+        if (cut && !visible(transformBounds(s.bounds, model), viewProj)) {
+            send();
+        } else if (count > 0 && first + count == s.first) {
+            count += s.count;
+        } else {
+            send();
+            first = s.first;
+            count = s.count;
+        }
+    }
+    send();
+}
+
+void SceneRenderer::drawHills(const Camera& camera, const Matrix4x4& viewProj, FrameStats& stats) {
     const auto* buffers = cache_.mesh(hills_);
     if (!buffers) return;
     // Round the camera, inside its far plane: the world's edge is never reached.
@@ -710,7 +764,7 @@ void SceneRenderer::drawHills(const Camera& camera, FrameStats& stats) {
     const float height = std::min(1.0f, radius / 900);
     glDisable(GL_CULL_FACE);
     drawGeometry(*buffers, Matrix4x4::trs({eye.x, 0, eye.z}, Quaternion::identity(), {radius, height, radius}),
-                 hillMaterial_, stats);
+                 hillMaterial_, viewProj, stats);
     glEnable(GL_CULL_FACE);
 }
 
@@ -744,7 +798,7 @@ void SceneRenderer::drawColliders(const Matrix4x4& viewProj, FrameStats& stats) 
             localToWorldMatrix(box->transform()) * Matrix4x4::trs(box->center(), Quaternion::identity(), box->size());
         if (!visible(transformBounds(unitCube_->bounds(), model), viewProj)) continue;
         colliderMaterial_.color = bodyColor(box->attachedRigidbody());
-        drawGeometry(*cube, model, colliderMaterial_, stats);
+        drawGeometry(*cube, model, colliderMaterial_, viewProj, stats);
     }
     const auto* wheel = cache_.mesh(unitWheel_);
     colliderMaterial_.color = {0.12f, 0.12f, 0.12f, 1};
@@ -755,7 +809,7 @@ void SceneRenderer::drawColliders(const Matrix4x4& viewProj, FrameStats& stats) 
                                 Matrix4x4::trs(centre, Quaternion::angleAxis(w->steerAngle, Vector3::up()),
                                                {w->radius * 0.7f, w->radius, w->radius});
         if (!visible(transformBounds(unitWheel_->bounds(), model), viewProj)) continue;
-        drawGeometry(*wheel, model, colliderMaterial_, stats);
+        drawGeometry(*wheel, model, colliderMaterial_, viewProj, stats);
     }
 }
 

@@ -11,6 +11,7 @@
 // multisampled target where the context offers one, then resolved into the window.
 
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -60,7 +61,7 @@ public:
 
 private:
     struct Uniforms {
-        GLint model, viewProj, color, emissionColor, unlit, mainTex, emissionMap, shadowMap;
+        GLint model, modelNormal, viewProj, color, emissionColor, unlit, mainTex, emissionMap, shadowMap;
         GLint shadowMatrix, shadowNormalOffset, shadowStrength, shadowTexel;
         GLint ambientSky, ambientGround, eye, fogDensity, pointCount, pointPosRange, pointColor;
     };
@@ -82,17 +83,23 @@ private:
     void drawShadowMap(const Camera& camera, float aspect, FrameStats& stats);
     void drawCamera(const Camera& camera, Engine& engine, int width, int height, Options options, FrameStats& stats);
     void setPointLights(Vector3 eye);
-    void drawMesh(const MeshRenderer& renderer, FrameStats& stats);
+    void drawMesh(const MeshRenderer& renderer, const Matrix4x4& viewProj, FrameStats& stats);
     // The copies inside the view volume put in the stream buffer; how many (0: none to draw).
     // The copies to send: in the view volume, the small ones within `smallReach` of `eye`, the
     // others within `reach` and twice their size.
     GLsizei showCopies(const MeshInstances& copies, GpuCache::InstanceBuffers& buffers, const Matrix4x4& world,
                        const Matrix4x4& viewProj, Vector3 eye, float smallReach, float reach);
     void drawInstances(const MeshInstances& instances, const Matrix4x4& viewProj, Vector3 eye, FrameStats& stats);
+    // The lit program's model matrix and the cofactors that turn its normals.
+    void setModel(const Matrix4x4& model) const;
     void drawGeometry(const GpuCache::MeshBuffers& buffers, const Matrix4x4& model, const Material& material,
-                      FrameStats& stats);
+                      const Matrix4x4& viewProj, FrameStats& stats);
+    // The mesh's stretches in the view volume, neighbours in one draw call each; the program, its
+    // model matrix and material are set.
+    static void drawSeen(const GpuCache::MeshBuffers& buffers, const Matrix4x4& model, const Matrix4x4& viewProj,
+                         FrameStats& stats);
     void setMaterial(const Material& material);
-    void drawHills(const Camera& camera, FrameStats& stats);
+    void drawHills(const Camera& camera, const Matrix4x4& viewProj, FrameStats& stats);
     void drawSky(const Matrix4x4& viewProj, Vector3 eye, FrameStats& stats);
     void drawColliders(const Matrix4x4& viewProj, FrameStats& stats);
     void drawTextMesh(const TextMesh& text, FrameStats& stats);
@@ -105,7 +112,7 @@ private:
     ShaderProgram lit_, shadow_, sky_, color_;
     Uniforms u_{};
     SkyUniforms litSky_{}, skySky_{};
-    GLint shadowModel_ = -1, shadowViewProj_ = -1;
+    GLint shadowModelViewProj_ = -1;
     GLint skyInverseViewProj_ = -1, skyEye_ = -1;
     GLint colorViewProj_ = -1, colorTexture_ = -1;
     GLuint white_ = 0;
@@ -128,6 +135,16 @@ private:
     Material hillMaterial_;
 
     // Reused every frame.
+    // What collect() takes a component for, by its dynamic type: found once per type by casts,
+    // which cost more than the rest of the walk when made for every component in every frame.
+    enum class Kind : unsigned char { Other, Mesh, Copies, Text, Camera, Light };
+    struct KindOf {
+        const std::type_info* type;
+        Kind kind;
+        bool box, wheel;
+    };
+    const KindOf& kindOf(const Component& component);
+    std::vector<KindOf> kinds_;
     std::vector<Camera*> cameras_;
     std::vector<Light*> lights_;
     std::vector<MeshRenderer*> meshes_;

@@ -11,7 +11,9 @@ const char* glslVersionLine(GlslDialect dialect) {
 namespace {
 
 // Per-vertex attributes; 3 to 6 are the columns of a copy's pose, constant (the identity) for
-// single meshes and one per copy for instanced draws. uModel places the whole object.
+// single meshes and one per copy for instanced draws. The vertex is posed first, then the whole
+// object placed by matrices made once per draw (two matrix-vector products, not a matrix product
+// per vertex).
 constexpr const char* kMeshAttributes = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -20,12 +22,16 @@ layout(location = 3) in vec4 aPose0;
 layout(location = 4) in vec4 aPose1;
 layout(location = 5) in vec4 aPose2;
 layout(location = 6) in vec4 aPose3;
-uniform mat4 uModel;
-uniform mat4 uViewProj;
-mat4 modelMatrix() { return uModel * mat4(aPose0, aPose1, aPose2, aPose3); }
+vec4 posedPosition() {
+    return aPose0 * aPosition.x + aPose1 * aPosition.y + aPose2 * aPosition.z + aPose3;
+}
 )";
 
 constexpr const char* kLitVertex = R"(
+uniform mat4 uModel;
+// The cofactors of uModel's 3 x 3 part (its inverse transpose, unscaled), which move normals.
+uniform mat3 uModelNormal;
+uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
 uniform float uShadowNormalOffset;
 out vec3 vWorld;
@@ -33,11 +39,10 @@ out vec3 vNormal;
 out vec2 vUV;
 out vec3 vShadow;
 void main() {
-    mat4 model = modelMatrix();
-    vec4 world = model * vec4(aPosition, 1.0);
-    // Normals move by the cofactors of the model's 3 x 3 part (the inverse transpose, unscaled).
-    mat3 m = mat3(model);
-    vec3 n = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1])) * aNormal;
+    vec4 world = uModel * posedPosition();
+    // The cofactors of a product are the product of the cofactors.
+    vec3 p0 = aPose0.xyz, p1 = aPose1.xyz, p2 = aPose2.xyz;
+    vec3 n = uModelNormal * (mat3(cross(p1, p2), cross(p2, p0), cross(p0, p1)) * aNormal);
     vWorld = world.xyz;
     vNormal = n;
     vUV = aUV;
@@ -138,9 +143,11 @@ void main() {
 }
 )";
 
+// uModelViewProj: the sun's view-projection times the object's model matrix.
 constexpr const char* kShadowVertex = R"(
+uniform mat4 uModelViewProj;
 void main() {
-    gl_Position = uViewProj * (modelMatrix() * vec4(aPosition, 1.0));
+    gl_Position = uModelViewProj * posedPosition();
 }
 )";
 

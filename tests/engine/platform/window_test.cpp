@@ -209,4 +209,64 @@ TEST(Window, MeshInstancesDrawEveryCopyInOneCall) {
     EXPECT_TRUE(red(thirty, {4, -1, 0}));
 }
 
+// A mesh as long as a circuit is drawn by the stretches in view: its piece in front of the camera
+// shows wherever its object stands, and the rest is not sent.
+TEST(Window, LongMeshDrawsTheStretchesInView) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no display (run under xvfb-run)";
+    engine::Engine e;
+    std::string error;
+    engine::platform::DisplaySettings settings;
+    settings.width = kWidth;
+    settings.height = kHeight;
+    settings.vsync = false;
+    settings.shadows = false;
+    auto window = engine::platform::Display::open(e, settings, error);
+    ASSERT_TRUE(window) << error;
+
+    auto& cam = e.createObject("Camera");
+    cam.transform().setPosition({0, 0, -10});
+    auto& camera = cam.addComponent<engine::Camera>();
+    camera.backgroundColor = engine::Color::black();
+    camera.clearFlags = engine::CameraClearFlags::SolidColor;
+    // A ribbon 300 m long in its own space from x -250 to 50, made of 1 m squares in order along it,
+    // standing at x +100: it reaches from -150 to 150, the camera sees it round 0 (its own -100).
+    std::vector<engine::Vector3> vertices;
+    std::vector<int> triangles;
+    for (int i = 0; i <= 300; ++i) {
+        vertices.push_back({static_cast<float>(i) - 250, -0.5f, 0});
+        vertices.push_back({static_cast<float>(i) - 250, 0.5f, 0});
+    }
+    // Both faces of each square, so it shows whichever way it winds.
+    for (int i = 0; i < 300; ++i)
+        triangles.insert(triangles.end(), {2 * i, 2 * i + 1, 2 * i + 3, 2 * i, 2 * i + 3, 2 * i + 2, 2 * i, 2 * i + 3,
+                                           2 * i + 1, 2 * i, 2 * i + 2, 2 * i + 3});
+    auto ribbon = std::make_shared<engine::Mesh>();
+    ribbon->setVertices(std::move(vertices));
+    ASSERT_TRUE(ribbon->setTriangles(std::move(triangles)));
+    auto& strip = e.createObject("Ribbon");
+    strip.transform().setPosition({100, 0, 0});
+    strip.addComponent<engine::MeshFilter>().mesh = ribbon;
+    auto& material = strip.addComponent<engine::MeshRenderer>().material();
+    material.color = {1, 0, 0, 1};
+    material.unlit = true;
+
+    const auto file = std::filesystem::temp_directory_path() / ("racer-ribbon-" + std::to_string(::getpid()) + ".png");
+    window->requestScreenshot(file.string());
+    e.step(1.0f / 60);
+    ASSERT_TRUE(window->screenshotWritten());
+    const Pixels shot = readPng(file.string());
+    std::filesystem::remove(file);
+    for (float x : {-3.0f, 0.0f, 3.0f}) {
+        const engine::Vector3 v =
+            camera.worldToViewportPoint({x, 0, 0}, camera.aspect(window->width(), window->height()));
+        EXPECT_EQ(shot.at(static_cast<int>(v.x * static_cast<float>(shot.w)),
+                          static_cast<int>((1 - v.y) * static_cast<float>(shot.h))),
+                  0xFF0000u)
+            << "ribbon at x " << x;
+    }
+    EXPECT_GT(window->stats().triangles, 0);
+    EXPECT_LT(window->stats().triangles, 300) << "only the stretches near the camera, of 1,200";
+}
+
 }  // namespace
