@@ -41,7 +41,7 @@ using engine::Vector3;
 constexpr float kStep = 0.02f;
 constexpr float kWarmUpSeconds = 2;
 // Every car circles on the same inputs in both worlds.
-constexpr float kDriveTorque = 300;  // N·m on each front wheel
+constexpr float kDriveTorque = 1200;  // N·m on each front wheel of the scene's 4000 kg cars
 constexpr float kSteerDegrees = 10;
 constexpr float kDrag = 0.3f;
 const Vector3 kCenterOfMass{0, 0.1f, 0};

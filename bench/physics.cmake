@@ -4,3 +4,7 @@ target_include_directories(bench_physics_step PRIVATE ${PROJECT_SOURCE_DIR}/engi
 racer_bench(bench_physics_race engine_core engine_physics racer_scenes)
 racer_bench(bench_physics_rays engine_core engine_physics PkgConfig::BULLET)
 target_include_directories(bench_physics_rays PRIVATE ${PROJECT_SOURCE_DIR}/engine/physics/src)
+# The fair comparison stands only while both worlds drive alike: a check, not a timing.
+add_test(NAME BenchPhysicsStep.BothWorldsDriveAlike
+         COMMAND bench_physics_step --benchmark_filter=OursVsBareBullet --benchmark_min_time=0.01)
+set_tests_properties(BenchPhysicsStep.BothWorldsDriveAlike PROPERTIES FAIL_REGULAR_EXPRESSION "ERROR OCCURRED|differ")
