@@ -180,15 +180,12 @@ public:
         walkSetUp(from, to, inverse_, signs_, lambdaMax_);
     }
 
-    // The broadphase walk's test of the object's box, then the object's colliders.
-    void visit(const btCollisionObject* object) {
-        const btBroadphaseProxy* proxy = object->getBroadphaseHandle();
-        const btDbvtVolume& box = static_cast<const btDbvtProxy*>(proxy)->leaf->volume;
-        const btVector3 zero(0, 0, 0);
-        const btVector3 bounds[2] = {box.Mins() - zero, box.Maxs() - zero};
+    // The walk's filter and its test of the object's box, then the object's colliders.
+    void visit(const ProxyGrid::Entry& entry) {
+        if ((entry.group & kSolidGroups) == 0 || entry.object == ignored_) return;
         btScalar tmin = 1.f;
-        if (!btRayAabb2(from_, inverse_, signs_, bounds, tmin, 0.f, lambdaMax_)) return;
-        if ((proxy->m_collisionFilterGroup & kSolidGroups) == 0 || object == ignored_) return;
+        if (!btRayAabb2(from_, inverse_, signs_, entry.bounds, tmin, 0.f, lambdaMax_)) return;
+        const btCollisionObject* object = entry.object;
         forEachColliderShape(object, [&](int child, const btCollisionShape* shape, const btTransform& pose) {
             test(object, child, shape, pose);
         });
@@ -290,9 +287,10 @@ bool SolidRays::cast(const btVector3& from, const btVector3& to, const btCollisi
     btVector3 low = from, high = from;
     low.setMin(to);
     high.setMax(to);
-    auto visit = [&](const btCollisionObject* object) { test.visit(object); };
-    if (!statics_.forEachNear(low, high, visit) || !bodies_.forEachNear(low, high, visit) || test.tie ||
-        test.unsupported)
+    auto visit = [&](const ProxyGrid::Entry& entry) { test.visit(entry); };
+    const btScalar largest = std::max(ProxyGrid::largestOf(from), ProxyGrid::largestOf(to));
+    if (!statics_.forEachNear(low, high, largest, visit) || !bodies_.forEachNear(low, high, largest, visit) ||
+        test.tie || test.unsupported)
         return castSolidRay(world_, from, to, ignored, out);
     return finish(from, to, out);
 }
