@@ -112,9 +112,12 @@ Transform* Transform::find(std::string_view path) const {
     return const_cast<Transform*>(at);
 }
 
+std::atomic<std::uint64_t> Transform::watchedChanges_{0};
+
 void Transform::markChanged() {
     hasChanged_ = true;
     ++changeCount_;
+    if (watched_) watchedChanges_.fetch_add(1, std::memory_order_relaxed);
     for (Transform* c : children_) c->markChanged();
 }
 

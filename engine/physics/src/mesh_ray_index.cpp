@@ -190,17 +190,19 @@ bool MeshRayIndex::build(btBvhTriangleMeshShape& shape) {
 }
 
 void MeshRayIndex::performRaycast(btTriangleCallback& callback, const btVector3& from, const btVector3& to) {
-    // Bullet's ray set-up for its tree walk, step by step.
-    btVector3 direction = to - from;
-    if (!kRoundsAsBullet || !finite(from) || !finite(to) || !(direction.length2() >= SIMD_EPSILON * SIMD_EPSILON)) {
+    if (!kRoundsAsBullet || !finite(from) || !finite(to) || !((to - from).length2() >= SIMD_EPSILON * SIMD_EPSILON)) {
         shape_->performRaycast(&callback, from, to);
         return;
     }
-    direction.normalize();
-    const btScalar lambdaMax = direction.dot(to - from);
-    for (int i = 0; i < 3; ++i)
-        direction[i] = direction[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / direction[i];
-    const unsigned int sign[3] = {direction[0] < 0.0, direction[1] < 0.0, direction[2] < 0.0};
+    performRaycast(callback, from, to, RaySetUp(from, to));
+}
+
+void MeshRayIndex::performRaycast(btTriangleCallback& callback, const btVector3& from, const btVector3& to,
+                                  const RaySetUp& ray) {
+    // Bullet's ray set-up for its tree walk.
+    const btVector3& direction = ray.inverse;
+    const unsigned int* sign = ray.signs;
+    const btScalar lambdaMax = ray.lambdaMax;
     const btVector3 zero(0, 0, 0);
     btVector3 boxMin = from;
     btVector3 boxMax = from;

@@ -21,6 +21,23 @@ inline constexpr bool kRoundsAsBullet = false;
 inline constexpr bool kRoundsAsBullet = true;
 #endif
 
+// Bullet's set-up of a ray from `from` to `to` for its tree walks: the inverse of the unit
+// direction (a large number for a zero component), its signs and the ray's length along it.
+struct RaySetUp {
+    btVector3 inverse;
+    unsigned int signs[3];
+    btScalar lambdaMax;
+
+    RaySetUp(const btVector3& from, const btVector3& to) {
+        const btVector3 direction = (to - from).normalized();
+        for (int i = 0; i < 3; ++i) {
+            inverse[i] = direction[i] == 0 ? BT_LARGE_FLOAT : 1 / direction[i];
+            signs[i] = inverse[i] < 0;
+        }
+        lambdaMax = direction.dot(to - from);
+    }
+};
+
 class MeshRayIndex {
 public:
     // Indexes `shape` (which must outlive the index). False when its tree or data are of a kind
@@ -30,6 +47,9 @@ public:
     // What shape.performRaycast(&callback, from, to) does, with `from` and `to` in the mesh's
     // frame: the same triangles reach callback.processTriangle in the same order.
     void performRaycast(btTriangleCallback& callback, const btVector3& from, const btVector3& to);
+    // The same with the ray's set-up worked out already: RaySetUp(from, to), for finite `from` and
+    // `to` at least SIMD_EPSILON apart.
+    void performRaycast(btTriangleCallback& callback, const btVector3& from, const btVector3& to, const RaySetUp& ray);
 
 private:
     struct Part {

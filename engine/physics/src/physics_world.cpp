@@ -100,7 +100,13 @@ struct PhysicsWorld::Impl {
         std::uint64_t poseAt;
         bool posed;
     };
+    // Those without a body watch their transforms: unless a watched transform changed, or one
+    // was added, they need no look. Triggers moving with a body are looked at every step.
     std::vector<Follower> followers;
+    std::vector<Follower> bodyFollowers;
+    std::uint64_t watchedSeen = 0;
+    bool followersAdded = true;
+    std::vector<Follower>& followerList(const ColliderEntry& c) { return c.followsBody ? bodyFollowers : followers; }
     std::vector<ColliderEntry*> toFollow;  // followTransforms' list, kept for its capacity
     // The public ray casts' answers since the world last changed (each step and each refresh
     // changes it, as does anything switched on or off): the same ray cast again before then, as
@@ -283,8 +289,14 @@ struct PhysicsWorld::Impl {
             c.object->setUserPointer(&c);
             c.object->setUserIndex(static_cast<int>(RecordKind::Collider));
         }
-        c.followerIndex = followers.size();
-        followers.push_back({&c, &c.collider->transform(), 0, false});
+        c.followsBody = c.body != nullptr;
+        if (!c.followsBody) {
+            c.collider->transform().watch();
+            followersAdded = true;
+        }
+        std::vector<Follower>& list = followerList(c);
+        c.followerIndex = list.size();
+        list.push_back({&c, &c.collider->transform(), 0, false});
         c.object->setCollisionShape(c.shape.shape.get());
         int flags = btCollisionObject::CF_STATIC_OBJECT;
         if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
@@ -303,9 +315,10 @@ struct PhysicsWorld::Impl {
         if (c.placement == ColliderEntry::Placement::Standalone) {
             world.removeCollisionObject(c.object.get());
             rays.objectsChanged();
-            followers[c.followerIndex] = followers.back();
-            followers[c.followerIndex].entry->followerIndex = c.followerIndex;
-            followers.pop_back();
+            std::vector<Follower>& list = followerList(c);
+            list[c.followerIndex] = list.back();
+            list[c.followerIndex].entry->followerIndex = c.followerIndex;
+            list.pop_back();
         } else if (c.placement == ColliderEntry::Placement::Member) {
             c.body->compound->removeChildShape(c.shape.shape.get());
             c.body->compoundDirty = true;
@@ -438,12 +451,21 @@ struct PhysicsWorld::Impl {
     }
 
     // Static colliders and triggers go where their transforms are. Those whose transforms (and
-    // parents) did not change since their poses were worked out cost one look; the others are
-    // brought up to date in registration order.
+    // parents) did not change since their poses were worked out cost one look, or none while no
+    // watched transform changed; the others are brought up to date in registration order.
     void followTransforms() {
         toFollow.clear();
-        for (const Follower& f : followers)
-            if (!f.posed || f.poseAt != f.transform->changeCount()) toFollow.push_back(f.entry);
+        auto look = [&](const std::vector<Follower>& list) {
+            for (const Follower& f : list)
+                if (!f.posed || f.poseAt != f.transform->changeCount()) toFollow.push_back(f.entry);
+        };
+        look(bodyFollowers);
+        const std::uint64_t watched = Transform::watchedChanges();
+        if (followersAdded || watched != watchedSeen) {
+            look(followers);
+            watchedSeen = watched;
+            followersAdded = false;
+        }
         if (toFollow.empty()) return;
         std::sort(toFollow.begin(), toFollow.end(),
                   [](const ColliderEntry* a, const ColliderEntry* b) { return a->id < b->id; });
@@ -454,7 +476,7 @@ struct PhysicsWorld::Impl {
                 place(c, {ColliderEntry::Placement::Standalone, c.body});
                 continue;
             }
-            Follower& f = followers[c.followerIndex];
+            Follower& f = followerList(c)[c.followerIndex];
             f.poseAt = f.transform->changeCount();
             f.posed = true;
             btTransform pose = shapePose(c);

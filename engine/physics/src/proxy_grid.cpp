@@ -21,8 +21,6 @@ const btDbvtVolume& boxOf(const btCollisionObject& object) {
 
 bool finite(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
 
-btScalar largestOf(const btVector3& v) { return std::max({btFabs(v.x()), btFabs(v.y()), btFabs(v.z())}); }
-
 // The cell along one axis, clamped to the grid; `perCell` is 1 / the cell's size. Monotonic in `at`,
 // which is all the grid needs of it.
 int cellOf(btScalar at, btScalar origin, btScalar perCell, int cells) {
@@ -35,24 +33,32 @@ int cellOf(btScalar at, btScalar origin, btScalar perCell, int cells) {
 }  // namespace
 
 void ProxyGrid::build(const std::vector<const btCollisionObject*>& objects) {
-    objects_ = objects;
-    seen_.assign(objects_.size(), 0);
+    entries_.resize(objects.size());
+    const btVector3 zero(0, 0, 0);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const btDbvtVolume& box = boxOf(*objects[i]);
+        // As the ray walk forms them from the tree's box.
+        entries_[i] = {{box.Mins() - zero, box.Maxs() - zero},
+                       objects[i],
+                       objects[i]->getBroadphaseHandle()->m_collisionFilterGroup};
+    }
+    seen_.assign(objects.size(), 0);
     query_ = 0;
     largestCoordinate_ = 0;
-    wide_.assign(objects_.size(), 0);
-    for (size_t i = 0; i < objects_.size(); ++i) {
-        const btDbvtVolume& box = boxOf(*objects_[i]);
+    wide_.assign(objects.size(), 0);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const btDbvtVolume& box = boxOf(*objects[i]);
         if (!finite(box.Mins()) || !finite(box.Maxs())) continue;
         largestCoordinate_ = std::max({largestCoordinate_, largestOf(box.Mins()), largestOf(box.Maxs())});
     }
     cell_ = kFirstCell;
     // A few objects are quicker looked at one by one.
-    const bool few = objects_.size() <= kFewObjects;
+    const bool few = objects.size() <= kFewObjects;
     for (;;) {
         btScalar low[2] = {BT_LARGE_FLOAT, BT_LARGE_FLOAT};
         btScalar high[2] = {-BT_LARGE_FLOAT, -BT_LARGE_FLOAT};
-        for (size_t i = 0; i < objects_.size(); ++i) {
-            const btDbvtVolume& box = boxOf(*objects_[i]);
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const btDbvtVolume& box = boxOf(*objects[i]);
             const btVector3& a = box.Mins();
             const btVector3& b = box.Maxs();
             wide_[i] = few || !finite(a) || !finite(b) || !(a.x() <= b.x() && a.y() <= b.y() && a.z() <= b.z()) ||
@@ -90,27 +96,23 @@ void ProxyGrid::build(const std::vector<const btCollisionObject*>& objects) {
         for (int x = cellOf(box.Mins().x(), originX_, perCell_, cellsX_); x <= x1; ++x)
             for (int z = cellOf(box.Mins().z(), originZ_, perCell_, cellsZ_); z <= z1; ++z) action(x * cellsZ_ + z);
     };
-    for (size_t i = 0; i < objects_.size(); ++i) {
+    for (size_t i = 0; i < objects.size(); ++i) {
         if (wide_[i]) everywhere_.push_back(static_cast<int>(i));
-        else forCells(boxOf(*objects_[i]), [&](int cell) { ++cellStart_[static_cast<size_t>(cell) + 1]; });
+        else forCells(boxOf(*objects[i]), [&](int cell) { ++cellStart_[static_cast<size_t>(cell) + 1]; });
     }
     for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
     cellObjects_.assign(static_cast<size_t>(cellStart_.back()), 0);
     fill_.assign(cellStart_.begin(), cellStart_.end() - 1);
-    for (size_t i = 0; i < objects_.size(); ++i)
+    for (size_t i = 0; i < objects.size(); ++i)
         if (!wide_[i])
-            forCells(boxOf(*objects_[i]), [&](int cell) {
+            forCells(boxOf(*objects[i]), [&](int cell) {
                 cellObjects_[static_cast<size_t>(fill_[static_cast<size_t>(cell)]++)] = static_cast<int>(i);
             });
 }
 
-bool ProxyGrid::cellRange(const btVector3& low, const btVector3& high, int range[4]) const {
-    // Bullet's slab test is rounded, so a box it passes may miss the ray's exact box by a few
-    // units in the last place of the coordinates involved: widen the query by far more than that.
-    const btScalar slack =
-        btScalar(1e-3) + btScalar(1e-5) * std::max(largestCoordinate_, std::max(largestOf(low), largestOf(high)));
-    const btScalar x0 = low.x() - slack, x1 = high.x() + slack;
-    const btScalar z0 = low.z() - slack, z1 = high.z() + slack;
+bool ProxyGrid::cellRange(const btVector3& wideLow, const btVector3& wideHigh, int range[4]) const {
+    const btScalar x0 = wideLow.x(), x1 = wideHigh.x();
+    const btScalar z0 = wideLow.z(), z1 = wideHigh.z();
     // A box beyond the grid's edge looks at the edge's cells: more to test, never less.
     if (cellStart_.back() == 0) {
         range[0] = range[2] = 0;

@@ -4,6 +4,7 @@
 // list of their own that every query visits. The boxes are read when the grid is built: build it
 // again after any of the objects moved or was given a new box.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -16,15 +17,34 @@ public:
     // Every object must be in a world with a btDbvtBroadphase.
     void build(const std::vector<const btCollisionObject*>& objects);
 
-    // Calls visit(object) once for each object whose box may meet the box [low, high], then
+    // An object with its broadphase box and filter group as they were at the build.
+    struct Entry {
+        btVector3 bounds[2];  // the box's corners, as Bullet's ray walk takes them
+        const btCollisionObject* object;
+        int group;
+    };
+
+    // The largest coordinate's magnitude, as forEachNear takes it.
+    static btScalar largestOf(const btVector3& v) {
+        return std::max(std::max(btFabs(v.x()), btFabs(v.y())), btFabs(v.z()));
+    }
+
+    // Calls visit(entry) once for each object whose box may meet the box [low, high], then
     // returns true; false, having visited nothing, when that box covers too many cells.
+    // `largest` is the larger of largestOf(low) and largestOf(high).
     template <class Visit>
-    bool forEachNear(const btVector3& low, const btVector3& high, Visit&& visit);
+    bool forEachNear(const btVector3& low, const btVector3& high, btScalar largest, Visit&& visit);
 
 private:
-    bool cellRange(const btVector3& low, const btVector3& high, int range[4]) const;
+    bool cellRange(const btVector3& wideLow, const btVector3& wideHigh, int range[4]) const;
+    // Whether the entry's box lies wholly apart from the widened box on some axis. False for a
+    // box with a coordinate that is not a number.
+    static bool apart(const Entry& e, const btVector3& wideLow, const btVector3& wideHigh) {
+        return e.bounds[1].x() < wideLow.x() || e.bounds[0].x() > wideHigh.x() || e.bounds[1].y() < wideLow.y() ||
+               e.bounds[0].y() > wideHigh.y() || e.bounds[1].z() < wideLow.z() || e.bounds[0].z() > wideHigh.z();
+    }
 
-    std::vector<const btCollisionObject*> objects_;
+    std::vector<Entry> entries_;
     std::vector<std::uint32_t> seen_;  // per object, the last query that visited it
     std::uint32_t query_ = 0;
     std::vector<int> everywhere_;  // objects visited by every query
@@ -42,14 +62,30 @@ private:
 };
 
 template <class Visit>
-bool ProxyGrid::forEachNear(const btVector3& low, const btVector3& high, Visit&& visit) {
+bool ProxyGrid::forEachNear(const btVector3& low, const btVector3& high, btScalar largest, Visit&& visit) {
+    // Bullet's slab test is rounded, so a box it passes may miss the ray's exact box by a few
+    // units in the last place of the coordinates involved: widen the query by far more than that.
+    const btScalar slack = btScalar(1e-3) + btScalar(1e-5) * std::max(largestCoordinate_, largest);
+    const btVector3 wideLow(low.x() - slack, low.y() - slack, low.z() - slack);
+    const btVector3 wideHigh(high.x() + slack, high.y() + slack, high.z() + slack);
     int range[4];
-    if (!cellRange(low, high, range)) return false;
+    if (!cellRange(wideLow, wideHigh, range)) return false;
+    for (int i : everywhere_) {
+        const Entry& e = entries_[static_cast<size_t>(i)];
+        if (!apart(e, wideLow, wideHigh)) visit(e);
+    }
+    if (range[0] == range[1] && range[2] == range[3]) {  // one cell: each object there once
+        const size_t cell = static_cast<size_t>(range[0] * cellsZ_ + range[2]);
+        for (int k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
+            const Entry& e = entries_[static_cast<size_t>(cellObjects_[static_cast<size_t>(k)])];
+            if (!apart(e, wideLow, wideHigh)) visit(e);
+        }
+        return true;
+    }
     if (++query_ == 0) {
         std::fill(seen_.begin(), seen_.end(), 0);
         query_ = 1;
     }
-    for (int i : everywhere_) visit(objects_[static_cast<size_t>(i)]);
     for (int x = range[0]; x <= range[1]; ++x)
         for (int z = range[2]; z <= range[3]; ++z) {
             const size_t cell = static_cast<size_t>(x * cellsZ_ + z);
@@ -57,7 +93,8 @@ bool ProxyGrid::forEachNear(const btVector3& low, const btVector3& high, Visit&&
                 const auto i = static_cast<size_t>(cellObjects_[static_cast<size_t>(k)]);
                 if (seen_[i] == query_) continue;
                 seen_[i] = query_;
-                visit(objects_[i]);
+                const Entry& e = entries_[i];
+                if (!apart(e, wideLow, wideHigh)) visit(e);
             }
         }
     return true;

@@ -44,13 +44,22 @@ namespace {
 // The ray's set-up for Bullet's broadphase walk: the inverse direction, its signs and the length.
 void walkSetUp(const btVector3& from, const btVector3& to, btVector3& inverse, unsigned int signs[3],
                btScalar& lambdaMax) {
-    btVector3 direction = (to - from).normalized();
-    for (int i = 0; i < 3; ++i) {
-        inverse[i] = direction[i] == 0 ? BT_LARGE_FLOAT : 1 / direction[i];
-        signs[i] = inverse[i] < 0;
-    }
-    lambdaMax = direction.dot(to - from);
+    const RaySetUp ray(from, to);
+    inverse = ray.inverse;
+    for (int i = 0; i < 3; ++i) signs[i] = ray.signs[i];
+    lambdaMax = ray.lambdaMax;
 }
+
+// Whether a pose moves no point that has no zero coordinate: its rotation is the identity and its
+// origin zero (either sign of zero counts, and so a zero coordinate might change its sign).
+bool isIdentity(const btTransform& pose) {
+    const btMatrix3x3& m = pose.getBasis();
+    const btVector3& o = pose.getOrigin();
+    return m[0][0] == 1 && m[1][1] == 1 && m[2][2] == 1 && m[0][1] == 0 && m[0][2] == 0 && m[1][0] == 0 &&
+           m[1][2] == 0 && m[2][0] == 0 && m[2][1] == 0 && o.x() == 0 && o.y() == 0 && o.z() == 0;
+}
+
+bool noZero(const btVector3& v) { return v.x() != 0 && v.y() != 0 && v.z() != 0; }
 
 // Calls test(child, shape, pose) for each collider of an object: a compound's children one by
 // one (child index from 0), any other shape once (child -1).
@@ -176,19 +185,14 @@ private:
 class IndexedRayTest {
 public:
     IndexedRayTest(const btVector3& from, const btVector3& to, const btCollisionObject* ignored, RayResult& out)
-        : from_(from), to_(to), ignored_(ignored), out_(out) {
-        walkSetUp(from, to, inverse_, signs_, lambdaMax_);
-    }
+        : from_(from), to_(to), ignored_(ignored), out_(out), ray_(from, to), noZero_(noZero(from) && noZero(to)) {}
 
-    // The broadphase walk's test of the object's box, then the object's colliders.
-    void visit(const btCollisionObject* object) {
-        const btBroadphaseProxy* proxy = object->getBroadphaseHandle();
-        const btDbvtVolume& box = static_cast<const btDbvtProxy*>(proxy)->leaf->volume;
-        const btVector3 zero(0, 0, 0);
-        const btVector3 bounds[2] = {box.Mins() - zero, box.Maxs() - zero};
+    // The walk's filter and its test of the object's box, then the object's colliders.
+    void visit(const ProxyGrid::Entry& entry) {
+        if ((entry.group & kSolidGroups) == 0 || entry.object == ignored_) return;
         btScalar tmin = 1.f;
-        if (!btRayAabb2(from_, inverse_, signs_, bounds, tmin, 0.f, lambdaMax_)) return;
-        if ((proxy->m_collisionFilterGroup & kSolidGroups) == 0 || object == ignored_) return;
+        if (!btRayAabb2(from_, ray_.inverse, ray_.signs, entry.bounds, tmin, 0.f, ray_.lambdaMax)) return;
+        const btCollisionObject* object = entry.object;
         forEachColliderShape(object, [&](int child, const btCollisionShape* shape, const btTransform& pose) {
             test(object, child, shape, pose);
         });
@@ -208,13 +212,24 @@ private:
         } else if (shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE && entry->shape.rayIndex) {
             // As rayTestSingle casts a triangle mesh (which contains no point). The threshold lets
             // a hit at the closest fraction so far through, so that a tie is seen.
-            const btTransform toLocal = pose.inverse();
-            MeshRayHit hit(toLocal * from_, toLocal * to_, btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest, pose);
-            hit.m_hitFraction = justAbove(out_.fraction);
-            entry->shape.rayIndex->performRaycast(hit, hit.m_from, hit.m_to);
-            if (!hit.hit) return;
-            fraction = hit.m_hitFraction;
-            normal = hit.normal;
+            constexpr unsigned int flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+            if (noZero_ && isIdentity(pose)) {
+                // The ray in the mesh's frame is the very ray, and so is its set-up.
+                MeshRayHit hit(from_, to_, flags, pose);
+                hit.m_hitFraction = justAbove(out_.fraction);
+                entry->shape.rayIndex->performRaycast(hit, hit.m_from, hit.m_to, ray_);
+                if (!hit.hit) return;
+                fraction = hit.m_hitFraction;
+                normal = hit.normal;
+            } else {
+                const btTransform toLocal = pose.inverse();
+                MeshRayHit hit(toLocal * from_, toLocal * to_, flags, pose);
+                hit.m_hitFraction = justAbove(out_.fraction);
+                entry->shape.rayIndex->performRaycast(hit, hit.m_from, hit.m_to);
+                if (!hit.hit) return;
+                fraction = hit.m_hitFraction;
+                normal = hit.normal;
+            }
         } else {
             unsupported = true;
             return;
@@ -236,9 +251,8 @@ private:
     btVector3 to_;
     const btCollisionObject* ignored_;
     RayResult& out_;
-    btVector3 inverse_;
-    unsigned int signs_[3];
-    btScalar lambdaMax_;
+    RaySetUp ray_;
+    bool noZero_;
 };
 
 bool finite(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
@@ -290,9 +304,10 @@ bool SolidRays::cast(const btVector3& from, const btVector3& to, const btCollisi
     btVector3 low = from, high = from;
     low.setMin(to);
     high.setMax(to);
-    auto visit = [&](const btCollisionObject* object) { test.visit(object); };
-    if (!statics_.forEachNear(low, high, visit) || !bodies_.forEachNear(low, high, visit) || test.tie ||
-        test.unsupported)
+    auto visit = [&](const ProxyGrid::Entry& entry) { test.visit(entry); };
+    const btScalar largest = std::max(ProxyGrid::largestOf(from), ProxyGrid::largestOf(to));
+    if (!statics_.forEachNear(low, high, largest, visit) || !bodies_.forEachNear(low, high, largest, visit) ||
+        test.tie || test.unsupported)
         return castSolidRay(world_, from, to, ignored, out);
     return finish(from, to, out);
 }

@@ -59,6 +59,7 @@ struct ColliderEntry {
     std::unique_ptr<btCollisionObject> object;
     btTransform pose = btTransform::getIdentity();  // standalone: as given to Bullet
     size_t followerIndex = 0;                       // standalone: place in the world's followers
+    bool followsBody = false;                       // standalone: in the list of those with a body
 
     bool isLive() const { return collider->enabled() && collider->gameObject().activeInHierarchy(); }
 };

@@ -3,6 +3,7 @@
 // giving world values. Children keep their order. World reads walk the parent chain; the world
 // position and rotation are kept until the next change that raises changeCount.
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,10 @@ public:
     // Goes up with every change that raises hasChanged, so several watchers can each keep the
     // value they last saw instead of sharing the flag.
     std::uint64_t changeCount() const { return changeCount_; }
+    // A watched transform also raises watchedChanges with each such change: a reader of many
+    // mostly still transforms looks at each of them only after it rose. Watching never stops.
+    void watch() { watched_ = true; }
+    static std::uint64_t watchedChanges() { return watchedChanges_.load(std::memory_order_relaxed); }
 
 private:
     friend class GameObject;
@@ -108,7 +113,9 @@ private:
     Quaternion localRotation_{};
     Vector3 localScale_ = Vector3::one();
     bool hasChanged_ = true;
+    bool watched_ = false;
     std::uint64_t changeCount_ = 0;
+    static std::atomic<std::uint64_t> watchedChanges_;
     // The world position and rotation as worked out at change count positionAt_ / rotationAt_.
     static constexpr std::uint64_t kNotKept = ~std::uint64_t{0};
     mutable Vector3 worldPosition_{};
