@@ -108,16 +108,46 @@ Pixels readPng(const std::string& path) {
     return p;
 }
 
-TEST(Window, DrawsSceneUiAndGuiIntoAScreenshot) {
+bool hasDisplay() {
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no display (run under xvfb-run)";
-    engine::Engine e;
-    std::string error;
+    return display && *display;
+}
+
+// A small window without vsync; nullptr with the reason in `error`.
+std::unique_ptr<engine::platform::Display> openWindow(engine::Engine& e, std::string& error, bool shadows = true) {
     engine::platform::DisplaySettings settings;
     settings.width = kWidth;
     settings.height = kHeight;
     settings.vsync = false;
-    auto window = engine::platform::Display::open(e, settings, error);
+    settings.shadows = shadows;
+    return engine::platform::Display::open(e, settings, error);
+}
+
+// Steps one frame with a screenshot requested and reads it back (empty when none was written).
+Pixels shootFrame(engine::Engine& e, engine::platform::Display& window, const char* name) {
+    const auto file =
+        std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()) + ".png");
+    window.requestScreenshot(file.string());
+    e.step(1.0f / 60);
+    if (!window.screenshotWritten()) return {};
+    Pixels shot = readPng(file.string());
+    std::filesystem::remove(file);
+    return shot;
+}
+
+// The screenshot's pixel where `camera` sees the world point.
+unsigned pixelOf(const Pixels& shot, const engine::Camera& camera, const engine::platform::Display& window,
+                 engine::Vector3 world) {
+    const engine::Vector3 v = camera.worldToViewportPoint(world, camera.aspect(window.width(), window.height()));
+    return shot.at(static_cast<int>(v.x * static_cast<float>(shot.w)),
+                   static_cast<int>((1 - v.y) * static_cast<float>(shot.h)));
+}
+
+TEST(Window, DrawsSceneUiAndGuiIntoAScreenshot) {
+    if (!hasDisplay()) GTEST_SKIP() << "no display (run under xvfb-run)";
+    engine::Engine e;
+    std::string error;
+    auto window = openWindow(e, error);
     ASSERT_TRUE(window) << error;
     EXPECT_EQ(e.presentation(), window.get());
     EXPECT_EQ(e.application().screenWidth, window->width());
@@ -127,15 +157,11 @@ TEST(Window, DrawsSceneUiAndGuiIntoAScreenshot) {
         EXPECT_TRUE(window->pollEvents());
         e.step(1.0f / 60);
     }
-    const auto file = std::filesystem::temp_directory_path() / ("racer-window-" + std::to_string(::getpid()) + ".png");
-    window->requestScreenshot(file.string());
-    e.step(1.0f / 60);
-    ASSERT_TRUE(window->screenshotWritten());
+    const Pixels shot = shootFrame(e, *window, "racer-window");
+    ASSERT_GT(shot.w, 0) << "no screenshot written";
     EXPECT_EQ(window->stats().cameras, 2);
     EXPECT_GE(window->stats().drawCalls, 3);  // ground, box, caption
 
-    const Pixels shot = readPng(file.string());
-    std::filesystem::remove(file);
     ASSERT_EQ(shot.w, window->width());
     ASSERT_EQ(shot.h, window->height());
     std::set<unsigned> colours;
@@ -154,15 +180,10 @@ TEST(Window, DrawsSceneUiAndGuiIntoAScreenshot) {
 // Copies of one mesh are one draw call however many there are, each at its own pose, and a
 // changed pose shows in the next frame.
 TEST(Window, MeshInstancesDrawEveryCopyInOneCall) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no display (run under xvfb-run)";
+    if (!hasDisplay()) GTEST_SKIP() << "no display (run under xvfb-run)";
     engine::Engine e;
     std::string error;
-    engine::platform::DisplaySettings settings;
-    settings.width = kWidth;
-    settings.height = kHeight;
-    settings.vsync = false;
-    auto window = engine::platform::Display::open(e, settings, error);
+    auto window = openWindow(e, error);
     ASSERT_TRUE(window) << error;
 
     auto& cam = e.createObject("Camera");
@@ -178,23 +199,11 @@ TEST(Window, MeshInstancesDrawEveryCopyInOneCall) {
     copies.material->unlit = true;
     for (float x : {-4.0f, 0.0f, 4.0f}) copies.poses.push_back(engine::Matrix4x4::trs({x, 0, 0}, {}, {1, 1, 1}));
 
-    const auto shoot = [&] {
-        const auto file =
-            std::filesystem::temp_directory_path() / ("racer-instances-" + std::to_string(::getpid()) + ".png");
-        window->requestScreenshot(file.string());
-        e.step(1.0f / 60);
-        EXPECT_TRUE(window->screenshotWritten());
-        Pixels shot = readPng(file.string());
-        std::filesystem::remove(file);
-        return shot;
-    };
     const auto red = [&](const Pixels& shot, engine::Vector3 world) {
-        const engine::Vector3 v = camera.worldToViewportPoint(world, camera.aspect(window->width(), window->height()));
-        const int x = static_cast<int>(v.x * static_cast<float>(shot.w));
-        const int y = static_cast<int>((1 - v.y) * static_cast<float>(shot.h));
-        return shot.at(x, y) == 0xFF0000u;
+        return pixelOf(shot, camera, *window, world) == 0xFF0000u;
     };
-    const Pixels three = shoot();
+    const Pixels three = shootFrame(e, *window, "racer-instances");
+    ASSERT_GT(three.w, 0);
     const int calls = window->stats().drawCalls;
     for (float x : {-4.0f, 0.0f, 4.0f}) EXPECT_TRUE(red(three, {x, -1, 0})) << "copy at x " << x;
     EXPECT_FALSE(red(three, {0, 1.5f, 0}));
@@ -203,7 +212,8 @@ TEST(Window, MeshInstancesDrawEveryCopyInOneCall) {
     for (int i = 0; i < 27; ++i)
         copies.poses.push_back(engine::Matrix4x4::trs({-6.0f + 0.4f * static_cast<float>(i), 0, 4}, {}, {1, 1, 1}));
     copies.poses[1] = engine::Matrix4x4::trs({0, 2.5f, 0}, {}, {1, 1, 1});
-    const Pixels thirty = shoot();
+    const Pixels thirty = shootFrame(e, *window, "racer-instances");
+    ASSERT_GT(thirty.w, 0);
     EXPECT_EQ(window->stats().drawCalls, calls);
     EXPECT_TRUE(red(thirty, {0, 1.5f, 0})) << "the moved copy";
     EXPECT_TRUE(red(thirty, {4, -1, 0}));
@@ -212,16 +222,10 @@ TEST(Window, MeshInstancesDrawEveryCopyInOneCall) {
 // A mesh as long as a circuit is drawn by the stretches in view: its piece in front of the camera
 // shows wherever its object stands, and the rest is not sent.
 TEST(Window, LongMeshDrawsTheStretchesInView) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no display (run under xvfb-run)";
+    if (!hasDisplay()) GTEST_SKIP() << "no display (run under xvfb-run)";
     engine::Engine e;
     std::string error;
-    engine::platform::DisplaySettings settings;
-    settings.width = kWidth;
-    settings.height = kHeight;
-    settings.vsync = false;
-    settings.shadows = false;
-    auto window = engine::platform::Display::open(e, settings, error);
+    auto window = openWindow(e, error, false);
     ASSERT_TRUE(window) << error;
 
     auto& cam = e.createObject("Camera");
@@ -251,20 +255,10 @@ TEST(Window, LongMeshDrawsTheStretchesInView) {
     material.color = {1, 0, 0, 1};
     material.unlit = true;
 
-    const auto file = std::filesystem::temp_directory_path() / ("racer-ribbon-" + std::to_string(::getpid()) + ".png");
-    window->requestScreenshot(file.string());
-    e.step(1.0f / 60);
-    ASSERT_TRUE(window->screenshotWritten());
-    const Pixels shot = readPng(file.string());
-    std::filesystem::remove(file);
-    for (float x : {-3.0f, 0.0f, 3.0f}) {
-        const engine::Vector3 v =
-            camera.worldToViewportPoint({x, 0, 0}, camera.aspect(window->width(), window->height()));
-        EXPECT_EQ(shot.at(static_cast<int>(v.x * static_cast<float>(shot.w)),
-                          static_cast<int>((1 - v.y) * static_cast<float>(shot.h))),
-                  0xFF0000u)
-            << "ribbon at x " << x;
-    }
+    const Pixels shot = shootFrame(e, *window, "racer-ribbon");
+    ASSERT_GT(shot.w, 0) << "no screenshot written";
+    for (float x : {-3.0f, 0.0f, 3.0f})
+        EXPECT_EQ(pixelOf(shot, camera, *window, {x, 0, 0}), 0xFF0000u) << "ribbon at x " << x;
     EXPECT_GT(window->stats().triangles, 0);
     EXPECT_LT(window->stats().triangles, 300) << "only the stretches near the camera, of 1,200";
 }
