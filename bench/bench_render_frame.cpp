@@ -4,7 +4,8 @@
 // - the "timeChallenge" race scene as the game builds it (circuit, cars, billboards, HUD, minimap);
 // - the same race with dressing round the circuit: 1,200 trees, 400 tyre stacks and 24 stands, as
 //   instanced meshes (each kind one draw call, and one more in the shadow map where it casts).
-// Each reports its draw calls (the shadow map's too) and the samples per pixel of the frame.
+// Each reports its draw calls (the shadow map's too), the samples per pixel of the frame and the
+// heap allocations (operator new) per frame.
 //
 //   xvfb-run -a -s '-screen 0 1280x720x24' ./bench_render_frame
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "allocation_counter.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/platform/display.hpp"
 #include "engine/render/mesh_instances.hpp"
@@ -122,8 +124,11 @@ void report(benchmark::State& state, const Window& w) {
 void BM_Frame(benchmark::State& state, Scene scene, Look look = Look::Full) {
     auto w = open(state, scene, look);
     if (!w) return;
+    const long long before = allocationCount();
     for (auto _ : state) w->step();
     report(state, *w);
+    state.counters["allocations"] =
+        benchmark::Counter(static_cast<double>(allocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 
 // Drawing only: the same picture again, without advancing the game.

@@ -4,6 +4,7 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <stb_image_write.h>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -65,12 +66,19 @@ struct Display::Impl {
     bool screenshotOk = false;
     std::vector<unsigned char> pixels;
 
+    // The pointer's shapes ImGui asks for, set only when its wish changes (the SDL backend would
+    // set one every frame, a round trip to the window system each time).
+    std::array<SDL_Cursor*, ImGuiMouseCursor_COUNT> cursors{};
+    ImGuiMouseCursor shownCursor = ImGuiMouseCursor_Arrow;
+
     explicit Impl(Engine& e) : engine(e), devices(e.input()), pointers(e) {}
     ~Impl() {
         gl.reset();
         if (guiRenderer) ImGui_ImplOpenGL3_Shutdown();
         if (guiPlatform) ImGui_ImplSDL2_Shutdown();
         if (gui) ImGui::DestroyContext(gui);
+        for (SDL_Cursor* c : cursors)
+            if (c) SDL_FreeCursor(c);
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
         if (sdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
@@ -92,6 +100,8 @@ struct Display::Impl {
         return {x * sx, static_cast<float>(height) - y * sy};
     }
     bool guiTakesMouse() const { return ImGui::GetIO().WantCaptureMouse; }
+    void makeCursors();
+    void updateCursor();
     void writeScreenshot();
     void drawFrameRate();
 };
@@ -145,6 +155,7 @@ std::unique_ptr<Display> Display::open(Engine& engine, const DisplaySettings& se
     impl->gui = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
+    io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     ImGui::StyleColorsDark();
     impl->atlas.load(engine.extension<Fonts>());
     impl->guiPlatform = ImGui_ImplSDL2_InitForOpenGL(impl->window, impl->context);
@@ -153,6 +164,7 @@ std::unique_ptr<Display> Display::open(Engine& engine, const DisplaySettings& se
         error = "the GUI could not start on this OpenGL";
         return nullptr;
     }
+    impl->makeCursors();
     impl->gl.emplace(impl->atlas);
     SceneRenderer::Setup setup;
     setup.dialect = gles ? GlslDialect::Es300 : GlslDialect::Desktop330;
@@ -254,11 +266,39 @@ void Display::render(void (*drawGui)(void*), void* context) {
     d.gl->guiBackend.endPass();
     if (d.showFrameRate) d.drawFrameRate();
     ImGui::Render();
+    d.updateCursor();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 
     if (!d.screenshotPath.empty()) d.writeScreenshot();
     SDL_GL_SwapWindow(d.window);
     if (d.engine.time().frameCount % kCollectInterval == 0) d.gl->cache.collect();
+}
+
+void Display::Impl::makeCursors() {
+    cursors[ImGuiMouseCursor_Arrow] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    cursors[ImGuiMouseCursor_TextInput] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
+    cursors[ImGuiMouseCursor_ResizeAll] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZEALL);
+    cursors[ImGuiMouseCursor_ResizeNS] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZENS);
+    cursors[ImGuiMouseCursor_ResizeEW] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZEWE);
+    cursors[ImGuiMouseCursor_ResizeNESW] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZENESW);
+    cursors[ImGuiMouseCursor_ResizeNWSE] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZENWSE);
+    cursors[ImGuiMouseCursor_Hand] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+    cursors[ImGuiMouseCursor_NotAllowed] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_NO);
+}
+
+void Display::Impl::updateCursor() {
+    const ImGuiMouseCursor wanted = ImGui::GetMouseCursor();
+    if (wanted == shownCursor) return;
+    if (wanted == ImGuiMouseCursor_None) {
+        SDL_ShowCursor(SDL_DISABLE);
+    } else {
+        if (wanted >= 0 && wanted < ImGuiMouseCursor_COUNT) {
+            SDL_Cursor* c = cursors[static_cast<size_t>(wanted)];
+            SDL_SetCursor(c ? c : cursors[ImGuiMouseCursor_Arrow]);
+        }
+        if (shownCursor == ImGuiMouseCursor_None) SDL_ShowCursor(SDL_ENABLE);
+    }
+    shownCursor = wanted;
 }
 
 void Display::Impl::drawFrameRate() {

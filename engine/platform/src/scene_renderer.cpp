@@ -11,6 +11,7 @@
 #include "engine/physics/rigidbody.hpp"
 #include "engine/render/matrix.hpp"
 #include "engine/render/primitives.hpp"
+#include "engine/small_sort.hpp"
 
 namespace engine::platform {
 
@@ -367,8 +368,8 @@ void SceneRenderer::draw(Engine& engine, int width, int height, Options options,
     boxes_.clear();
     wheels_.clear();
     for (Transform* root : engine.roots()) collect(*root, options.colliders);
-    std::stable_sort(cameras_.begin(), cameras_.end(),
-                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    insertionSort(cameras_.begin(), cameras_.end(),
+                  [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     findSun();
 
     shadowsDrawn_ = false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "engine/small_sort.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/scroll_rect.hpp"
@@ -30,8 +31,8 @@ public:
     void forEach(const Engine& engine, int screenWidth, int screenHeight, Visit&& visit) {
         canvases_.clear();
         for (Transform* root : engine.roots()) collectCanvases(*root);
-        std::stable_sort(canvases_.begin(), canvases_.end(),
-                         [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+        insertionSort(canvases_.begin(), canvases_.end(),
+                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
         for (const Canvas* canvas : canvases_) {
             const Rect rect = canvas->rect(screenWidth, screenHeight);
             const float scale = canvas->scaleFactor(screenWidth, screenHeight);
