@@ -41,15 +41,6 @@ bool segmentEntersBox(const btVector3& from, const btVector3& delta, const btVec
 
 namespace {
 
-// The ray's set-up for Bullet's broadphase walk: the inverse direction, its signs and the length.
-void walkSetUp(const btVector3& from, const btVector3& to, btVector3& inverse, unsigned int signs[3],
-               btScalar& lambdaMax) {
-    const RaySetUp ray(from, to);
-    inverse = ray.inverse;
-    for (int i = 0; i < 3; ++i) signs[i] = ray.signs[i];
-    lambdaMax = ray.lambdaMax;
-}
-
 // Whether a pose moves no point that has no zero coordinate: its rotation is the identity and its
 // origin zero (either sign of zero counts, and so a zero coordinate might change its sign).
 bool isIdentity(const btTransform& pose) {
@@ -112,7 +103,11 @@ class SolidRayTest : public btBroadphaseRayCallback {
 public:
     SolidRayTest(const btVector3& from, const btVector3& to, const btCollisionObject* ignored, RayResult& out)
         : from_(from), to_(to), ignored_(ignored), out_(out) {
-        walkSetUp(from, to, m_rayDirectionInverse, m_signs, m_lambda_max);
+        // The ray's set-up for Bullet's broadphase walk.
+        const RaySetUp ray(from, to);
+        m_rayDirectionInverse = ray.inverse;
+        for (int i = 0; i < 3; ++i) m_signs[i] = ray.signs[i];
+        m_lambda_max = ray.lambdaMax;
     }
 
     bool process(const btBroadphaseProxy* proxy) override {
@@ -213,23 +208,21 @@ private:
             // As rayTestSingle casts a triangle mesh (which contains no point). The threshold lets
             // a hit at the closest fraction so far through, so that a tie is seen.
             constexpr unsigned int flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-            if (noZero_ && isIdentity(pose)) {
-                // The ray in the mesh's frame is the very ray, and so is its set-up.
-                MeshRayHit hit(from_, to_, flags, pose);
-                hit.m_hitFraction = justAbove(out_.fraction);
-                entry->shape.rayIndex->performRaycast(hit, hit.m_from, hit.m_to, ray_);
-                if (!hit.hit) return;
-                fraction = hit.m_hitFraction;
-                normal = hit.normal;
-            } else {
+            // A mesh placed at the identity sees the very ray, and so its set-up.
+            const bool inPlace = noZero_ && isIdentity(pose);
+            btVector3 from = from_, to = to_;
+            if (!inPlace) {
                 const btTransform toLocal = pose.inverse();
-                MeshRayHit hit(toLocal * from_, toLocal * to_, flags, pose);
-                hit.m_hitFraction = justAbove(out_.fraction);
-                entry->shape.rayIndex->performRaycast(hit, hit.m_from, hit.m_to);
-                if (!hit.hit) return;
-                fraction = hit.m_hitFraction;
-                normal = hit.normal;
+                from = toLocal * from_;
+                to = toLocal * to_;
             }
+            MeshRayHit hit(from, to, flags, pose);
+            hit.m_hitFraction = justAbove(out_.fraction);
+            if (inPlace) entry->shape.rayIndex->performRaycast(hit, hit.m_from, hit.m_to, ray_);
+            else entry->shape.rayIndex->performRaycast(hit, hit.m_from, hit.m_to);
+            if (!hit.hit) return;
+            fraction = hit.m_hitFraction;
+            normal = hit.normal;
         } else {
             unsupported = true;
             return;
