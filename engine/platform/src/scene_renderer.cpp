@@ -92,6 +92,79 @@ struct Frustum {
     }
 };
 
+}  // namespace
+
+// The camera's view volume seen from the sun: its outline, projected along the light onto the
+// plane across it (the hull of its eight corners' shadows). A caster whose own outline there
+// misses it can shadow nothing in view.
+void SceneRenderer::SunFootprint::fit(const Matrix4x4& cameraViewProj, Vector3 right, Vector3 up, float margin) {
+    right_ = right;
+    up_ = up;
+    margin_ = margin;
+    const Matrix4x4 toWorld = cameraViewProj.inverse();
+    std::array<Vector2, 8> points{};
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vector3 clip{(corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f, (corner & 4) ? 1.0f : -1.0f};
+        points[static_cast<size_t>(corner)] = across(toWorld.multiplyPoint(clip));
+    }
+    // Andrew's monotone chain: the lower hull, then the upper, counter-clockwise.
+    insertionSort(points.begin(), points.end(),
+                  [](Vector2 a, Vector2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    const auto turn = [](Vector2 o, Vector2 a, Vector2 b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    size_t k = 0;
+    std::array<Vector2, 16> hull{};
+    for (size_t i = 0; i < points.size(); ++i) {
+        while (k >= 2 && turn(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+        hull[k++] = points[i];
+    }
+    for (size_t i = points.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && turn(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+        hull[k++] = points[i];
+    }
+    count_ = k > 1 ? k - 1 : k;  // the last point repeats the first
+    std::copy_n(hull.begin(), count_, hull_.begin());
+    hullLo_ = hullHi_ = hull_[0];
+    for (size_t i = 1; i < count_; ++i) {
+        hullLo_ = {std::min(hullLo_.x, hull_[i].x), std::min(hullLo_.y, hull_[i].y)};
+        hullHi_ = {std::max(hullHi_.x, hull_[i].x), std::max(hullHi_.y, hull_[i].y)};
+    }
+}
+
+bool SceneRenderer::SunFootprint::overlaps(Vector2 lo, Vector2 hi) const {
+    if (count_ < 3) return true;  // a degenerate view: no test
+    lo = {lo.x - margin_, lo.y - margin_};
+    hi = {hi.x + margin_, hi.y + margin_};
+    if (hi.x < hullLo_.x || lo.x > hullHi_.x || hi.y < hullLo_.y || lo.y > hullHi_.y) return false;
+    // Separated by one of the hull's edges: the box's corner farthest inwards is still outside.
+    for (size_t i = 0; i < count_; ++i) {
+        const Vector2 a = hull_[i], b = hull_[(i + 1) % count_];
+        const Vector2 inward{-(b.y - a.y), b.x - a.x};
+        const Vector2 corner{inward.x > 0 ? hi.x : lo.x, inward.y > 0 ? hi.y : lo.y};
+        if ((corner.x - a.x) * inward.x + (corner.y - a.y) * inward.y < 0) return false;
+    }
+    return true;
+}
+
+bool SceneRenderer::SunFootprint::overlaps(const Bounds& box) const {
+    Vector2 lo{kNoReach, kNoReach}, hi{-kNoReach, -kNoReach};
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vector2 p = across({(corner & 1) ? box.max.x : box.min.x, (corner & 2) ? box.max.y : box.min.y,
+                                  (corner & 4) ? box.max.z : box.min.z});
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    return overlaps(lo, hi);
+}
+
+bool SceneRenderer::SunFootprint::overlaps(Vector3 centre, float radius) const {
+    const Vector2 c = across(centre);
+    return overlaps(Vector2{c.x - radius, c.y - radius}, Vector2{c.x + radius, c.y + radius});
+}
+
+namespace {
+
 float largestScale(const Matrix4x4& m) {
     return std::max({Vector3{m(0, 0), m(1, 0), m(2, 0)}.magnitude(), Vector3{m(0, 1), m(1, 1), m(2, 1)}.magnitude(),
                      Vector3{m(0, 2), m(1, 2), m(2, 2)}.magnitude()});
@@ -99,13 +172,6 @@ float largestScale(const Matrix4x4& m) {
 
 void setColor(GLint location, Color c) { glUniform4f(location, c.r, c.g, c.b, c.a); }
 void setRgb(GLint location, Color c) { glUniform3f(location, c.r, c.g, c.b); }
-
-// Poses of single meshes: the identity, as the constant value of attributes 3 to 6.
-void setIdentityPose() {
-    for (GLuint column = 0; column < 4; ++column)
-        glVertexAttrib4f(3 + column, column == 0 ? 1.0f : 0.0f, column == 1 ? 1.0f : 0.0f, column == 2 ? 1.0f : 0.0f,
-                         column == 3 ? 1.0f : 0.0f);
-}
 
 // A ring of low hills round the origin, radius 1 in x and z, heights in metres; its faces look
 // inwards. Two layers of sines, so the skyline never repeats within a turn.
@@ -147,25 +213,31 @@ SceneRenderer::~SceneRenderer() {
     if (streamVao_) glDeleteVertexArrays(1, &streamVao_);
 }
 
+bool SceneRenderer::buildLit(LitProgram& lit, const ShaderSource& source, GlslDialect dialect, std::string& error) {
+    if (!lit.program.build(source, dialect, error)) return false;
+    const ShaderProgram& p = lit.program;
+    const auto at = [&p](const char* name) { return p.uniform(name); };
+    lit.u = {at("uModel"),         at("uModelNormal"),        at("uViewProj"),
+             at("uColor"),         at("uEmissionColor"),      at("uUnlit"),
+             at("uMainTex"),       at("uEmissionMap"),        at("uShadowMap"),
+             at("uShadowMatrix"),  at("uShadowNormalOffset"), at("uShadowStrength"),
+             at("uShadowTexel"),   at("uAmbientSky"),         at("uAmbientGround"),
+             at("uEye"),           at("uFogDensity"),         at("uPointCount"),
+             at("uPointPosRange"), at("uPointColor")};
+    lit.sky = {at("uSkyZenith"), at("uSkyHorizon"), at("uSkyGround"), at("uSunDirection"), at("uSunColor")};
+    return true;
+}
+
 bool SceneRenderer::init(const Setup& setup, std::string& error) {
-    if (!lit_.build(kLitShader, setup.dialect, error) || !shadow_.build(kShadowShader, setup.dialect, error) ||
+    if (!buildLit(litMeshes_, kLitShader, setup.dialect, error) ||
+        !buildLit(litCopies_, kLitCopiesShader, setup.dialect, error) ||
+        !shadowMeshes_.program.build(kShadowShader, setup.dialect, error) ||
+        !shadowCopies_.program.build(kShadowCopiesShader, setup.dialect, error) ||
         !sky_.build(kSkyShader, setup.dialect, error) || !color_.build(kColorShader, setup.dialect, error))
         return false;
-    const auto at = [](const ShaderProgram& p, const char* name) { return p.uniform(name); };
-    u_ = {at(lit_, "uModel"),         at(lit_, "uModelNormal"),        at(lit_, "uViewProj"),
-          at(lit_, "uColor"),         at(lit_, "uEmissionColor"),      at(lit_, "uUnlit"),
-          at(lit_, "uMainTex"),       at(lit_, "uEmissionMap"),        at(lit_, "uShadowMap"),
-          at(lit_, "uShadowMatrix"),  at(lit_, "uShadowNormalOffset"), at(lit_, "uShadowStrength"),
-          at(lit_, "uShadowTexel"),   at(lit_, "uAmbientSky"),         at(lit_, "uAmbientGround"),
-          at(lit_, "uEye"),           at(lit_, "uFogDensity"),         at(lit_, "uPointCount"),
-          at(lit_, "uPointPosRange"), at(lit_, "uPointColor")};
-    const auto skyUniforms = [&](const ShaderProgram& p) {
-        return SkyUniforms{at(p, "uSkyZenith"), at(p, "uSkyHorizon"), at(p, "uSkyGround"), at(p, "uSunDirection"),
-                           at(p, "uSunColor")};
-    };
-    litSky_ = skyUniforms(lit_);
-    skySky_ = skyUniforms(sky_);
-    shadowModelViewProj_ = shadow_.uniform("uModelViewProj");
+    for (ShadowProgram* p : {&shadowMeshes_, &shadowCopies_}) p->modelViewProj = p->program.uniform("uModelViewProj");
+    skySky_ = {sky_.uniform("uSkyZenith"), sky_.uniform("uSkyHorizon"), sky_.uniform("uSkyGround"),
+               sky_.uniform("uSunDirection"), sky_.uniform("uSunColor")};
     skyInverseViewProj_ = sky_.uniform("uInverseViewProj");
     skyEye_ = sky_.uniform("uEye");
     colorViewProj_ = color_.uniform("uViewProj");
@@ -343,6 +415,42 @@ void SceneRenderer::setSky(const ShaderProgram& program, const SkyUniforms& u) c
     setRgb(u.sunColor, sun_.color);
 }
 
+void SceneRenderer::useLit(const LitProgram& lit) {
+    glUseProgram(lit.program.id());
+    lit_ = &lit;
+}
+
+void SceneRenderer::setFrameUniforms() {
+    for (const LitProgram* lit : {&litCopies_, &litMeshes_}) {
+        const Uniforms& u = lit->u;
+        setSky(lit->program, lit->sky);
+        glUniform1i(u.mainTex, 0);
+        glUniform1i(u.emissionMap, 1);
+        glUniform1i(u.shadowMap, 2);
+        setRgb(u.ambientGround, kAmbientGround);
+        setRgb(u.ambientSky, kAmbientSky);
+        glUniformMatrix4fv(u.shadowMatrix, 1, GL_FALSE, shadowLookup_.data());
+        glUniform1f(u.shadowStrength, shadowsDrawn_ ? kShadowStrength : 0.0f);
+        glUniform1f(u.shadowNormalOffset, shadowTexelWorld_ * 1.5f);
+        glUniform2f(u.shadowTexel, 1.0f / kShadowMapSize, 1.0f / kShadowMapSize);
+    }
+    lit_ = &litMeshes_;
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void SceneRenderer::setCameraUniforms(const Matrix4x4& viewProj, Vector3 eye, bool fog) {
+    for (const LitProgram* lit : {&litCopies_, &litMeshes_}) {
+        glUseProgram(lit->program.id());
+        glUniformMatrix4fv(lit->u.viewProj, 1, GL_FALSE, viewProj.data());
+        glUniform3f(lit->u.eye, eye.x, eye.y, eye.z);
+        glUniform1f(lit->u.fogDensity, fog ? kFogDensity : 0.0f);
+    }
+    setPointLights(eye);
+    lit_ = &litMeshes_;
+}
+
 const Camera* SceneRenderer::mainCamera(int width, int height) const {
     const Camera* best = nullptr;
     float bestArea = 0;
@@ -384,19 +492,7 @@ void SceneRenderer::draw(Engine& engine, int width, int height, Options options,
     glClearDepth(1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     setSky(sky_, skySky_);
-    setSky(lit_, litSky_);
-    glUniform1i(u_.mainTex, 0);
-    glUniform1i(u_.emissionMap, 1);
-    glUniform1i(u_.shadowMap, 2);
-    glUniform3f(u_.ambientGround, kAmbientGround.r, kAmbientGround.g, kAmbientGround.b);
-    glUniform3f(u_.ambientSky, kAmbientSky.r, kAmbientSky.g, kAmbientSky.b);
-    glUniformMatrix4fv(u_.shadowMatrix, 1, GL_FALSE, shadowLookup_.data());
-    glUniform1f(u_.shadowStrength, shadowsDrawn_ ? kShadowStrength : 0.0f);
-    glUniform1f(u_.shadowNormalOffset, shadowTexelWorld_ * 1.5f);
-    glUniform2f(u_.shadowTexel, 1.0f / kShadowMapSize, 1.0f / kShadowMapSize);
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-    glActiveTexture(GL_TEXTURE0);
+    setFrameUniforms();
 
     for (const Camera* camera : cameras_) drawCamera(*camera, engine, width, height, options, stats);
     glDisable(GL_SCISSOR_TEST);
@@ -461,6 +557,8 @@ void SceneRenderer::drawShadowMap(const Camera& camera, float aspect, FrameStats
     }
     shadowLookup_ = bias * lightViewProj;
     shadowTexelWorld_ = texel;
+    // Receivers read the map a few texels round their own spot (the normal offset, the filter).
+    footprint_.fit(camera.projectionMatrix(aspect) * camera.worldToCameraMatrix(), right, up, 4 * texel);
 
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glViewport(0, 0, kShadowMapSize, kShadowMapSize);
@@ -479,8 +577,7 @@ void SceneRenderer::drawShadowMap(const Camera& camera, float aspect, FrameStats
     glDisable(GL_BLEND);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
-    glUseProgram(shadow_.id());
-    setIdentityPose();
+    glUseProgram(shadowMeshes_.program.id());
     for (const MeshRenderer* m : meshes_) {
         if (m->sharedMaterial() && m->sharedMaterial()->transparent) continue;
         const auto* filter = m->getComponent<MeshFilter>();
@@ -489,25 +586,27 @@ void SceneRenderer::drawShadowMap(const Camera& camera, float aspect, FrameStats
         // stands under them to shadow.
         const Bounds box = m->bounds();
         const Vector3 size = box.size();
-        if (size.y < kFlatCaster || std::max({size.x, size.y, size.z}) < kSmallThing || !visible(box, lightViewProj))
+        if (size.y < kFlatCaster || std::max({size.x, size.y, size.z}) < kSmallThing || !visible(box, lightViewProj) ||
+            !footprint_.overlaps(box))
             continue;
         const auto* buffers = cache_.mesh(filter->mesh);
         if (!buffers) continue;
         const Matrix4x4 model = localToWorldMatrix(m->transform());
-        glUniformMatrix4fv(shadowModelViewProj_, 1, GL_FALSE, (lightViewProj * model).data());
+        glUniformMatrix4fv(shadowMeshes_.modelViewProj, 1, GL_FALSE, (lightViewProj * model).data());
         const int drawCalls = stats.drawCalls;
-        drawSeen(*buffers, model, lightViewProj, stats);
+        drawSeen(*buffers, model, lightViewProj, stats, &footprint_);
         stats.shadowDrawCalls += stats.drawCalls - drawCalls;
     }
+    glUseProgram(shadowCopies_.program.id());
     for (const MeshInstances* copies : instanced_) {
         if (copies->material && copies->material->transparent) continue;
         auto* buffers = cache_.instances(*copies);
         if (!buffers) continue;
         const Matrix4x4 world = localToWorldMatrix(copies->transform());
         // Only copies standing in the covered sphere, or near enough to throw a shadow into it.
-        const GLsizei count = showCopies(*copies, *buffers, world, lightViewProj, centre, r, r);
+        const GLsizei count = showCopies(*copies, *buffers, world, lightViewProj, centre, r, r, &footprint_);
         if (count == 0) continue;
-        glUniformMatrix4fv(shadowModelViewProj_, 1, GL_FALSE, (lightViewProj * world).data());
+        glUniformMatrix4fv(shadowCopies_.modelViewProj, 1, GL_FALSE, (lightViewProj * world).data());
         glBindVertexArray(buffers->vao);
         glDrawElementsInstanced(GL_TRIANGLES, buffers->indexCount, GL_UNSIGNED_INT, nullptr, count);
         ++stats.drawCalls;
@@ -537,9 +636,13 @@ void SceneRenderer::setPointLights(Vector3 eye) {
         colors[i * 3 + 0] = l.color.r * l.intensity, colors[i * 3 + 1] = l.color.g * l.intensity;
         colors[i * 3 + 2] = l.color.b * l.intensity;
     }
-    glUniform1i(u_.pointCount, static_cast<GLint>(count));
-    glUniform4fv(u_.pointPosRange, kMaxPointLights, posRange);
-    glUniform3fv(u_.pointColor, kMaxPointLights, colors);
+    // The lit program of single meshes is left in use.
+    for (const LitProgram* lit : {&litCopies_, &litMeshes_}) {
+        glUseProgram(lit->program.id());
+        glUniform1i(lit->u.pointCount, static_cast<GLint>(count));
+        glUniform4fv(lit->u.pointPosRange, kMaxPointLights, posRange);
+        glUniform3fv(lit->u.pointColor, kMaxPointLights, colors);
+    }
 }
 
 void SceneRenderer::drawCamera(const Camera& camera, Engine& engine, int width, int height, Options options,
@@ -574,37 +677,37 @@ void SceneRenderer::drawCamera(const Camera& camera, Engine& engine, int width, 
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
     glDisable(GL_BLEND);
-    glUseProgram(lit_.id());
-    glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, viewProj.data());
-    glUniform3f(u_.eye, eye.x, eye.y, eye.z);
-    glUniform1f(u_.fogDensity, sky ? kFogDensity : 0.0f);
-    setPointLights(eye);
-    setIdentityPose();
+    setCameraUniforms(viewProj, eye, sky);
 
     transparent_.clear();
     // A map seen from above shows the ground, the road and the cars' bodies: no scenery, no detail.
     const bool map = camera.orthographic;
     for (const MeshRenderer* r : meshes_) {
         const auto* filter = r->getComponent<MeshFilter>();
-        if (!filter || !filter->mesh || !visible(r->bounds(), viewProj)) continue;
+        if (!filter || !filter->mesh) continue;
+        const Bounds box = r->bounds();
+        if (!visible(box, viewProj)) continue;
+        const bool transparent = r->sharedMaterial() && r->sharedMaterial()->transparent;
         if (map) {
-            const Vector3 size = r->bounds().size();
+            const Vector3 size = box.size();
             if (std::max({size.x, size.y, size.z}) < kSmallThing) continue;
         }
-        if (r->sharedMaterial() && r->sharedMaterial()->transparent) {
-            transparent_.emplace_back(Vector3::distance(eye, r->bounds().center()), r);
+        if (transparent) {
+            transparent_.emplace_back(Vector3::distance(eye, box.center()), r);
             continue;
         }
         drawMesh(*r, viewProj, stats);
     }
-    if (!map)
+    if (!map && !instanced_.empty()) {
+        useLit(litCopies_);
         for (const MeshInstances* copies : instanced_) drawInstances(*copies, viewProj, eye, stats);
-    setIdentityPose();
+        useLit(litMeshes_);
+    }
     drawColliders(viewProj, stats);
     if (sky) {
         drawHills(camera, viewProj, stats);
         drawSky(viewProj, eye, stats);
-        glUseProgram(lit_.id());
+        useLit(litMeshes_);
     }
     if (!transparent_.empty()) {
         std::sort(transparent_.begin(), transparent_.end(),
@@ -657,7 +760,7 @@ void SceneRenderer::drawMesh(const MeshRenderer& r, const Matrix4x4& viewProj, F
 
 GLsizei SceneRenderer::showCopies(const MeshInstances& copies, GpuCache::InstanceBuffers& buffers,
                                   const Matrix4x4& world, const Matrix4x4& viewProj, Vector3 eye, float smallReach,
-                                  float reach) {
+                                  float reach, const SunFootprint* footprint) {
     if (!visible(transformBounds(buffers.localBounds, world), viewProj)) return 0;
     // Copy by copy: only those in the volume go to the driver, so a row of trees round the whole
     // circuit costs the vertices of the few in view.
@@ -671,7 +774,8 @@ GLsizei SceneRenderer::showCopies(const MeshInstances& copies, GpuCache::Instanc
         const float away = (centre - eye).sqrMagnitude();
         if (radius < kSmallCopy && away > smallReach * smallReach) continue;
         if (away > (reach + 2 * radius) * (reach + 2 * radius)) continue;
-        if (frustum.touches(centre, radius)) shownCopies_.push_back(static_cast<int>(i));
+        if (frustum.touches(centre, radius) && (!footprint || footprint->overlaps(centre, radius)))
+            shownCopies_.push_back(static_cast<int>(i));
     }
     if (shownCopies_.empty()) return 0;
     if (shownCopies_.size() == copies.poses.size()) return cache_.showAll(buffers, copies.poses);
@@ -696,9 +800,9 @@ void SceneRenderer::drawInstances(const MeshInstances& copies, const Matrix4x4& 
 }
 
 void SceneRenderer::setMaterial(const Material& m) {
-    setColor(u_.color, m.color);
-    setColor(u_.emissionColor, m.emissionColor);
-    glUniform1i(u_.unlit, m.unlit ? 1 : 0);
+    setColor(lit_->u.color, m.color);
+    setColor(lit_->u.emissionColor, m.emissionColor);
+    glUniform1i(lit_->u.unlit, m.unlit ? 1 : 0);
     const GLuint mainTex = cache_.texture(m.mainTexture());
     const GLuint emission = cache_.texture(m.getTexture(Material::kEmissionMap));
     glActiveTexture(GL_TEXTURE1);
@@ -715,7 +819,7 @@ void SceneRenderer::drawGeometry(const GpuCache::MeshBuffers& buffers, const Mat
 }
 
 void SceneRenderer::setModel(const Matrix4x4& model) const {
-    glUniformMatrix4fv(u_.model, 1, GL_FALSE, model.data());
+    glUniformMatrix4fv(lit_->u.model, 1, GL_FALSE, model.data());
     // Column c of the cofactors: the cross product of the other two columns, in turn.
     const Vector3 c[3] = {{model(0, 0), model(1, 0), model(2, 0)},
                           {model(0, 1), model(1, 1), model(2, 1)},
@@ -725,11 +829,11 @@ void SceneRenderer::setModel(const Matrix4x4& model) const {
         const Vector3 n = Vector3::cross(c[(i + 1) % 3], c[(i + 2) % 3]);
         cofactors[i * 3 + 0] = n.x, cofactors[i * 3 + 1] = n.y, cofactors[i * 3 + 2] = n.z;
     }
-    glUniformMatrix3fv(u_.modelNormal, 1, GL_FALSE, cofactors);
+    glUniformMatrix3fv(lit_->u.modelNormal, 1, GL_FALSE, cofactors);
 }
 
 void SceneRenderer::drawSeen(const GpuCache::MeshBuffers& buffers, const Matrix4x4& model, const Matrix4x4& viewProj,
-                             FrameStats& stats) {
+                             FrameStats& stats, const SunFootprint* footprint) {
     glBindVertexArray(buffers.vao);
     GLsizei first = 0, count = 0;
     const auto send = [&] {
@@ -742,8 +846,11 @@ void SceneRenderer::drawSeen(const GpuCache::MeshBuffers& buffers, const Matrix4
     };
     // A lone stretch is the whole mesh, which the caller has found in view.
     const bool cut = buffers.stretches.size() > 1;
+    const auto seen = [&](const Bounds& box) {
+        return visible(box, viewProj) && (!footprint || footprint->overlaps(box));
+    };
     for (const GpuCache::Stretch& s : buffers.stretches) {
-        if (cut && !visible(transformBounds(s.bounds, model), viewProj)) {
+        if (cut && !seen(transformBounds(s.bounds, model))) {
             send();
         } else if (count > 0 && first + count == s.first) {
             count += s.count;

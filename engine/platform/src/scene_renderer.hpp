@@ -10,6 +10,7 @@
 // dome, a ring of distant hills and distance fog in the sky's colours. The frame is drawn into a
 // multisampled target where the context offers one, then resolved into the window.
 
+#include <array>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -68,6 +69,16 @@ private:
     struct SkyUniforms {
         GLint zenith, horizon, ground, sunDirection, sunColor;
     };
+    // The lit program of single meshes, or of instanced copies, with its uniforms' locations.
+    struct LitProgram {
+        ShaderProgram program;
+        Uniforms u{};
+        SkyUniforms sky{};
+    };
+    struct ShadowProgram {
+        ShaderProgram program;
+        GLint modelViewProj = -1;
+    };
     struct ColorVertex {
         float x, y, z, u, v, r, g, b, a;
     };
@@ -76,9 +87,34 @@ private:
         Color color;        // times its intensity
     };
 
+    class SunFootprint {
+    public:
+        // The view volume of `cameraViewProj` seen along the light, whose plane across is spanned
+        // by `right` and `up`; boxes within `margin` metres of it count as touching it.
+        void fit(const Matrix4x4& cameraViewProj, Vector3 right, Vector3 up, float margin);
+        bool overlaps(const Bounds& box) const;
+        bool overlaps(Vector3 centre, float radius) const;
+
+    private:
+        Vector2 across(Vector3 p) const { return {Vector3::dot(right_, p), Vector3::dot(up_, p)}; }
+        bool overlaps(Vector2 lo, Vector2 hi) const;
+        Vector3 right_{}, up_{};
+        float margin_ = 0;
+        std::array<Vector2, 8> hull_{};
+        size_t count_ = 0;
+        Vector2 hullLo_{}, hullHi_{};
+    };
+
     void collect(Transform& t, bool colliders);
+    [[nodiscard]] bool buildLit(LitProgram& lit, const ShaderSource& source, GlslDialect dialect, std::string& error);
     void findSun();
     void setSky(const ShaderProgram& program, const SkyUniforms& u) const;
+    // Makes `lit` the program in use, which setModel() and setMaterial() address.
+    void useLit(const LitProgram& lit);
+    // Both lit programs' uniforms of the frame (the sun, the sky's light, the shadow map's fit) and
+    // of the camera.
+    void setFrameUniforms();
+    void setCameraUniforms(const Matrix4x4& viewProj, Vector3 eye, bool fog);
     const Camera* mainCamera(int width, int height) const;
     void drawShadowMap(const Camera& camera, float aspect, FrameStats& stats);
     void drawCamera(const Camera& camera, Engine& engine, int width, int height, Options options, FrameStats& stats);
@@ -88,16 +124,18 @@ private:
     // The copies to send: in the view volume, the small ones within `smallReach` of `eye`, the
     // others within `reach` and twice their size.
     GLsizei showCopies(const MeshInstances& copies, GpuCache::InstanceBuffers& buffers, const Matrix4x4& world,
-                       const Matrix4x4& viewProj, Vector3 eye, float smallReach, float reach);
+                       const Matrix4x4& viewProj, Vector3 eye, float smallReach, float reach,
+                       const SunFootprint* footprint = nullptr);
     void drawInstances(const MeshInstances& instances, const Matrix4x4& viewProj, Vector3 eye, FrameStats& stats);
     // The lit program's model matrix and the cofactors that turn its normals.
     void setModel(const Matrix4x4& model) const;
     void drawGeometry(const GpuCache::MeshBuffers& buffers, const Matrix4x4& model, const Material& material,
                       const Matrix4x4& viewProj, FrameStats& stats);
-    // The mesh's stretches in the view volume, neighbours in one draw call each; the program, its
-    // model matrix and material are set.
+    // The mesh's stretches in the view volume (and, for the shadow map, whose shadows may fall in
+    // the camera's view), neighbours in one draw call each; the program, its model matrix and
+    // material are set.
     static void drawSeen(const GpuCache::MeshBuffers& buffers, const Matrix4x4& model, const Matrix4x4& viewProj,
-                         FrameStats& stats);
+                         FrameStats& stats, const SunFootprint* footprint = nullptr);
     void setMaterial(const Material& material);
     void drawHills(const Camera& camera, const Matrix4x4& viewProj, FrameStats& stats);
     void drawSky(const Matrix4x4& viewProj, Vector3 eye, FrameStats& stats);
@@ -109,10 +147,11 @@ private:
 
     GpuCache& cache_;
     const GlyphAtlas& atlas_;
-    ShaderProgram lit_, shadow_, sky_, color_;
-    Uniforms u_{};
-    SkyUniforms litSky_{}, skySky_{};
-    GLint shadowModelViewProj_ = -1;
+    LitProgram litMeshes_, litCopies_;
+    const LitProgram* lit_ = &litMeshes_;
+    ShadowProgram shadowMeshes_, shadowCopies_;
+    ShaderProgram sky_, color_;
+    SkyUniforms skySky_{};
     GLint skyInverseViewProj_ = -1, skyEye_ = -1;
     GLint colorViewProj_ = -1, colorTexture_ = -1;
     GLuint white_ = 0;
@@ -122,6 +161,7 @@ private:
     GLuint shadowTexture_ = 0, shadowFbo_ = 0;
     bool shadowsDrawn_ = false;
     Matrix4x4 shadowLookup_ = Matrix4x4::identity();
+    SunFootprint footprint_;
     float shadowTexelWorld_ = 0;
 
     // The multisampled frame target, remade when the window's size changes.

@@ -10,11 +10,23 @@ const char* glslVersionLine(GlslDialect dialect) {
 
 namespace {
 
-// Per-vertex attributes; 3 to 6 are the columns of a copy's pose, constant (the identity) for
-// single meshes and one per copy for instanced draws. The vertex is posed first, then the whole
-// object placed by matrices made once per draw (two matrix-vector products, not a matrix product
-// per vertex).
+// Per-vertex attributes of a single mesh, placed as a whole by matrices made once per draw.
 constexpr const char* kMeshAttributes = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUV;
+vec4 posedPosition() {
+    return vec4(aPosition, 1.0);
+}
+vec3 posedNormal() {
+    return aNormal;
+}
+)";
+
+// The same for copies of a mesh: attributes 3 to 6 are the columns of each copy's pose. The vertex
+// is posed first, then the whole object placed (matrix-vector products, not a matrix product per
+// vertex).
+constexpr const char* kCopyAttributes = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
@@ -25,31 +37,27 @@ layout(location = 6) in vec4 aPose3;
 vec4 posedPosition() {
     return aPose0 * aPosition.x + aPose1 * aPosition.y + aPose2 * aPosition.z + aPose3;
 }
+// The cofactors of the pose, which move normals (its inverse transpose, unscaled).
+vec3 posedNormal() {
+    vec3 p0 = aPose0.xyz, p1 = aPose1.xyz, p2 = aPose2.xyz;
+    return mat3(cross(p1, p2), cross(p2, p0), cross(p0, p1)) * aNormal;
+}
 )";
 
+// What the surface's fragments are given: few outputs, since a software rasterizer sets up and
+// stores every output of every triangle on the drawing thread.
 constexpr const char* kLitVertex = R"(
 uniform mat4 uModel;
-// The cofactors of uModel's 3 x 3 part (its inverse transpose, unscaled), which move normals.
+// The cofactors of uModel's 3 x 3 part, which move normals.
 uniform mat3 uModelNormal;
 uniform mat4 uViewProj;
-uniform mat4 uShadowMatrix;
-uniform float uShadowNormalOffset;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec2 vUV;
-out vec3 vShadow;
+out vec4 vWorldU;
+out vec4 vNormalV;
 void main() {
     vec4 world = uModel * posedPosition();
     // The cofactors of a product are the product of the cofactors.
-    vec3 p0 = aPose0.xyz, p1 = aPose1.xyz, p2 = aPose2.xyz;
-    vec3 n = uModelNormal * (mat3(cross(p1, p2), cross(p2, p0), cross(p0, p1)) * aNormal);
-    vWorld = world.xyz;
-    vNormal = n;
-    vUV = aUV;
-    // Looked up a little off the surface, so a face does not shadow itself.
-    float len = length(n);
-    vec3 offset = len > 0.0 ? n / len * uShadowNormalOffset : vec3(0.0);
-    vShadow = (uShadowMatrix * vec4(world.xyz + offset, 1.0)).xyz;
+    vWorldU = vec4(world.xyz, aUV.x);
+    vNormalV = vec4(uModelNormal * posedNormal(), aUV.y);
     gl_Position = uViewProj * world;
 }
 )";
@@ -75,10 +83,8 @@ vec3 skyColor(vec3 dir, float disc) {
 )";
 
 constexpr const char* kLitFragment = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec2 vUV;
-in vec3 vShadow;
+in vec4 vWorldU;
+in vec4 vNormalV;
 uniform sampler2D uMainTex;
 uniform sampler2D uEmissionMap;
 uniform sampler2DShadow uShadowMap;
@@ -87,6 +93,8 @@ uniform vec4 uEmissionColor;
 uniform int uUnlit;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
+uniform mat4 uShadowMatrix;
+uniform float uShadowNormalOffset;
 uniform float uShadowStrength;
 uniform vec2 uShadowTexel;
 uniform vec3 uEye;
@@ -97,10 +105,11 @@ uniform vec3 uPointColor[8];
 out vec4 fragColor;
 
 // 1 in full sun, 0 in full shadow: four filtered taps of the shadow map (each a 2 x 2 compare),
-// fading out towards the map's edge.
-float sunShare() {
+// fading out towards the map's edge. Looked up a little off the surface (along its unit normal
+// n), so a face does not shadow itself.
+float sunShare(vec3 world, vec3 n) {
     if (uShadowStrength <= 0.0) return 1.0;
-    vec3 p = vShadow;
+    vec3 p = (uShadowMatrix * vec4(world + n * uShadowNormalOffset, 1.0)).xyz;
     vec2 edge = abs(p.xy - 0.5) * 2.0;
     float outside = smoothstep(0.85, 1.0, max(edge.x, edge.y));
     if (outside >= 1.0 || p.z >= 1.0) return 1.0;
@@ -113,16 +122,19 @@ float sunShare() {
 }
 
 void main() {
-    vec4 albedo = texture(uMainTex, vUV) * uColor;
+    vec3 world = vWorldU.xyz;
+    vec2 uv = vec2(vWorldU.w, vNormalV.w);
+    vec4 albedo = texture(uMainTex, uv) * uColor;
     vec3 light = vec3(1.0);
     if (uUnlit == 0) {
-        vec3 n = normalize(vNormal);
+        float len = length(vNormalV.xyz);
+        vec3 n = len > 0.0 ? vNormalV.xyz / len : vec3(0.0);
         // Hemisphere ambient: the sky's colour from above, the ground's bounce from below.
         light = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
         float sun = max(dot(n, -uSunDirection), 0.0);
-        if (sun > 0.0) light += uSunColor * sun * sunShare();
+        if (sun > 0.0) light += uSunColor * sun * sunShare(world, n);
         for (int i = 0; i < uPointCount; ++i) {
-            vec3 toLight = uPointPosRange[i].xyz - vWorld;
+            vec3 toLight = uPointPosRange[i].xyz - world;
             float dist = length(toLight);
             // Falls off like the inverse square near the light and reaches 0 at its range.
             float share = dist / uPointPosRange[i].w;
@@ -131,10 +143,10 @@ void main() {
             light += uPointColor[i] * fade * max(dot(n, toLight / max(dist, 0.0001)), 0.0);
         }
     }
-    vec3 emission = texture(uEmissionMap, vUV).rgb * uEmissionColor.rgb;
+    vec3 emission = texture(uEmissionMap, uv).rgb * uEmissionColor.rgb;
     vec3 color = albedo.rgb * light + emission;
     if (uFogDensity > 0.0) {
-        vec3 ray = vWorld - uEye;
+        vec3 ray = world - uEye;
         float dist = length(ray);
         float fog = 1.0 - exp(-dist * uFogDensity);
         color = mix(color, skyColor(ray / max(dist, 0.0001), 0.0), fog);
@@ -204,11 +216,16 @@ void main() {
 }  // namespace
 
 const ShaderSource kLitShader{"lit", {kMeshAttributes, kLitVertex, nullptr}, {kSkyFunctions, kLitFragment, nullptr}};
+const ShaderSource kLitCopiesShader{
+    "lit copies", {kCopyAttributes, kLitVertex, nullptr}, {kSkyFunctions, kLitFragment, nullptr}};
 const ShaderSource kShadowShader{
     "shadow", {kMeshAttributes, kShadowVertex, nullptr}, {kShadowFragment, nullptr, nullptr}};
+const ShaderSource kShadowCopiesShader{
+    "shadow copies", {kCopyAttributes, kShadowVertex, nullptr}, {kShadowFragment, nullptr, nullptr}};
 const ShaderSource kSkyShader{"sky", {kSkyVertex, nullptr, nullptr}, {kSkyFunctions, kSkyFragment, nullptr}};
 const ShaderSource kColorShader{"color", {kColorVertex, nullptr, nullptr}, {kColorFragment, nullptr, nullptr}};
 
-const std::array<const ShaderSource*, 4> kAllShaders{&kLitShader, &kShadowShader, &kSkyShader, &kColorShader};
+const std::array<const ShaderSource*, 6> kAllShaders{&kLitShader,          &kLitCopiesShader, &kShadowShader,
+                                                     &kShadowCopiesShader, &kSkyShader,       &kColorShader};
 
 }  // namespace engine::platform

@@ -20,16 +20,19 @@ struct ShaderSource {
     std::array<const char*, kMaxPieces> fragment;
 };
 
-// Surfaces lit by the sun (with its shadow map), the sky's ambient and point lights, fogged.
+// Surfaces lit by the sun (with its shadow map), the sky's ambient and point lights, fogged: of
+// single meshes, and of instanced copies (each with its pose).
 extern const ShaderSource kLitShader;
+extern const ShaderSource kLitCopiesShader;
 // Depth only, for the sun's shadow map.
 extern const ShaderSource kShadowShader;
+extern const ShaderSource kShadowCopiesShader;
 // The sky dome: a gradient from the horizon's haze to the zenith, with the sun's glow.
 extern const ShaderSource kSkyShader;
 // Coloured, textured vertices: 3D text and debug lines.
 extern const ShaderSource kColorShader;
 
 // Every program above, for tools and tests.
-extern const std::array<const ShaderSource*, 4> kAllShaders;
+extern const std::array<const ShaderSource*, 6> kAllShaders;
 
 }  // namespace engine::platform
