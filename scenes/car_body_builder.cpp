@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "engine/render/mesh_renderer.hpp"
 #include "engine/render/primitives.hpp"
 #include "scenes/look.hpp"
 #include "scenes/palette.hpp"
@@ -51,14 +52,14 @@ float underside(float z, float sill) {
 }
 
 // The lower body along z, rear to front: the rear deck, the sills between the arches, the bonnet
-// falling to the nose.
-std::vector<Station> bodyStations() {
+// falling to the nose. Coarse: each arch by its ends and its top only.
+std::vector<Station> bodyStations(bool coarse) {
     std::vector<Station> s;
     auto add = [&](float z, float w, float sill, float top) { s.push_back({z, w, underside(z, sill), top}); };
     add(-2.1f, 0.86f, -0.2f, 0.24f);
     add(-2.0f, 0.9f, -0.28f, kDeck);
     for (float wz : {-kWheelZ, kWheelZ}) {
-        for (int i = 0; i <= 8; ++i) {
+        for (int i = 0; i <= 8; i += coarse ? 4 : 1) {
             const float a = engine::kPi * static_cast<float>(8 - i) / 8;
             const float z = wz + std::cos(a) * kArchRadius;
             const float top = z < 0.85f ? kDeck : kDeck - (z - 0.85f) * 0.07f;
@@ -79,9 +80,11 @@ std::vector<Vector3> bodyRing(const Station& s) {
             {kStripe, t, s.z}, {-kStripe, t, s.z}, {-w + c, t, s.z}, {-w, t - c, s.z}};
 }
 
-void lowerBody(FacetBuilder& b, const Swatches& sw, Vector3 offset) {
+// Coarse: the loft alone, for the shadow map and the map (lamps, grille and strips are a texel or
+// a pixel there).
+void lowerBody(FacetBuilder& b, const Swatches& sw, Vector3 offset, bool coarse = false) {
     std::vector<std::vector<Vector3>> rings;
-    for (const Station& s : bodyStations()) {
+    for (const Station& s : bodyStations(coarse)) {
         auto ring = bodyRing(s);
         for (Vector3& p : ring) p = p - offset;
         rings.push_back(std::move(ring));
@@ -94,6 +97,7 @@ void lowerBody(FacetBuilder& b, const Swatches& sw, Vector3 offset) {
             return sw.paint;
         },
         sw.paint);
+    if (coarse) return;
     auto at = [&](Vector3 p) { return p - offset; };
     // Nose: grille and headlamps; tail: lamps; a dark strip along each sill.
     b.box(at({0, -0.02f, 2.12f}), {0.9f, 0.16f, 0.06f}, sw.grille);
@@ -106,7 +110,7 @@ void lowerBody(FacetBuilder& b, const Swatches& sw, Vector3 offset) {
 }
 
 // The glasshouse on the deck: windscreen, side windows, roof, rear window, and the mirrors.
-void cabin(FacetBuilder& b, const Swatches& sw, Vector3 offset) {
+void cabin(FacetBuilder& b, const Swatches& sw, Vector3 offset, bool coarse = false) {
     struct Ring {
         float z, bottomHalf, topHalf, top;
     };
@@ -122,6 +126,7 @@ void cabin(FacetBuilder& b, const Swatches& sw, Vector3 offset) {
     }
     b.loft(
         rings, [&](size_t segment, size_t face) { return face == 2 && segment == 1 ? sw.paint : sw.glass; }, sw.paint);
+    if (coarse) return;
     // Pillars between the side windows.
     for (float x : {-0.75f, 0.75f})
         b.box(Vector3{x, 0.58f, -0.35f} - offset, {0.06f, 0.44f, 0.12f}, sw.paint,
@@ -218,14 +223,19 @@ void buildCarBody(engine::Engine& e, engine::GameObject& root, const CarLook& lo
     FacetBuilder wing;
     spoiler(wing, sw);
 
-    auto place = [&](const char* name, Vector3 at, FacetBuilder& b) {
+    FacetBuilder coarseBody, coarseGlasshouse;
+    lowerBody(coarseBody, sw, kBodyAt, true);
+    cabin(coarseGlasshouse, sw, kCabinAt, true);
+
+    auto place = [&](const char* name, Vector3 at, FacetBuilder& b, FacetBuilder* coarse) {
         auto& obj = e.createObject(name, &root);
         obj.transform().setLocalPosition(at);
         show(obj, b.build(name), material);
+        if (coarse) obj.getComponent<engine::MeshFilter>()->coarseMesh = coarse->build(name);
     };
-    place("Body", kBodyAt, body);
-    place("Cabin", kCabinAt, glasshouse);
-    place("Spoiler", kSpoilerAt, wing);
+    place("Body", kBodyAt, body, &coarseBody);
+    place("Cabin", kCabinAt, glasshouse, &coarseGlasshouse);
+    place("Spoiler", kSpoilerAt, wing, nullptr);
 }
 
 std::shared_ptr<engine::Mesh> rearLampLens() {

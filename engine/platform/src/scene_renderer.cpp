@@ -589,7 +589,7 @@ void SceneRenderer::drawShadowMap(const Camera& camera, float aspect, FrameStats
         if (size.y < kFlatCaster || std::max({size.x, size.y, size.z}) < kSmallThing || !visible(box, lightViewProj) ||
             !footprint_.overlaps(box))
             continue;
-        const auto* buffers = cache_.mesh(filter->mesh);
+        const auto* buffers = cache_.mesh(filter->coarseMesh ? filter->coarseMesh : filter->mesh);
         if (!buffers) continue;
         const Matrix4x4 model = localToWorldMatrix(m->transform());
         glUniformMatrix4fv(shadowMeshes_.modelViewProj, 1, GL_FALSE, (lightViewProj * model).data());
@@ -696,7 +696,7 @@ void SceneRenderer::drawCamera(const Camera& camera, Engine& engine, int width, 
             transparent_.emplace_back(Vector3::distance(eye, box.center()), r);
             continue;
         }
-        drawMesh(*r, viewProj, stats);
+        drawMesh(*r, map && filter->coarseMesh ? filter->coarseMesh : filter->mesh, viewProj, stats);
     }
     if (!map && !instanced_.empty()) {
         useLit(litCopies_);
@@ -715,7 +715,8 @@ void SceneRenderer::drawCamera(const Camera& camera, Engine& engine, int width, 
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        for (const auto& [distance, r] : transparent_) drawMesh(*r, viewProj, stats);
+        for (const auto& [distance, r] : transparent_)
+            drawMesh(*r, r->getComponent<MeshFilter>()->mesh, viewProj, stats);
         glDepthMask(GL_TRUE);
     }
 
@@ -749,8 +750,9 @@ void SceneRenderer::drawCamera(const Camera& camera, Engine& engine, int width, 
     glDisable(GL_BLEND);
 }
 
-void SceneRenderer::drawMesh(const MeshRenderer& r, const Matrix4x4& viewProj, FrameStats& stats) {
-    const auto* buffers = cache_.mesh(r.getComponent<MeshFilter>()->mesh);
+void SceneRenderer::drawMesh(const MeshRenderer& r, const std::shared_ptr<Mesh>& mesh, const Matrix4x4& viewProj,
+                             FrameStats& stats) {
+    const auto* buffers = cache_.mesh(mesh);
     if (!buffers) return;
     static const Material kDefault;
     drawGeometry(*buffers, localToWorldMatrix(r.transform()), r.sharedMaterial() ? *r.sharedMaterial() : kDefault,

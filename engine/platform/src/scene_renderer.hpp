@@ -119,7 +119,8 @@ private:
     void drawShadowMap(const Camera& camera, float aspect, FrameStats& stats);
     void drawCamera(const Camera& camera, Engine& engine, int width, int height, Options options, FrameStats& stats);
     void setPointLights(Vector3 eye);
-    void drawMesh(const MeshRenderer& renderer, const Matrix4x4& viewProj, FrameStats& stats);
+    void drawMesh(const MeshRenderer& renderer, const std::shared_ptr<Mesh>& mesh, const Matrix4x4& viewProj,
+                  FrameStats& stats);
     // The copies inside the view volume put in the stream buffer; how many (0: none to draw).
     // The copies to send: in the view volume, the small ones within `smallReach` of `eye`, the
     // others within `reach` and twice their size.

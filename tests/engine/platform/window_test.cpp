@@ -264,3 +264,47 @@ TEST(Window, LongMeshDrawsTheStretchesInView) {
 }
 
 }  // namespace
+
+namespace {
+
+// A detailed shape's coarse mesh stands in for it in the shadow map and on a map seen from above;
+// the view itself draws the detail.
+TEST(Window, CoarseMeshIsDrawnOnlyInTheShadowMapAndOnMaps) {
+    if (!hasDisplay()) GTEST_SKIP() << "no display (run under xvfb-run)";
+    for (const bool withMap : {false, true}) {
+        engine::Engine e;
+        std::string error;
+        auto window = openWindow(e, error);
+        ASSERT_TRUE(window) << error;
+        auto& cam = e.createObject("Camera");
+        cam.transform().setPosition({0, 4, -10});
+        cam.transform().lookAt({0, 0, 0});
+        cam.addComponent<engine::Camera>();
+        if (withMap) {
+            auto& mapCam = e.createObject("Map");
+            mapCam.transform().setPosition({0, 30, 0});
+            mapCam.transform().setEulerAngles({90, 0, 0});
+            auto& map = mapCam.addComponent<engine::Camera>();
+            map.orthographic = true;
+            map.orthographicSize = 10;
+            map.rect = {0.7f, 0.7f, 0.3f, 0.3f};
+            map.depth = 1;
+        }
+        e.createObject("Sun").addComponent<engine::Light>().type = engine::LightType::Directional;
+        e.find("Sun")->transform().setEulerAngles({50, 30, 0});
+        auto detailed = engine::primitives::cylinder(1, 2, 64);
+        auto coarse = engine::primitives::cube({2, 2, 2});
+        auto& drum = solid(e, "Drum", detailed, {0.9f, 0.1f, 0.1f, 1}, {0, 1, 0});
+
+        e.step(1.0f / 60);
+        const int full = window->stats().triangles;
+        drum.getComponent<engine::MeshFilter>()->coarseMesh = coarse;
+        e.step(1.0f / 60);
+        const int withCoarse = window->stats().triangles;
+        const int saved = static_cast<int>(detailed->triangles().size() - coarse->triangles().size()) / 3;
+        // The shadow map, and the map when there is one; never the view.
+        EXPECT_EQ(full - withCoarse, saved * (withMap ? 2 : 1)) << (withMap ? "with a map" : "without a map");
+    }
+}
+
+}  // namespace

@@ -13,6 +13,9 @@ class MeshFilter : public ComponentOf<MeshFilter, Component> {
 public:
     // Shared with every filter that holds the same mesh; clones share it too.
     std::shared_ptr<Mesh> mesh;
+    // Optional: the same shape with less detail, within the mesh's bounds, drawn where the detail
+    // is lost (the sun's shadow map, maps seen from above). Without it the mesh is drawn there.
+    std::shared_ptr<Mesh> coarseMesh;
 };
 
 class MeshRenderer : public ComponentOf<MeshRenderer, Renderer> {
