@@ -114,10 +114,16 @@ Theme themeOf(DressingTheme t) {
             false};
 }
 
+// A container's ribs: how many on each long side, how wide, how dark beside the walls, and the
+// share of a long side they cover.
+constexpr int kContainerRibs = 9;
+constexpr float kRibWidth = 0.18f, kRibShade = 0.7f;
+constexpr float kRibShare = kContainerRibs * kRibWidth / 12.2f;
+
 // Every colour the scenery uses, and the two pictures: a chequered banner and a crowd.
 struct Swatches {
     Vector2 trunk, leaves, leavesTop, tyreBlack, tyreWhite, tyreRed, accent, housing, lamp, seats, roof, wall, band,
-        door, glass, steel, concrete, container[3], containerDark[3];
+        door, glass, steel, concrete, container[3], containerDark[3], containerRibbed[3];
 };
 constexpr int kChequer = 0;
 constexpr int kCrowd = 1;
@@ -143,7 +149,8 @@ Swatches paintPalette(Palette& p, const Theme& t, Scatter& scatter) {
     s.concrete = p.add({0.6f, 0.6f, 0.58f, 1});
     for (int i = 0; i < 3; ++i) {
         s.container[i] = p.add(t.containers[i]);
-        s.containerDark[i] = p.add(shade(t.containers[i], 0.7f));
+        s.containerDark[i] = p.add(shade(t.containers[i], kRibShade));
+        s.containerRibbed[i] = p.add(shade(t.containers[i], 1 - (1 - kRibShade) * kRibShare));
     }
     constexpr int n = Palette::kPictureSize;
     for (int y = 0; y < n; ++y)
@@ -161,27 +168,43 @@ Swatches paintPalette(Palette& p, const Theme& t, Scatter& scatter) {
     return s;
 }
 
+// Beyond this many metres from the eye a copy of the scenery is drawn with its far stand-in: there
+// (at 1280 x 720 and the chase camera's 60 degrees, 0.13 m a pixel) what the stand-in leaves out
+// is a pixel or less, and the haze has begun to soften it.
+constexpr float kFarDistance = 80;
+
+// The width across of a regular polygon on a unit circle, averaged over every direction: its
+// perimeter over pi. A prism of fewer sides scaled by perimeter(more) / perimeter(fewer) keeps the
+// outline's mean width.
+float perimeter(int sides) { return 2 * static_cast<float>(sides) * std::sin(engine::kPi / static_cast<float>(sides)); }
+
 // Three trees close together: a clump is one pose, turned and sized as a whole. Seen from the
-// road a crown of six sides is round enough; the trunks hide under them.
-std::shared_ptr<engine::Mesh> treeClump(const Swatches& s, bool pines) {
+// road a crown of six sides is round enough; the trunks hide under them. The far stand-in has
+// trunks and crowns of one side fewer, as wide on average, and no undersides (seen edge on from
+// afar).
+std::shared_ptr<engine::Mesh> treeClump(const Swatches& s, bool pines, bool far) {
     constexpr int kTrunkSides = 4, kCrownSides = 6;
+    const int trunkSides = far ? kTrunkSides - 1 : kTrunkSides, crownSides = far ? kCrownSides - 1 : kCrownSides;
+    const float trunkWidth = perimeter(kTrunkSides) / perimeter(trunkSides);
+    const float crownWidth = perimeter(kCrownSides) / perimeter(crownSides);
     FacetBuilder b;
     const Vector3 at[] = {{0, 0, 0}, {3.4f, 0, 1.2f}, {-1.4f, 0, 3.1f}};
     const float size[] = {1.0f, 0.78f, 1.18f};
     for (int i = 0; i < 3; ++i) {
         const Vector3 o = at[i];
-        const float k = size[i];
+        const float k = size[i], t = trunkWidth * k, c = crownWidth * k;
         // Only the lowest crown's underside is ever seen; the other caps stay out.
         if (pines) {
-            b.prism(o, 0.24f * k, 0.16f * k, 1.6f * k, kTrunkSides, s.trunk, false);
-            b.prism(o + Vector3{0, 1.0f * k, 0}, 2.1f * k, 0, 3.4f * k, kCrownSides, s.leaves);
-            b.prism(o + Vector3{0, 2.7f * k, 0}, 1.6f * k, 0, 3.0f * k, kCrownSides, s.leaves, false);
-            b.prism(o + Vector3{0, 4.3f * k, 0}, 1.1f * k, 0, 2.6f * k, kCrownSides, s.leavesTop, false);
+            b.prism(o, 0.24f * t, 0.16f * t, 1.6f * k, trunkSides, s.trunk, false);
+            b.prism(o + Vector3{0, 1.0f * k, 0}, 2.1f * c, 0, 3.4f * k, crownSides, s.leaves, !far);
+            b.prism(o + Vector3{0, 2.7f * k, 0}, 1.6f * c, 0, 3.0f * k, crownSides, s.leaves, false);
+            b.prism(o + Vector3{0, 4.3f * k, 0}, 1.1f * c, 0, 2.6f * k, crownSides, s.leavesTop, false);
         } else {
-            b.prism(o, 0.3f * k, 0.2f * k, 2.0f * k, kTrunkSides, s.trunk, false);
-            b.prism(o + Vector3{0, 1.6f * k, 0}, 1.4f * k, 2.2f * k, 1.1f * k, kCrownSides, s.leaves, false);
-            b.prism(o + Vector3{0, 2.7f * k, 0}, 2.2f * k, 1.6f * k, 1.5f * k, kCrownSides, s.leaves, false);
-            b.prism(o + Vector3{0, 4.2f * k, 0}, 1.6f * k, 0, 1.3f * k, kCrownSides, s.leavesTop, false);
+            b.prism(o, 0.3f * t, 0.2f * t, 2.0f * k, trunkSides, s.trunk, false);
+            b.prism(o + Vector3{0, 1.6f * k, 0}, 1.4f * c, 2.2f * c, 1.1f * k, crownSides, s.leaves, false);
+            b.prism(o + Vector3{0, 2.7f * k, 0}, 2.2f * c, 1.6f * c, 1.5f * k, crownSides, s.leaves, false);
+            b.prism(o + Vector3{0, 4.2f * k, 0}, 1.6f * c, 0, 1.3f * k, crownSides, s.leavesTop, false);
+            if (far) continue;
             const Vector3 under = o + Vector3{0, 1.6f * k, 0};
             std::vector<Vector3> ring;
             for (int j = 0; j < kCrownSides; ++j) {
@@ -191,7 +214,7 @@ std::shared_ptr<engine::Mesh> treeClump(const Swatches& s, bool pines) {
             b.polygon(ring, {0, -1, 0}, s.leaves);
         }
     }
-    return b.build("Trees");
+    return b.build(far ? "Trees far" : "Trees");
 }
 
 // Three stacks of five tyres side by side along x, painted in bands; only the top ones are capped.
@@ -281,12 +304,30 @@ std::shared_ptr<engine::Mesh> container(Vector2 side, Vector2 ribs) {
         const Vector3 corners[] = {a, b2, b2 + Vector3{0, 2.5f, 0}, a + Vector3{0, 2.5f, 0}};
         b.polygon(corners, outward, ribs);
     };
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < kContainerRibs; ++i) {
         const float x = -5.4f + 1.35f * static_cast<float>(i);
-        for (float z : {-1.0f, 1.0f}) strip({x - 0.09f, 0.05f, z * 1.24f}, {x + 0.09f, 0.05f, z * 1.24f}, {0, 0, z});
+        for (float z : {-1.0f, 1.0f})
+            strip({x - kRibWidth * 0.5f, 0.05f, z * 1.24f}, {x + kRibWidth * 0.5f, 0.05f, z * 1.24f}, {0, 0, z});
     }
     for (float x : {-1.0f, 1.0f}) strip({x * 6.12f, 0.05f, -1.15f}, {x * 6.12f, 0.05f, 1.15f}, {x, 0, 0});
     return b.build("Container");
+}
+
+// The container's far stand-in: the box alone, its long sides in the colour of side and ribs
+// mixed, its ends (nearly all door) in the ribs' colour, without the floor nothing sees.
+std::shared_ptr<engine::Mesh> farContainer(Vector2 ribbedSide, Vector2 ribs) {
+    FacetBuilder b;
+    constexpr float x = 6.1f, y = 2.6f, z = 1.225f;
+    const auto face = [&](Vector3 a, Vector3 b2, Vector3 c, Vector3 d, Vector3 outward, Vector2 uv) {
+        const Vector3 corners[] = {a, b2, c, d};
+        b.polygon(corners, outward, uv);
+    };
+    face({-x, 0, -z}, {x, 0, -z}, {x, y, -z}, {-x, y, -z}, {0, 0, -1}, ribbedSide);
+    face({x, 0, z}, {-x, 0, z}, {-x, y, z}, {x, y, z}, {0, 0, 1}, ribbedSide);
+    face({-x, y, -z}, {x, y, -z}, {x, y, z}, {-x, y, z}, {0, 1, 0}, ribbedSide);
+    face({x, 0, -z}, {x, 0, z}, {x, y, z}, {x, y, -z}, {1, 0, 0}, ribs);
+    face({-x, 0, z}, {-x, 0, -z}, {-x, y, -z}, {-x, y, z}, {-1, 0, 0}, ribs);
+    return b.build("Container far");
 }
 
 // A quay crane: a portal on four legs over the quay and a boom reaching out over the water (+z).
@@ -302,15 +343,19 @@ std::shared_ptr<engine::Mesh> crane(const Swatches& s) {
     return b.build("Crane");
 }
 
-engine::GameObject& instances(engine::Engine& e, engine::GameObject& parent, const char* name,
-                              std::shared_ptr<engine::Mesh> mesh, std::shared_ptr<engine::Material> material,
-                              std::vector<Matrix4x4> poses) {
-    auto& obj = e.createObject(name, &parent);
-    auto& copies = obj.addComponent<engine::MeshInstances>();
+engine::MeshInstances& instances(engine::Engine& e, engine::GameObject& parent, const char* name,
+                                 std::shared_ptr<engine::Mesh> mesh, std::shared_ptr<engine::Material> material,
+                                 std::vector<Matrix4x4> poses) {
+    auto& copies = e.createObject(name, &parent).addComponent<engine::MeshInstances>();
     copies.mesh = std::move(mesh);
     copies.material = std::move(material);
     copies.poses = std::move(poses);
-    return obj;
+    return copies;
+}
+
+void standInFar(engine::MeshInstances& copies, std::shared_ptr<engine::Mesh> farMesh) {
+    copies.farMesh = std::move(farMesh);
+    copies.farDistance = kFarDistance;
 }
 
 Matrix4x4 pose(Vector3 at, Vector3 facing, float scale = 1) {
@@ -434,8 +479,9 @@ engine::GameObject& buildDressing(engine::Engine& e, engine::GameObject& parent,
         const char* names[] = {"Containers Red", "Containers Blue", "Containers Teal"};
         for (int i = 0; i < 3; ++i)
             if (!boxes[i].empty())
-                instances(e, root, names[i], container(s.container[i], s.containerDark[i]), material,
-                          std::move(boxes[i]));
+                standInFar(instances(e, root, names[i], container(s.container[i], s.containerDark[i]), material,
+                                     std::move(boxes[i])),
+                           farContainer(s.containerRibbed[i], s.containerDark[i]));
     }
 
     if (d.trees > 0) {
@@ -456,7 +502,9 @@ engine::GameObject& buildDressing(engine::Engine& e, engine::GameObject& parent,
             if (!near.clear(at, nearest + 4 * size) || !outsideKeepouts(keepouts, at, 4 * size)) continue;
             clumps.push_back(Matrix4x4::trs(at, Quaternion::euler(0, yaw, 0), {size, size, size}));
         }
-        if (!clumps.empty()) instances(e, root, "Trees", treeClump(s, theme.pines), material, std::move(clumps));
+        if (!clumps.empty())
+            standInFar(instances(e, root, "Trees", treeClump(s, theme.pines, false), material, std::move(clumps)),
+                       treeClump(s, theme.pines, true));
     }
     return root;
 }
