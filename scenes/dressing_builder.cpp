@@ -168,10 +168,12 @@ Swatches paintPalette(Palette& p, const Theme& t, Scatter& scatter) {
     return s;
 }
 
-// Beyond this many metres from the eye a copy of the scenery is drawn with its far stand-in: there
-// (at 1280 x 720 and the chase camera's 60 degrees, 0.13 m a pixel) what the stand-in leaves out
-// is a pixel or less, and the haze has begun to soften it.
-constexpr float kFarDistance = 80;
+// Beyond these distances from the eye (metres) a copy of the scenery is drawn with its far
+// stand-in: there what the stand-in leaves out spans about a pixel at 1280 x 720 through the chase
+// camera's 60 degrees (a pixel covers 1.6 mm for every metre away), and the haze softens it.
+// A tree's crown of one side fewer moves its outline by about 0.13 m: 80 m. A container's ribs are
+// 0.18 m wide: 110 m.
+constexpr float kTreesFar = 80, kContainersFar = 110;
 
 // The width across of a regular polygon on a unit circle, averaged over every direction: its
 // perimeter over pi. A prism of fewer sides scaled by perimeter(more) / perimeter(fewer) keeps the
@@ -353,9 +355,9 @@ engine::MeshInstances& instances(engine::Engine& e, engine::GameObject& parent, 
     return copies;
 }
 
-void standInFar(engine::MeshInstances& copies, std::shared_ptr<engine::Mesh> farMesh) {
+void standInFar(engine::MeshInstances& copies, std::shared_ptr<engine::Mesh> farMesh, float distance) {
     copies.farMesh = std::move(farMesh);
-    copies.farDistance = kFarDistance;
+    copies.farDistance = distance;
 }
 
 Matrix4x4 pose(Vector3 at, Vector3 facing, float scale = 1) {
@@ -481,7 +483,7 @@ engine::GameObject& buildDressing(engine::Engine& e, engine::GameObject& parent,
             if (!boxes[i].empty())
                 standInFar(instances(e, root, names[i], container(s.container[i], s.containerDark[i]), material,
                                      std::move(boxes[i])),
-                           farContainer(s.containerRibbed[i], s.containerDark[i]));
+                           farContainer(s.containerRibbed[i], s.containerDark[i]), kContainersFar);
     }
 
     if (d.trees > 0) {
@@ -504,7 +506,7 @@ engine::GameObject& buildDressing(engine::Engine& e, engine::GameObject& parent,
         }
         if (!clumps.empty())
             standInFar(instances(e, root, "Trees", treeClump(s, theme.pines, false), material, std::move(clumps)),
-                       treeClump(s, theme.pines, true));
+                       treeClump(s, theme.pines, true), kTreesFar);
     }
     return root;
 }
