@@ -171,9 +171,9 @@ Swatches paintPalette(Palette& p, const Theme& t, Scatter& scatter) {
 // Beyond these distances from the eye (metres) a copy of the scenery is drawn with its far
 // stand-in: there what the stand-in leaves out spans about a pixel at 1280 x 720 through the chase
 // camera's 60 degrees (a pixel covers 1.6 mm for every metre away), and the haze softens it.
-// A tree's crown of one side fewer moves its outline by about 0.13 m: 80 m. A container's ribs are
-// 0.18 m wide: 110 m.
-constexpr float kTreesFar = 80, kContainersFar = 110;
+// A tree's crown of one side fewer moves its outline by about 0.13 m, a tyre of four sides instead
+// of eight by 0.05 m: 80 m. A container's ribs are 0.18 m wide: 110 m.
+constexpr float kTreesFar = 80, kTyreStacksFar = 80, kContainersFar = 110;
 
 // The width across of a regular polygon on a unit circle, averaged over every direction: its
 // perimeter over pi. A prism of fewer sides scaled by perimeter(more) / perimeter(fewer) keeps the
@@ -220,15 +220,19 @@ std::shared_ptr<engine::Mesh> treeClump(const Swatches& s, bool pines, bool far)
 }
 
 // Three stacks of five tyres side by side along x, painted in bands; only the top ones are capped.
-std::shared_ptr<engine::Mesh> tyreStacks(const Swatches& s) {
+// The far stand-in's tyres have four sides, as wide on average.
+std::shared_ptr<engine::Mesh> tyreStacks(const Swatches& s, bool far) {
+    constexpr int kSides = 8, kFarSides = 4;
+    const int sides = far ? kFarSides : kSides;
+    const float radius = 0.34f * perimeter(kSides) / perimeter(sides);
     FacetBuilder b;
     const Vector2 bands[2][5] = {{s.tyreBlack, s.tyreWhite, s.tyreBlack, s.tyreWhite, s.tyreBlack},
                                  {s.tyreRed, s.tyreWhite, s.tyreRed, s.tyreWhite, s.tyreRed}};
     for (int stack = 0; stack < 3; ++stack)
         for (int t = 0; t < 5; ++t)
-            b.prism({static_cast<float>(stack - 1) * 0.7f, static_cast<float>(t) * 0.26f, 0}, 0.34f, 0.34f, 0.25f, 8,
-                    bands[stack % 2][t], t == 4);
-    return b.build("Tyre stacks");
+            b.prism({static_cast<float>(stack - 1) * 0.7f, static_cast<float>(t) * 0.26f, 0}, radius, radius, 0.25f,
+                    sides, bands[stack % 2][t], t == 4);
+    return b.build(far ? "Tyre stacks far" : "Tyre stacks");
 }
 
 // A gantry over the road: two posts `halfSpan` to each side, a beam with a chequered banner
@@ -428,7 +432,9 @@ engine::GameObject& buildDressing(engine::Engine& e, engine::GameObject& parent,
                 if (i == c.exit) break;
             }
         }
-        if (!stacks.empty()) instances(e, root, "Tyre Stacks", tyreStacks(s), material, std::move(stacks));
+        if (!stacks.empty())
+            standInFar(instances(e, root, "Tyre Stacks", tyreStacks(s, false), material, std::move(stacks)),
+                       tyreStacks(s, true), kTyreStacksFar);
     }
 
     // The harbour: water beyond the outside of the start, with cranes on its quay and containers
