@@ -171,9 +171,11 @@ Swatches paintPalette(Palette& p, const Theme& t, Scatter& scatter) {
 // Beyond these distances from the eye (metres) a copy of the scenery is drawn with its far
 // stand-in: there what the stand-in leaves out spans about a pixel at 1280 x 720 through the chase
 // camera's 60 degrees (a pixel covers 1.6 mm for every metre away), and the haze softens it.
-// A tree's crown of one side fewer moves its outline by about 0.13 m, a tyre of four sides instead
-// of eight by 0.05 m: 80 m. A container's ribs are 0.18 m wide: 110 m.
-constexpr float kTreesFar = 80, kTyreStacksFar = 80, kContainersFar = 110;
+// A trunk of three sides instead of four moves its outline by about 0.03 m, a tyre of four sides
+// instead of eight by 0.05 m, and a crown's underside, seen only by an eye below its rim (under
+// 2 m), shows a few centimetres: 80 m. A container's ribs are 0.18 m wide: 110 m. A crane's far
+// stand-in leaves out only faces no eye of a race sees.
+constexpr float kTreesFar = 80, kTyreStacksFar = 80, kContainersFar = 110, kCranesFar = 80;
 
 // The width across of a regular polygon on a unit circle, averaged over every direction: its
 // perimeter over pi. A prism of fewer sides scaled by perimeter(more) / perimeter(fewer) keeps the
@@ -182,30 +184,30 @@ float perimeter(int sides) { return 2 * static_cast<float>(sides) * std::sin(eng
 
 // Three trees close together: a clump is one pose, turned and sized as a whole. Seen from the
 // road a crown of six sides is round enough; the trunks hide under them. The far stand-in has
-// trunks and crowns of one side fewer, as wide on average, and no undersides (seen edge on from
-// afar).
+// trunks of three sides, as wide on average, and no undersides (seen edge on from afar); its
+// crowns stay as they are, since a crown of fewer sides shows a different play of light on its
+// faces.
 std::shared_ptr<engine::Mesh> treeClump(const Swatches& s, bool pines, bool far) {
-    constexpr int kTrunkSides = 4, kCrownSides = 6;
-    const int trunkSides = far ? kTrunkSides - 1 : kTrunkSides, crownSides = far ? kCrownSides - 1 : kCrownSides;
+    constexpr int kTrunkSides = 4, kFarTrunkSides = 3, kCrownSides = 6;
+    const int trunkSides = far ? kFarTrunkSides : kTrunkSides;
     const float trunkWidth = perimeter(kTrunkSides) / perimeter(trunkSides);
-    const float crownWidth = perimeter(kCrownSides) / perimeter(crownSides);
     FacetBuilder b;
     const Vector3 at[] = {{0, 0, 0}, {3.4f, 0, 1.2f}, {-1.4f, 0, 3.1f}};
     const float size[] = {1.0f, 0.78f, 1.18f};
     for (int i = 0; i < 3; ++i) {
         const Vector3 o = at[i];
-        const float k = size[i], t = trunkWidth * k, c = crownWidth * k;
+        const float k = size[i], t = trunkWidth * k;
         // Only the lowest crown's underside is ever seen; the other caps stay out.
         if (pines) {
             b.prism(o, 0.24f * t, 0.16f * t, 1.6f * k, trunkSides, s.trunk, false);
-            b.prism(o + Vector3{0, 1.0f * k, 0}, 2.1f * c, 0, 3.4f * k, crownSides, s.leaves, !far);
-            b.prism(o + Vector3{0, 2.7f * k, 0}, 1.6f * c, 0, 3.0f * k, crownSides, s.leaves, false);
-            b.prism(o + Vector3{0, 4.3f * k, 0}, 1.1f * c, 0, 2.6f * k, crownSides, s.leavesTop, false);
+            b.prism(o + Vector3{0, 1.0f * k, 0}, 2.1f * k, 0, 3.4f * k, kCrownSides, s.leaves, !far);
+            b.prism(o + Vector3{0, 2.7f * k, 0}, 1.6f * k, 0, 3.0f * k, kCrownSides, s.leaves, false);
+            b.prism(o + Vector3{0, 4.3f * k, 0}, 1.1f * k, 0, 2.6f * k, kCrownSides, s.leavesTop, false);
         } else {
             b.prism(o, 0.3f * t, 0.2f * t, 2.0f * k, trunkSides, s.trunk, false);
-            b.prism(o + Vector3{0, 1.6f * k, 0}, 1.4f * c, 2.2f * c, 1.1f * k, crownSides, s.leaves, false);
-            b.prism(o + Vector3{0, 2.7f * k, 0}, 2.2f * c, 1.6f * c, 1.5f * k, crownSides, s.leaves, false);
-            b.prism(o + Vector3{0, 4.2f * k, 0}, 1.6f * c, 0, 1.3f * k, crownSides, s.leavesTop, false);
+            b.prism(o + Vector3{0, 1.6f * k, 0}, 1.4f * k, 2.2f * k, 1.1f * k, kCrownSides, s.leaves, false);
+            b.prism(o + Vector3{0, 2.7f * k, 0}, 2.2f * k, 1.6f * k, 1.5f * k, kCrownSides, s.leaves, false);
+            b.prism(o + Vector3{0, 4.2f * k, 0}, 1.6f * k, 0, 1.3f * k, kCrownSides, s.leavesTop, false);
             if (far) continue;
             const Vector3 under = o + Vector3{0, 1.6f * k, 0};
             std::vector<Vector3> ring;
@@ -336,17 +338,38 @@ std::shared_ptr<engine::Mesh> farContainer(Vector2 ribbedSide, Vector2 ribs) {
     return b.build("Container far");
 }
 
+// An upright box without its top face, and without its floor unless `floor`.
+void walls(FacetBuilder& b, Vector3 centre, Vector3 size, Vector2 uv, bool floor) {
+    const Vector3 h = size * 0.5f;
+    const auto face = [&](Vector3 n, Vector3 u, Vector3 v) {
+        const Vector3 c = centre + n;
+        const Vector3 corners[] = {c - u - v, c + u - v, c + u + v, c - u + v};
+        b.polygon(corners, n, uv);
+    };
+    for (float side : {-1.0f, 1.0f}) {
+        face({side * h.x, 0, 0}, {0, h.y, 0}, {0, 0, h.z});
+        face({0, 0, side * h.z}, {h.x, 0, 0}, {0, h.y, 0});
+    }
+    if (floor) face({0, -h.y, 0}, {h.x, 0, 0}, {0, 0, h.z});
+}
+
 // A quay crane: a portal on four legs over the quay and a boom reaching out over the water (+z).
-std::shared_ptr<engine::Mesh> crane(const Swatches& s) {
+// Everything stands above any eye of a race, so the far stand-in leaves out the tops, and the feet
+// of the legs and of the posts, which stand on the ground or in the boom.
+std::shared_ptr<engine::Mesh> crane(const Swatches& s, bool far) {
     FacetBuilder b;
+    const auto part = [&](Vector3 centre, Vector3 size, Vector2 uv, bool floorSeen) {
+        if (far) walls(b, centre, size, uv, floorSeen);
+        else b.box(centre, size, uv);
+    };
     for (float x : {-5.0f, 5.0f})
-        for (float z : {-8.0f, 4.0f}) b.box({x, 11, z}, {0.9f, 22, 0.9f}, s.steel);
-    for (float z : {-8.0f, 4.0f}) b.box({0, 21.5f, z}, {11, 1.2f, 1.0f}, s.steel);
-    for (float x : {-5.0f, 5.0f}) b.box({x, 21.5f, -2}, {1.0f, 1.2f, 13}, s.steel);
-    b.box({0, 23.5f, 4}, {3.0f, 3.0f, 40}, s.steel);
-    b.box({0, 21.0f, 1.5f}, {2.6f, 2.2f, 2.6f}, s.wall);
-    for (float x : {-1.2f, 1.2f}) b.box({x, 27, -4}, {0.5f, 8, 0.5f}, s.steel);
-    return b.build("Crane");
+        for (float z : {-8.0f, 4.0f}) part({x, 11, z}, {0.9f, 22, 0.9f}, s.steel, false);
+    for (float z : {-8.0f, 4.0f}) part({0, 21.5f, z}, {11, 1.2f, 1.0f}, s.steel, true);
+    for (float x : {-5.0f, 5.0f}) part({x, 21.5f, -2}, {1.0f, 1.2f, 13}, s.steel, true);
+    part({0, 23.5f, 4}, {3.0f, 3.0f, 40}, s.steel, true);
+    part({0, 21.0f, 1.5f}, {2.6f, 2.2f, 2.6f}, s.wall, true);
+    for (float x : {-1.2f, 1.2f}) part({x, 27, -4}, {0.5f, 8, 0.5f}, s.steel, false);
+    return b.build(far ? "Crane far" : "Crane");
 }
 
 engine::MeshInstances& instances(engine::Engine& e, engine::GameObject& parent, const char* name,
@@ -459,7 +482,9 @@ engine::GameObject& buildDressing(engine::Engine& e, engine::GameObject& parent,
             const Vector3 at = start + track.forward[0] * along + out * (quay - 5);
             if (outsideKeepouts(keepouts, at, 12)) cranes.push_back(pose(at, out));
         }
-        if (!cranes.empty()) instances(e, root, "Cranes", crane(s), material, std::move(cranes));
+        if (!cranes.empty())
+            standInFar(instances(e, root, "Cranes", crane(s, false), material, std::move(cranes)), crane(s, true),
+                       kCranesFar);
     }
 
     if (d.containers > 0) {
