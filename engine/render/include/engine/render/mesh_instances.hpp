@@ -23,7 +23,8 @@ public:
     std::vector<Matrix4x4> poses;
     // Drawn instead of `mesh` for the copies whose bounding sphere's centre is more than
     // `farDistance` metres (world units) from the eye of a perspective view; the shadow map keeps
-    // `mesh`. Off without a far mesh or at a distance of 0. Same material, same poses.
+    // `mesh`. Off without a far mesh or at a distance of 0. Same material, same poses; copies are
+    // culled by `mesh`'s bounds, so the far mesh should keep within them.
     std::shared_ptr<Mesh> farMesh;
     float farDistance = 0;
 
