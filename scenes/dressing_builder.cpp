@@ -114,10 +114,16 @@ Theme themeOf(DressingTheme t) {
             false};
 }
 
+// A container's ribs: how many on each long side, how wide, how dark beside the walls, and the
+// share of a long side they cover.
+constexpr int kContainerRibs = 9;
+constexpr float kRibWidth = 0.18f, kRibShade = 0.7f;
+constexpr float kRibShare = kContainerRibs * kRibWidth / 12.2f;
+
 // Every colour the scenery uses, and the two pictures: a chequered banner and a crowd.
 struct Swatches {
     Vector2 trunk, leaves, leavesTop, tyreBlack, tyreWhite, tyreRed, accent, housing, lamp, seats, roof, wall, band,
-        door, glass, steel, concrete, container[3], containerDark[3];
+        door, glass, steel, concrete, container[3], containerDark[3], containerRibbed[3];
 };
 constexpr int kChequer = 0;
 constexpr int kCrowd = 1;
@@ -143,7 +149,8 @@ Swatches paintPalette(Palette& p, const Theme& t, Scatter& scatter) {
     s.concrete = p.add({0.6f, 0.6f, 0.58f, 1});
     for (int i = 0; i < 3; ++i) {
         s.container[i] = p.add(t.containers[i]);
-        s.containerDark[i] = p.add(shade(t.containers[i], 0.7f));
+        s.containerDark[i] = p.add(shade(t.containers[i], kRibShade));
+        s.containerRibbed[i] = p.add(shade(t.containers[i], 1 - (1 - kRibShade) * kRibShare));
     }
     constexpr int n = Palette::kPictureSize;
     for (int y = 0; y < n; ++y)
@@ -161,27 +168,47 @@ Swatches paintPalette(Palette& p, const Theme& t, Scatter& scatter) {
     return s;
 }
 
+// Beyond these distances from the eye (metres) a copy of the scenery is drawn with its far
+// stand-in: there what the stand-in leaves out spans about a pixel at 1280 x 720 through the chase
+// camera's 60 degrees (a pixel covers 1.6 mm for every metre away), and the haze softens it.
+// A trunk of three sides instead of four moves its outline by about 0.03 m, a tyre of four sides
+// instead of eight by 0.05 m, and a crown's underside, seen only by an eye below its rim (under
+// 2 m), shows a few centimetres: 80 m. A container's ribs are 0.18 m wide: 110 m. A crane's far
+// stand-in leaves out only faces no eye of a race sees.
+constexpr float kTreesFar = 80, kTyreStacksFar = 80, kContainersFar = 110, kCranesFar = 80;
+
+// The width across of a regular polygon on a unit circle, averaged over every direction: its
+// perimeter over pi. A prism of fewer sides scaled by perimeter(more) / perimeter(fewer) keeps the
+// outline's mean width.
+float perimeter(int sides) { return 2 * static_cast<float>(sides) * std::sin(engine::kPi / static_cast<float>(sides)); }
+
 // Three trees close together: a clump is one pose, turned and sized as a whole. Seen from the
-// road a crown of six sides is round enough; the trunks hide under them.
-std::shared_ptr<engine::Mesh> treeClump(const Swatches& s, bool pines) {
-    constexpr int kTrunkSides = 4, kCrownSides = 6;
+// road a crown of six sides is round enough; the trunks hide under them. The far stand-in has
+// trunks of three sides, as wide on average, and no undersides (seen edge on from afar); its
+// crowns stay as they are, since a crown of fewer sides shows a different play of light on its
+// faces.
+std::shared_ptr<engine::Mesh> treeClump(const Swatches& s, bool pines, bool far) {
+    constexpr int kTrunkSides = 4, kFarTrunkSides = 3, kCrownSides = 6;
+    const int trunkSides = far ? kFarTrunkSides : kTrunkSides;
+    const float trunkWidth = perimeter(kTrunkSides) / perimeter(trunkSides);
     FacetBuilder b;
     const Vector3 at[] = {{0, 0, 0}, {3.4f, 0, 1.2f}, {-1.4f, 0, 3.1f}};
     const float size[] = {1.0f, 0.78f, 1.18f};
     for (int i = 0; i < 3; ++i) {
         const Vector3 o = at[i];
-        const float k = size[i];
+        const float k = size[i], t = trunkWidth * k;
         // Only the lowest crown's underside is ever seen; the other caps stay out.
         if (pines) {
-            b.prism(o, 0.24f * k, 0.16f * k, 1.6f * k, kTrunkSides, s.trunk, false);
-            b.prism(o + Vector3{0, 1.0f * k, 0}, 2.1f * k, 0, 3.4f * k, kCrownSides, s.leaves);
+            b.prism(o, 0.24f * t, 0.16f * t, 1.6f * k, trunkSides, s.trunk, false);
+            b.prism(o + Vector3{0, 1.0f * k, 0}, 2.1f * k, 0, 3.4f * k, kCrownSides, s.leaves, !far);
             b.prism(o + Vector3{0, 2.7f * k, 0}, 1.6f * k, 0, 3.0f * k, kCrownSides, s.leaves, false);
             b.prism(o + Vector3{0, 4.3f * k, 0}, 1.1f * k, 0, 2.6f * k, kCrownSides, s.leavesTop, false);
         } else {
-            b.prism(o, 0.3f * k, 0.2f * k, 2.0f * k, kTrunkSides, s.trunk, false);
+            b.prism(o, 0.3f * t, 0.2f * t, 2.0f * k, trunkSides, s.trunk, false);
             b.prism(o + Vector3{0, 1.6f * k, 0}, 1.4f * k, 2.2f * k, 1.1f * k, kCrownSides, s.leaves, false);
             b.prism(o + Vector3{0, 2.7f * k, 0}, 2.2f * k, 1.6f * k, 1.5f * k, kCrownSides, s.leaves, false);
             b.prism(o + Vector3{0, 4.2f * k, 0}, 1.6f * k, 0, 1.3f * k, kCrownSides, s.leavesTop, false);
+            if (far) continue;
             const Vector3 under = o + Vector3{0, 1.6f * k, 0};
             std::vector<Vector3> ring;
             for (int j = 0; j < kCrownSides; ++j) {
@@ -191,19 +218,23 @@ std::shared_ptr<engine::Mesh> treeClump(const Swatches& s, bool pines) {
             b.polygon(ring, {0, -1, 0}, s.leaves);
         }
     }
-    return b.build("Trees");
+    return b.build(far ? "Trees far" : "Trees");
 }
 
 // Three stacks of five tyres side by side along x, painted in bands; only the top ones are capped.
-std::shared_ptr<engine::Mesh> tyreStacks(const Swatches& s) {
+// The far stand-in's tyres have four sides, as wide on average.
+std::shared_ptr<engine::Mesh> tyreStacks(const Swatches& s, bool far) {
+    constexpr int kSides = 8, kFarSides = 4;
+    const int sides = far ? kFarSides : kSides;
+    const float radius = 0.34f * perimeter(kSides) / perimeter(sides);
     FacetBuilder b;
     const Vector2 bands[2][5] = {{s.tyreBlack, s.tyreWhite, s.tyreBlack, s.tyreWhite, s.tyreBlack},
                                  {s.tyreRed, s.tyreWhite, s.tyreRed, s.tyreWhite, s.tyreRed}};
     for (int stack = 0; stack < 3; ++stack)
         for (int t = 0; t < 5; ++t)
-            b.prism({static_cast<float>(stack - 1) * 0.7f, static_cast<float>(t) * 0.26f, 0}, 0.34f, 0.34f, 0.25f, 8,
-                    bands[stack % 2][t], t == 4);
-    return b.build("Tyre stacks");
+            b.prism({static_cast<float>(stack - 1) * 0.7f, static_cast<float>(t) * 0.26f, 0}, radius, radius, 0.25f,
+                    sides, bands[stack % 2][t], t == 4);
+    return b.build(far ? "Tyre stacks far" : "Tyre stacks");
 }
 
 // A gantry over the road: two posts `halfSpan` to each side, a beam with a chequered banner
@@ -281,36 +312,79 @@ std::shared_ptr<engine::Mesh> container(Vector2 side, Vector2 ribs) {
         const Vector3 corners[] = {a, b2, b2 + Vector3{0, 2.5f, 0}, a + Vector3{0, 2.5f, 0}};
         b.polygon(corners, outward, ribs);
     };
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < kContainerRibs; ++i) {
         const float x = -5.4f + 1.35f * static_cast<float>(i);
-        for (float z : {-1.0f, 1.0f}) strip({x - 0.09f, 0.05f, z * 1.24f}, {x + 0.09f, 0.05f, z * 1.24f}, {0, 0, z});
+        for (float z : {-1.0f, 1.0f})
+            strip({x - kRibWidth * 0.5f, 0.05f, z * 1.24f}, {x + kRibWidth * 0.5f, 0.05f, z * 1.24f}, {0, 0, z});
     }
     for (float x : {-1.0f, 1.0f}) strip({x * 6.12f, 0.05f, -1.15f}, {x * 6.12f, 0.05f, 1.15f}, {x, 0, 0});
     return b.build("Container");
 }
 
-// A quay crane: a portal on four legs over the quay and a boom reaching out over the water (+z).
-std::shared_ptr<engine::Mesh> crane(const Swatches& s) {
+// The container's far stand-in: the box alone, its long sides in the colour of side and ribs
+// mixed, its ends (nearly all door) in the ribs' colour, without the floor nothing sees.
+std::shared_ptr<engine::Mesh> farContainer(Vector2 ribbedSide, Vector2 ribs) {
     FacetBuilder b;
-    for (float x : {-5.0f, 5.0f})
-        for (float z : {-8.0f, 4.0f}) b.box({x, 11, z}, {0.9f, 22, 0.9f}, s.steel);
-    for (float z : {-8.0f, 4.0f}) b.box({0, 21.5f, z}, {11, 1.2f, 1.0f}, s.steel);
-    for (float x : {-5.0f, 5.0f}) b.box({x, 21.5f, -2}, {1.0f, 1.2f, 13}, s.steel);
-    b.box({0, 23.5f, 4}, {3.0f, 3.0f, 40}, s.steel);
-    b.box({0, 21.0f, 1.5f}, {2.6f, 2.2f, 2.6f}, s.wall);
-    for (float x : {-1.2f, 1.2f}) b.box({x, 27, -4}, {0.5f, 8, 0.5f}, s.steel);
-    return b.build("Crane");
+    constexpr float x = 6.1f, y = 2.6f, z = 1.225f;
+    const auto face = [&](Vector3 a, Vector3 b2, Vector3 c, Vector3 d, Vector3 outward, Vector2 uv) {
+        const Vector3 corners[] = {a, b2, c, d};
+        b.polygon(corners, outward, uv);
+    };
+    face({-x, 0, -z}, {x, 0, -z}, {x, y, -z}, {-x, y, -z}, {0, 0, -1}, ribbedSide);
+    face({x, 0, z}, {-x, 0, z}, {-x, y, z}, {x, y, z}, {0, 0, 1}, ribbedSide);
+    face({-x, y, -z}, {x, y, -z}, {x, y, z}, {-x, y, z}, {0, 1, 0}, ribbedSide);
+    face({x, 0, -z}, {x, 0, z}, {x, y, z}, {x, y, -z}, {1, 0, 0}, ribs);
+    face({-x, 0, z}, {-x, 0, -z}, {-x, y, -z}, {-x, y, z}, {-1, 0, 0}, ribs);
+    return b.build("Container far");
 }
 
-engine::GameObject& instances(engine::Engine& e, engine::GameObject& parent, const char* name,
-                              std::shared_ptr<engine::Mesh> mesh, std::shared_ptr<engine::Material> material,
-                              std::vector<Matrix4x4> poses) {
-    auto& obj = e.createObject(name, &parent);
-    auto& copies = obj.addComponent<engine::MeshInstances>();
+// An upright box without its top face, and without its floor unless `floor`.
+void walls(FacetBuilder& b, Vector3 centre, Vector3 size, Vector2 uv, bool floor) {
+    const Vector3 h = size * 0.5f;
+    const auto face = [&](Vector3 n, Vector3 u, Vector3 v) {
+        const Vector3 c = centre + n;
+        const Vector3 corners[] = {c - u - v, c + u - v, c + u + v, c - u + v};
+        b.polygon(corners, n, uv);
+    };
+    for (float side : {-1.0f, 1.0f}) {
+        face({side * h.x, 0, 0}, {0, h.y, 0}, {0, 0, h.z});
+        face({0, 0, side * h.z}, {h.x, 0, 0}, {0, h.y, 0});
+    }
+    if (floor) face({0, -h.y, 0}, {h.x, 0, 0}, {0, 0, h.z});
+}
+
+// A quay crane: a portal on four legs over the quay and a boom reaching out over the water (+z).
+// Everything stands above any eye of a race, so the far stand-in leaves out the tops, and the feet
+// of the legs and of the posts, which stand on the ground or in the boom.
+std::shared_ptr<engine::Mesh> crane(const Swatches& s, bool far) {
+    FacetBuilder b;
+    const auto part = [&](Vector3 centre, Vector3 size, Vector2 uv, bool floorSeen) {
+        if (far) walls(b, centre, size, uv, floorSeen);
+        else b.box(centre, size, uv);
+    };
+    for (float x : {-5.0f, 5.0f})
+        for (float z : {-8.0f, 4.0f}) part({x, 11, z}, {0.9f, 22, 0.9f}, s.steel, false);
+    for (float z : {-8.0f, 4.0f}) part({0, 21.5f, z}, {11, 1.2f, 1.0f}, s.steel, true);
+    for (float x : {-5.0f, 5.0f}) part({x, 21.5f, -2}, {1.0f, 1.2f, 13}, s.steel, true);
+    part({0, 23.5f, 4}, {3.0f, 3.0f, 40}, s.steel, true);
+    part({0, 21.0f, 1.5f}, {2.6f, 2.2f, 2.6f}, s.wall, true);
+    for (float x : {-1.2f, 1.2f}) part({x, 27, -4}, {0.5f, 8, 0.5f}, s.steel, false);
+    return b.build(far ? "Crane far" : "Crane");
+}
+
+engine::MeshInstances& instances(engine::Engine& e, engine::GameObject& parent, const char* name,
+                                 std::shared_ptr<engine::Mesh> mesh, std::shared_ptr<engine::Material> material,
+                                 std::vector<Matrix4x4> poses) {
+    auto& copies = e.createObject(name, &parent).addComponent<engine::MeshInstances>();
     copies.mesh = std::move(mesh);
     copies.material = std::move(material);
     copies.poses = std::move(poses);
-    return obj;
+    return copies;
+}
+
+void standInFar(engine::MeshInstances& copies, std::shared_ptr<engine::Mesh> farMesh, float distance) {
+    copies.farMesh = std::move(farMesh);
+    copies.farDistance = distance;
 }
 
 Matrix4x4 pose(Vector3 at, Vector3 facing, float scale = 1) {
@@ -381,7 +455,9 @@ engine::GameObject& buildDressing(engine::Engine& e, engine::GameObject& parent,
                 if (i == c.exit) break;
             }
         }
-        if (!stacks.empty()) instances(e, root, "Tyre Stacks", tyreStacks(s), material, std::move(stacks));
+        if (!stacks.empty())
+            standInFar(instances(e, root, "Tyre Stacks", tyreStacks(s, false), material, std::move(stacks)),
+                       tyreStacks(s, true), kTyreStacksFar);
     }
 
     // The harbour: water beyond the outside of the start, with cranes on its quay and containers
@@ -406,7 +482,9 @@ engine::GameObject& buildDressing(engine::Engine& e, engine::GameObject& parent,
             const Vector3 at = start + track.forward[0] * along + out * (quay - 5);
             if (outsideKeepouts(keepouts, at, 12)) cranes.push_back(pose(at, out));
         }
-        if (!cranes.empty()) instances(e, root, "Cranes", crane(s), material, std::move(cranes));
+        if (!cranes.empty())
+            standInFar(instances(e, root, "Cranes", crane(s, false), material, std::move(cranes)), crane(s, true),
+                       kCranesFar);
     }
 
     if (d.containers > 0) {
@@ -434,8 +512,9 @@ engine::GameObject& buildDressing(engine::Engine& e, engine::GameObject& parent,
         const char* names[] = {"Containers Red", "Containers Blue", "Containers Teal"};
         for (int i = 0; i < 3; ++i)
             if (!boxes[i].empty())
-                instances(e, root, names[i], container(s.container[i], s.containerDark[i]), material,
-                          std::move(boxes[i]));
+                standInFar(instances(e, root, names[i], container(s.container[i], s.containerDark[i]), material,
+                                     std::move(boxes[i])),
+                           farContainer(s.containerRibbed[i], s.containerDark[i]), kContainersFar);
     }
 
     if (d.trees > 0) {
@@ -456,7 +535,9 @@ engine::GameObject& buildDressing(engine::Engine& e, engine::GameObject& parent,
             if (!near.clear(at, nearest + 4 * size) || !outsideKeepouts(keepouts, at, 4 * size)) continue;
             clumps.push_back(Matrix4x4::trs(at, Quaternion::euler(0, yaw, 0), {size, size, size}));
         }
-        if (!clumps.empty()) instances(e, root, "Trees", treeClump(s, theme.pines), material, std::move(clumps));
+        if (!clumps.empty())
+            standInFar(instances(e, root, "Trees", treeClump(s, theme.pines, false), material, std::move(clumps)),
+                       treeClump(s, theme.pines, true), kTreesFar);
     }
     return root;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "engine/physics/box_collider.hpp"
 #include "engine/physics/mesh_collider.hpp"
@@ -73,6 +74,29 @@ TEST_P(Dressing, StandsBeyondTheBarriersAndClearOfTheBillboards) {
             for (Vector3 s : stands) EXPECT_GT(Vector3::distance({at.x, 0, at.z}, {s.x, 0, s.z}), 8) << name;
         }
     }
+}
+
+// Where a kind has a far stand-in it is cheaper than its mesh and keeps its outline: the same box
+// round it, give or take a tenth of its size, so that the switch is hard to see.
+TEST_P(Dressing, FarStandInsAreCheaperAndKeepTheOutline) {
+    load(GetParam());
+    int standIns = 0;
+    for (engine::Transform* t : object("Circuit/Dressing").transform().children()) {
+        const auto* copies = t->gameObject().getComponent<engine::MeshInstances>();
+        if (!copies || !copies->farMesh) continue;
+        ++standIns;
+        const std::string name = t->gameObject().name();
+        EXPECT_GT(copies->farDistance, 0) << name << ": a stand-in never used";
+        EXPECT_LT(copies->farMesh->triangles().size(), copies->mesh->triangles().size()) << name;
+        const engine::Bounds near = copies->mesh->bounds(), far = copies->farMesh->bounds();
+        const float slack = 0.1f * std::max({near.size().x, near.size().y, near.size().z});
+        for (const auto& [a, b] : {std::pair{far.min, near.min}, std::pair{far.max, near.max}}) {
+            EXPECT_NEAR(a.x, b.x, slack) << name;
+            EXPECT_NEAR(a.y, b.y, slack) << name;
+            EXPECT_NEAR(a.z, b.z, slack) << name;
+        }
+    }
+    EXPECT_GE(standIns, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(RaceScenes, Dressing, testing::Values("timeChallenge", "bestTimeAttack", "bestTimeAttackNew"));

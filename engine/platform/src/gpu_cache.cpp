@@ -13,6 +13,8 @@ GpuCache::~GpuCache() {
 void GpuCache::release(InstanceBuffers& b) {
     glDeleteVertexArrays(1, &b.vao);
     glDeleteBuffers(1, &b.poses);
+    glDeleteVertexArrays(1, &b.farVao);
+    glDeleteBuffers(1, &b.farPoses);
     b = {};
 }
 
@@ -55,6 +57,18 @@ void pointAtMeshVertices() {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+}
+
+// Per-copy attributes 3 to 6 of the vertex array bound now: the columns of a pose, one pose a copy,
+// read from `poses`.
+void pointAtPoses(GLuint poses) {
+    glBindBuffer(GL_ARRAY_BUFFER, poses);
+    for (GLuint column = 0; column < 4; ++column) {
+        glEnableVertexAttribArray(3 + column);
+        glVertexAttribPointer(3 + column, 4, GL_FLOAT, GL_FALSE, sizeof(Matrix4x4),
+                              reinterpret_cast<const void*>(column * 4 * sizeof(float)));
+        glVertexAttribDivisor(3 + column, 1);
+    }
 }
 
 }  // namespace
@@ -141,6 +155,10 @@ GpuCache::InstanceBuffers* GpuCache::instances(const MeshInstances& copies) {
     if (!mesh || copies.poses.empty()) return nullptr;
     InstanceEntry& entry = instances_[&copies];
     entry.used = true;
+    // Looked up after the mesh: the map's entries stay where they are as it grows.
+    const MeshBuffers* far = copies.farDistance > 0 ? this->mesh(copies.farMesh) : nullptr;
+    if (far) pointFar(entry, copies.farMesh, *far);
+    else entry.buffers.farIndexCount = 0;
     const bool sameMesh =
         entry.mesh.lock() == copies.mesh && entry.meshRevision == copies.mesh->revision() && entry.meshVbo == mesh->vbo;
     const bool samePoses = entry.poses.size() == copies.poses.size() &&
@@ -153,13 +171,7 @@ GpuCache::InstanceBuffers* GpuCache::instances(const MeshInstances& copies) {
         glGenVertexArrays(1, &b.vao);
         glGenBuffers(1, &b.poses);
         glBindVertexArray(b.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, b.poses);
-        for (GLuint column = 0; column < 4; ++column) {
-            glEnableVertexAttribArray(3 + column);
-            glVertexAttribPointer(3 + column, 4, GL_FLOAT, GL_FALSE, sizeof(Matrix4x4),
-                                  reinterpret_cast<const void*>(column * 4 * sizeof(float)));
-            glVertexAttribDivisor(3 + column, 1);
-        }
+        pointAtPoses(b.poses);
     }
     if (!sameMesh) {
         glBindVertexArray(b.vao);
@@ -190,6 +202,26 @@ GpuCache::InstanceBuffers* GpuCache::instances(const MeshInstances& copies) {
     return &b;
 }
 
+void GpuCache::pointFar(InstanceEntry& entry, const std::shared_ptr<Mesh>& farMesh, const MeshBuffers& far) {
+    InstanceBuffers& b = entry.buffers;
+    b.farIndexCount = far.indexCount;
+    if (entry.farMesh.lock() == farMesh && entry.farRevision == farMesh->revision() && entry.farVbo == far.vbo) return;
+    if (!b.farVao) {
+        glGenVertexArrays(1, &b.farVao);
+        glGenBuffers(1, &b.farPoses);
+        glBindVertexArray(b.farVao);
+        pointAtPoses(b.farPoses);
+    }
+    glBindVertexArray(b.farVao);
+    glBindBuffer(GL_ARRAY_BUFFER, far.vbo);
+    pointAtMeshVertices();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, far.ebo);
+    glBindVertexArray(0);
+    entry.farMesh = farMesh;
+    entry.farRevision = farMesh->revision();
+    entry.farVbo = far.vbo;
+}
+
 GLsizei GpuCache::showAll(InstanceBuffers& b, const std::vector<Matrix4x4>& poses) {
     if (!b.holdsAll) {
         glBindBuffer(GL_ARRAY_BUFFER, b.poses);
@@ -201,13 +233,21 @@ GLsizei GpuCache::showAll(InstanceBuffers& b, const std::vector<Matrix4x4>& pose
 }
 
 GLsizei GpuCache::showSome(InstanceBuffers& b, const std::vector<Matrix4x4>& poses, const std::vector<int>& shown) {
+    b.holdsAll = false;
+    return stream(b.poses, poses, shown);
+}
+
+void GpuCache::showFar(InstanceBuffers& b, const std::vector<Matrix4x4>& poses, const std::vector<int>& shown) {
+    b.farCount = stream(b.farPoses, poses, shown);
+}
+
+GLsizei GpuCache::stream(GLuint buffer, const std::vector<Matrix4x4>& poses, const std::vector<int>& shown) {
     shownPoses_.clear();
     for (int i : shown) shownPoses_.push_back(poses[static_cast<size_t>(i)]);
     // A fresh store each time (the driver may still be reading the last one), no waiting.
-    glBindBuffer(GL_ARRAY_BUFFER, b.poses);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shownPoses_.size() * sizeof(Matrix4x4)), shownPoses_.data(),
                  GL_STREAM_DRAW);
-    b.holdsAll = false;
     return static_cast<GLsizei>(shownPoses_.size());
 }
 

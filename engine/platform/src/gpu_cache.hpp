@@ -50,6 +50,10 @@ public:
         std::vector<Sphere> spheres;
         // The stream buffer holds every pose in order (so drawing them all needs no upload).
         bool holdsAll = false;
+        // The far stand-in's vertex array, reading its mesh and poses from a stream buffer of its
+        // own; no indices without a far mesh. `farCount`: the poses put there for the next draw.
+        GLuint farVao = 0, farPoses = 0;
+        GLsizei farIndexCount = 0, farCount = 0;
     };
 
     GpuCache() = default;
@@ -62,11 +66,14 @@ public:
     GLuint texture(const std::shared_ptr<Texture>& texture);
     // nullptr without a mesh with triangles or without poses. The copies' spheres are worked out
     // again when the poses change (compared copy by copy, no allocation while they stay the same).
+    // The far stand-in is set up when the copies have one (with triangles) and a far distance.
     InstanceBuffers* instances(const MeshInstances& instances);
     // Puts the poses of the copies to draw into the stream buffer: all of them, or those listed
     // by index (in order). Returns how many.
     GLsizei showAll(InstanceBuffers& buffers, const std::vector<Matrix4x4>& poses);
     GLsizei showSome(InstanceBuffers& buffers, const std::vector<Matrix4x4>& poses, const std::vector<int>& shown);
+    // The same for the far stand-in's stream buffer (only those listed); sets `farCount`.
+    void showFar(InstanceBuffers& buffers, const std::vector<Matrix4x4>& poses, const std::vector<int>& shown);
     // Frees what belongs to meshes and textures that are gone.
     void collect();
 
@@ -87,8 +94,14 @@ private:
         std::uint64_t meshRevision = 0;
         GLuint meshVbo = 0;
         std::vector<Matrix4x4> poses;
+        std::weak_ptr<Mesh> farMesh;
+        std::uint64_t farRevision = 0;
+        GLuint farVbo = 0;
         bool used = true;
     };
+    static void pointFar(InstanceEntry& entry, const std::shared_ptr<Mesh>& farMesh, const MeshBuffers& buffers);
+    // Fills `buffer` with the listed poses, in a fresh store; how many.
+    GLsizei stream(GLuint buffer, const std::vector<Matrix4x4>& poses, const std::vector<int>& shown);
     void upload(const Mesh& mesh, MeshBuffers& buffers);
     static void upload(const Texture& texture, GLuint id);
     static void release(MeshBuffers& buffers);

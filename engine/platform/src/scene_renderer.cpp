@@ -604,7 +604,7 @@ void SceneRenderer::drawShadowMap(const Camera& camera, float aspect, FrameStats
         if (!buffers) continue;
         const Matrix4x4 world = localToWorldMatrix(copies->transform());
         // Only copies standing in the covered sphere, or near enough to throw a shadow into it.
-        const GLsizei count = showCopies(*copies, *buffers, world, lightViewProj, centre, r, r, &footprint_);
+        const GLsizei count = showCopies(*copies, *buffers, world, lightViewProj, centre, r, r, 0, &footprint_);
         if (count == 0) continue;
         glUniformMatrix4fv(shadowCopies_.modelViewProj, 1, GL_FALSE, (lightViewProj * world).data());
         glBindVertexArray(buffers->vao);
@@ -762,13 +762,16 @@ void SceneRenderer::drawMesh(const MeshRenderer& r, const std::shared_ptr<Mesh>&
 
 GLsizei SceneRenderer::showCopies(const MeshInstances& copies, GpuCache::InstanceBuffers& buffers,
                                   const Matrix4x4& world, const Matrix4x4& viewProj, Vector3 eye, float smallReach,
-                                  float reach, const SunFootprint* footprint) {
+                                  float reach, float farDistance, const SunFootprint* footprint) {
+    buffers.farCount = 0;
     if (!visible(transformBounds(buffers.localBounds, world), viewProj)) return 0;
     // Copy by copy: only those in the volume go to the driver, so a row of trees round the whole
     // circuit costs the vertices of the few in view.
     const Frustum frustum(viewProj);
     const float scale = largestScale(world);
+    const bool split = farDistance > 0 && buffers.farIndexCount > 0;
     shownCopies_.clear();
+    farCopies_.clear();
     for (size_t i = 0; i < buffers.spheres.size(); ++i) {
         const auto& sphere = buffers.spheres[i];
         const Vector3 centre = world.multiplyPoint3x4(sphere.centre);
@@ -776,9 +779,11 @@ GLsizei SceneRenderer::showCopies(const MeshInstances& copies, GpuCache::Instanc
         const float away = (centre - eye).sqrMagnitude();
         if (radius < kSmallCopy && away > smallReach * smallReach) continue;
         if (away > (reach + 2 * radius) * (reach + 2 * radius)) continue;
-        if (frustum.touches(centre, radius) && (!footprint || footprint->overlaps(centre, radius)))
-            shownCopies_.push_back(static_cast<int>(i));
+        if (!frustum.touches(centre, radius) || (footprint && !footprint->overlaps(centre, radius))) continue;
+        const bool far = split && away > farDistance * farDistance;
+        (far ? farCopies_ : shownCopies_).push_back(static_cast<int>(i));
     }
+    if (!farCopies_.empty()) cache_.showFar(buffers, copies.poses, farCopies_);
     if (shownCopies_.empty()) return 0;
     if (shownCopies_.size() == copies.poses.size()) return cache_.showAll(buffers, copies.poses);
     return cache_.showSome(buffers, copies.poses, shownCopies_);
@@ -789,15 +794,22 @@ void SceneRenderer::drawInstances(const MeshInstances& copies, const Matrix4x4& 
     auto* buffers = cache_.instances(copies);
     if (!buffers) return;
     const Matrix4x4 world = localToWorldMatrix(copies.transform());
-    const GLsizei count = showCopies(copies, *buffers, world, viewProj, eye, kSmallCopyDistance, kNoReach);
-    if (count == 0) return;
+    const GLsizei count =
+        showCopies(copies, *buffers, world, viewProj, eye, kSmallCopyDistance, kNoReach, copies.farDistance);
+    if (count == 0 && buffers->farCount == 0) return;
     static const Material kDefault;
     setMaterial(copies.material ? *copies.material : kDefault);
     setModel(world);
-    glBindVertexArray(buffers->vao);
-    glDrawElementsInstanced(GL_TRIANGLES, buffers->indexCount, GL_UNSIGNED_INT, nullptr, count);
-    ++stats.drawCalls;
-    stats.triangles += buffers->indexCount / 3 * count;
+    // The near copies with the mesh, the far ones with their stand-in: one call each.
+    const auto draw = [&stats](GLuint vao, GLsizei indices, GLsizei copiesDrawn) {
+        if (copiesDrawn == 0) return;
+        glBindVertexArray(vao);
+        glDrawElementsInstanced(GL_TRIANGLES, indices, GL_UNSIGNED_INT, nullptr, copiesDrawn);
+        ++stats.drawCalls;
+        stats.triangles += indices / 3 * copiesDrawn;
+    };
+    draw(buffers->vao, buffers->indexCount, count);
+    draw(buffers->farVao, buffers->farIndexCount, buffers->farCount);
     ++stats.meshesDrawn;
 }
 

@@ -123,9 +123,10 @@ private:
                   FrameStats& stats);
     // The copies inside the view volume put in the stream buffer; how many (0: none to draw).
     // The copies to send: in the view volume, the small ones within `smallReach` of `eye`, the
-    // others within `reach` and twice their size.
+    // others within `reach` and twice their size. With a far stand-in and `farDistance` > 0, those
+    // farther than it from `eye` go to the far stream buffer instead (their count in `farCount`).
     GLsizei showCopies(const MeshInstances& copies, GpuCache::InstanceBuffers& buffers, const Matrix4x4& world,
-                       const Matrix4x4& viewProj, Vector3 eye, float smallReach, float reach,
+                       const Matrix4x4& viewProj, Vector3 eye, float smallReach, float reach, float farDistance,
                        const SunFootprint* footprint = nullptr);
     void drawInstances(const MeshInstances& instances, const Matrix4x4& viewProj, Vector3 eye, FrameStats& stats);
     // The lit program's model matrix and the cofactors that turn its normals.
@@ -198,7 +199,7 @@ private:
     std::vector<std::pair<float, const MeshRenderer*>> transparent_;
     std::vector<std::pair<float, Light*>> nearLights_;
     std::vector<ColorVertex> vertices_;
-    std::vector<int> shownCopies_;
+    std::vector<int> shownCopies_, farCopies_;
 };
 
 }  // namespace engine::platform

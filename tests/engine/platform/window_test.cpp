@@ -263,6 +263,62 @@ TEST(Window, LongMeshDrawsTheStretchesInView) {
     EXPECT_LT(window->stats().triangles, 300) << "only the stretches near the camera, of 1,200";
 }
 
+// Copies beyond the far distance are drawn with the far stand-in, nearer ones with the mesh, each
+// at its own pose; without a far distance every copy has the mesh.
+TEST(Window, MeshInstancesDrawFarCopiesWithTheirStandIn) {
+    if (!hasDisplay()) GTEST_SKIP() << "no display (run under xvfb-run)";
+    engine::Engine e;
+    std::string error;
+    auto window = openWindow(e, error, false);
+    ASSERT_TRUE(window) << error;
+
+    auto& cam = e.createObject("Camera");
+    auto& camera = cam.addComponent<engine::Camera>();
+    camera.backgroundColor = engine::Color::black();
+    camera.clearFlags = engine::CameraClearFlags::SolidColor;
+    // The object 5 m ahead of the camera, its copies 10 m and 60 m from it.
+    auto& row = e.createObject("Row");
+    row.transform().setPosition({0, 0, 5});
+    auto& copies = row.addComponent<engine::MeshInstances>();
+    copies.mesh = engine::primitives::cube();         // 12 triangles
+    copies.farMesh = engine::primitives::quad(1, 1);  // 2, facing the camera
+    copies.farDistance = 30;
+    copies.material = std::make_shared<engine::Material>();
+    copies.material->color = {1, 0, 0, 1};
+    copies.material->unlit = true;
+    const auto at = [](float x, float z) { return engine::Matrix4x4::trs({x, 0, z}, {}, {4, 4, 4}); };
+    copies.poses = {at(-2, 5), at(6, 55)};
+
+    const auto red = [&](const Pixels& shot, engine::Vector3 world) {
+        return pixelOf(shot, camera, *window, world) == 0xFF0000u;
+    };
+    const Pixels split = shootFrame(e, *window, "racer-far-copies");
+    ASSERT_GT(split.w, 0);
+    EXPECT_EQ(window->stats().triangles, 12 + 2) << "the near copy whole, the far one its stand-in";
+    EXPECT_TRUE(red(split, {-2, 0, 10})) << "the near copy";
+    EXPECT_TRUE(red(split, {6, 0, 60})) << "the far copy at its own pose";
+    EXPECT_FALSE(red(split, {0, 0, 60}));
+
+    // Both near: the mesh for each.
+    copies.poses[1] = at(2, 20);
+    const Pixels near = shootFrame(e, *window, "racer-far-copies");
+    ASSERT_GT(near.w, 0);
+    EXPECT_EQ(window->stats().triangles, 2 * 12);
+    EXPECT_TRUE(red(near, {2, 0, 25}));
+
+    // Both far: the stand-in for each, in one call.
+    copies.poses = {at(-6, 50), at(6, 55)};
+    const int calls = window->stats().drawCalls;
+    EXPECT_EQ(shootFrame(e, *window, "racer-far-copies").w, window->width());
+    EXPECT_EQ(window->stats().triangles, 2 * 2);
+    EXPECT_EQ(window->stats().drawCalls, calls);
+
+    // No far distance: no stand-in.
+    copies.farDistance = 0;
+    EXPECT_EQ(shootFrame(e, *window, "racer-far-copies").w, window->width());
+    EXPECT_EQ(window->stats().triangles, 2 * 12);
+}
+
 }  // namespace
 
 namespace {
