@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -139,6 +140,11 @@ std::unique_ptr<Display> Display::open(Engine& engine, const DisplaySettings& se
         error = fmt::format("no window ({})", SDL_GetError());
         return nullptr;
     }
+#if !defined(__ANDROID__)
+    // Mesa's threaded dispatch: the driver's work (under a software renderer, every vertex and
+    // triangle set-up) runs on a thread of its own instead of the game's. A value already set wins.
+    setenv("mesa_glthread", "true", 0);
+#endif
     impl->context = SDL_GL_CreateContext(impl->window);
     if (!impl->context) {
         error = fmt::format("no {} context ({})", gles ? "OpenGL ES 3.0" : "OpenGL 3.3", SDL_GetError());

@@ -499,14 +499,18 @@ void SceneRenderer::draw(Engine& engine, int width, int height, Options options,
     glViewport(0, 0, width, height);
     glBindVertexArray(0);
     if (multisampled) {
-        // Errors of the frame so far are not the resolve's.
-        while (glGetError() != GL_NO_ERROR) {
-        }
+        // The first resolve into the window is checked; asking for errors waits for the driver, so
+        // later frames do not.
+        const bool check = !resolveChecked_;
+        if (check)
+            while (glGetError() != GL_NO_ERROR) {  // errors of the frame so far are not the resolve's
+            }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, targetFbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        if (glGetError() != GL_NO_ERROR) {
+        resolveChecked_ = true;
+        if (check && glGetError() != GL_NO_ERROR) {
             // The window's format does not take the resolve: draw straight into it from the next frame.
             releaseTarget();
             samples_ = 0;

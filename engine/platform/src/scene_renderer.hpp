@@ -170,6 +170,7 @@ private:
     int samples_ = 0;
     bool windowAlpha_ = false;
     GLuint targetFbo_ = 0, targetColor_ = 0, targetDepth_ = 0;
+    bool resolveChecked_ = false;
     int targetWidth_ = 0, targetHeight_ = 0;
 
     Sun sun_{};
