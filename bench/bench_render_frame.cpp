@@ -139,7 +139,9 @@ void BM_Draw(benchmark::State& state, Scene scene) {
     report(state, *w);
 }
 
-// The software renderer draws on threads of its own: wall time is the frame time.
+// The software renderer draws on threads of its own: wall time is the frame time. The CPU column
+// is the calling thread's: with Mesa's threaded dispatch (the window's default; mesa_glthread=false
+// turns it off) the driver's own work is on its thread, not in that column.
 BENCHMARK_CAPTURE(BM_Frame, proving_ground, Scene::ProvingGround)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3)
