@@ -135,6 +135,14 @@ Pixels shootFrame(engine::Engine& e, engine::platform::Display& window, const ch
     return shot;
 }
 
+// A camera at the origin looking along +z that clears to black.
+engine::Camera& blackCamera(engine::Engine& e) {
+    auto& camera = e.createObject("Camera").addComponent<engine::Camera>();
+    camera.backgroundColor = engine::Color::black();
+    camera.clearFlags = engine::CameraClearFlags::SolidColor;
+    return camera;
+}
+
 // The screenshot's pixel where `camera` sees the world point.
 unsigned pixelOf(const Pixels& shot, const engine::Camera& camera, const engine::platform::Display& window,
                  engine::Vector3 world) {
@@ -228,11 +236,8 @@ TEST(Window, LongMeshDrawsTheStretchesInView) {
     auto window = openWindow(e, error, false);
     ASSERT_TRUE(window) << error;
 
-    auto& cam = e.createObject("Camera");
-    cam.transform().setPosition({0, 0, -10});
-    auto& camera = cam.addComponent<engine::Camera>();
-    camera.backgroundColor = engine::Color::black();
-    camera.clearFlags = engine::CameraClearFlags::SolidColor;
+    auto& camera = blackCamera(e);
+    camera.transform().setPosition({0, 0, -10});
     // A ribbon 300 m long in its own space from x -250 to 50, made of 1 m squares in order along it,
     // standing at x +100: it reaches from -150 to 150, the camera sees it round 0 (its own -100).
     std::vector<engine::Vector3> vertices;
@@ -272,10 +277,7 @@ TEST(Window, MeshInstancesDrawFarCopiesWithTheirStandIn) {
     auto window = openWindow(e, error, false);
     ASSERT_TRUE(window) << error;
 
-    auto& cam = e.createObject("Camera");
-    auto& camera = cam.addComponent<engine::Camera>();
-    camera.backgroundColor = engine::Color::black();
-    camera.clearFlags = engine::CameraClearFlags::SolidColor;
+    auto& camera = blackCamera(e);
     // The object 5 m ahead of the camera, its copies 10 m and 60 m from it.
     auto& row = e.createObject("Row");
     row.transform().setPosition({0, 0, 5});
