@@ -224,8 +224,13 @@ bool SceneRenderer::buildLit(LitProgram& lit, const ShaderSource& source, GlslDi
              at("uShadowTexel"),   at("uAmbientSky"),         at("uAmbientGround"),
              at("uEye"),           at("uFogDensity"),         at("uPointCount"),
              at("uPointPosRange"), at("uPointColor")};
-    lit.sky = {at("uSkyZenith"), at("uSkyHorizon"), at("uSkyGround"), at("uSunDirection"), at("uSunColor")};
+    lit.sky = skyUniformsOf(p);
     return true;
+}
+
+SceneRenderer::SkyUniforms SceneRenderer::skyUniformsOf(const ShaderProgram& p) {
+    return {p.uniform("uSkyZenith"), p.uniform("uSkyHorizon"), p.uniform("uSkyGround"), p.uniform("uSunDirection"),
+            p.uniform("uSunColor")};
 }
 
 bool SceneRenderer::init(const Setup& setup, std::string& error) {
@@ -236,8 +241,7 @@ bool SceneRenderer::init(const Setup& setup, std::string& error) {
         !sky_.build(kSkyShader, setup.dialect, error) || !color_.build(kColorShader, setup.dialect, error))
         return false;
     for (ShadowProgram* p : {&shadowMeshes_, &shadowCopies_}) p->modelViewProj = p->program.uniform("uModelViewProj");
-    skySky_ = {sky_.uniform("uSkyZenith"), sky_.uniform("uSkyHorizon"), sky_.uniform("uSkyGround"),
-               sky_.uniform("uSunDirection"), sky_.uniform("uSunColor")};
+    skySky_ = skyUniformsOf(sky_);
     skyInverseViewProj_ = sky_.uniform("uInverseViewProj");
     skyEye_ = sky_.uniform("uEye");
     colorViewProj_ = color_.uniform("uViewProj");

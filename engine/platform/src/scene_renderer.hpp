@@ -106,6 +106,7 @@ private:
     };
 
     void collect(Transform& t, bool colliders);
+    static SkyUniforms skyUniformsOf(const ShaderProgram& program);
     [[nodiscard]] bool buildLit(LitProgram& lit, const ShaderSource& source, GlslDialect dialect, std::string& error);
     void findSun();
     void setSky(const ShaderProgram& program, const SkyUniforms& u) const;
