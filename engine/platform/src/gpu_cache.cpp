@@ -71,6 +71,15 @@ void pointAtPoses(GLuint poses) {
     }
 }
 
+// A vertex array for copies of a mesh, with a stream buffer of their poses it reads per copy.
+void makeCopiesArray(GLuint& vao, GLuint& poses) {
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &poses);
+    glBindVertexArray(vao);
+    pointAtPoses(poses);
+    glBindVertexArray(0);
+}
+
 }  // namespace
 
 void GpuCache::upload(const Mesh& mesh, MeshBuffers& b) {
@@ -159,30 +168,15 @@ GpuCache::InstanceBuffers* GpuCache::instances(const MeshInstances& copies) {
     const MeshBuffers* far = copies.farDistance > 0 ? this->mesh(copies.farMesh) : nullptr;
     if (far) pointFar(entry, copies.farMesh, *far);
     else entry.buffers.farIndexCount = 0;
-    const bool sameMesh =
-        entry.mesh.lock() == copies.mesh && entry.meshRevision == copies.mesh->revision() && entry.meshVbo == mesh->vbo;
+    const bool sameMesh = entry.mesh.reads(copies.mesh, *mesh);
     const bool samePoses = entry.poses.size() == copies.poses.size() &&
                            std::equal(entry.poses.begin(), entry.poses.end(), copies.poses.begin(),
                                       [](const Matrix4x4& a, const Matrix4x4& b) { return a.m == b.m; });
     if (sameMesh && samePoses) return &entry.buffers;
 
     InstanceBuffers& b = entry.buffers;
-    if (!b.vao) {
-        glGenVertexArrays(1, &b.vao);
-        glGenBuffers(1, &b.poses);
-        glBindVertexArray(b.vao);
-        pointAtPoses(b.poses);
-    }
-    if (!sameMesh) {
-        glBindVertexArray(b.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, mesh->vbo);
-        pointAtMeshVertices();
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh->ebo);
-        entry.mesh = copies.mesh;
-        entry.meshRevision = copies.mesh->revision();
-        entry.meshVbo = mesh->vbo;
-    }
-    glBindVertexArray(0);
+    if (!b.vao) makeCopiesArray(b.vao, b.poses);
+    if (!sameMesh) entry.mesh.point(b.vao, copies.mesh, *mesh);
     entry.poses.assign(copies.poses.begin(), copies.poses.end());
     b.indexCount = mesh->indexCount;
     b.holdsAll = false;
@@ -205,21 +199,20 @@ GpuCache::InstanceBuffers* GpuCache::instances(const MeshInstances& copies) {
 void GpuCache::pointFar(InstanceEntry& entry, const std::shared_ptr<Mesh>& farMesh, const MeshBuffers& far) {
     InstanceBuffers& b = entry.buffers;
     b.farIndexCount = far.indexCount;
-    if (entry.farMesh.lock() == farMesh && entry.farRevision == farMesh->revision() && entry.farVbo == far.vbo) return;
-    if (!b.farVao) {
-        glGenVertexArrays(1, &b.farVao);
-        glGenBuffers(1, &b.farPoses);
-        glBindVertexArray(b.farVao);
-        pointAtPoses(b.farPoses);
-    }
-    glBindVertexArray(b.farVao);
-    glBindBuffer(GL_ARRAY_BUFFER, far.vbo);
+    if (entry.farMesh.reads(farMesh, far)) return;
+    if (!b.farVao) makeCopiesArray(b.farVao, b.farPoses);
+    entry.farMesh.point(b.farVao, farMesh, far);
+}
+
+void GpuCache::MeshRead::point(GLuint vao, const std::shared_ptr<Mesh>& m, const MeshBuffers& b) {
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
     pointAtMeshVertices();
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, far.ebo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ebo);
     glBindVertexArray(0);
-    entry.farMesh = farMesh;
-    entry.farRevision = farMesh->revision();
-    entry.farVbo = far.vbo;
+    mesh = m;
+    revision = m->revision();
+    vbo = b.vbo;
 }
 
 GLsizei GpuCache::showAll(InstanceBuffers& b, const std::vector<Matrix4x4>& poses) {

@@ -88,15 +88,21 @@ private:
         std::uint64_t revision = 0;
         GLuint id = 0;
     };
+    // Which mesh (and which upload of it) a copies' vertex array reads its vertices from.
+    struct MeshRead {
+        std::weak_ptr<Mesh> mesh;
+        std::uint64_t revision = 0;
+        GLuint vbo = 0;
+        bool reads(const std::shared_ptr<Mesh>& m, const MeshBuffers& b) const {
+            return mesh.lock() == m && revision == m->revision() && vbo == b.vbo;
+        }
+        // Points `vao` at the mesh's vertices and indices, and remembers them.
+        void point(GLuint vao, const std::shared_ptr<Mesh>& m, const MeshBuffers& b);
+    };
     struct InstanceEntry {
         InstanceBuffers buffers;
-        std::weak_ptr<Mesh> mesh;
-        std::uint64_t meshRevision = 0;
-        GLuint meshVbo = 0;
+        MeshRead mesh, farMesh;
         std::vector<Matrix4x4> poses;
-        std::weak_ptr<Mesh> farMesh;
-        std::uint64_t farRevision = 0;
-        GLuint farVbo = 0;
         bool used = true;
     };
     static void pointFar(InstanceEntry& entry, const std::shared_ptr<Mesh>& farMesh, const MeshBuffers& buffers);
