@@ -48,6 +48,24 @@ bool hasHeader(const Request& request, const char* name) {
                        [name](const Header& header) { return strcasecmp(header.name.c_str(), name) == 0; });
 }
 
+bool isSchemeCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+           c == '.';
+}
+
+// Where the path begins: after "scheme://authority", or after a bare authority (curl takes
+// "host/path" for http).
+std::size_t pathStart(std::string_view url) {
+    std::size_t from = 0;
+    if (const std::size_t mark = url.find("://");
+        mark != std::string_view::npos && mark > 0 && std::all_of(url.begin(), url.begin() + mark, isSchemeCharacter)) {
+        from = mark + 3;
+    }
+    return std::min(url.find_first_of("/?#", from), url.size());
+}
+
+bool needsEscape(unsigned char byte) { return byte <= 0x20 || byte >= 0x7f; }
+
 std::string_view trimmedLine(std::string_view line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) {
         line.remove_suffix(1);
@@ -90,6 +108,21 @@ std::string withoutControlCharacters(std::string_view text) {
     return kept;
 }
 
+std::string sendableUrl(std::string_view url) {
+    const std::size_t path = pathStart(url);
+    std::string sendable(url.substr(0, path));
+    sendable.reserve(url.size());
+    for (const char c : url.substr(path)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (needsEscape(byte)) {
+            sendable += fmt::format("%{:02X}", byte);
+        } else {
+            sendable.push_back(c);
+        }
+    }
+    return sendable;
+}
+
 Result transportFailure(std::string error) {
     Result result;
     result.outcome = Outcome::TransportFailure;
@@ -99,6 +132,7 @@ Result transportFailure(std::string error) {
 
 Exchange::Exchange(Request request) : request_(std::move(request)), settings_(request_.settings.value_or(Settings{})) {
     initCurl();
+    request_.url = sendableUrl(request_.url);
     handle_.reset(curl_easy_init());
     if (!handle_) {
         throw std::bad_alloc();

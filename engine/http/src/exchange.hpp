@@ -22,6 +22,12 @@ std::string withoutControlCharacters(std::string_view text);
 
 Result transportFailure(std::string error);
 
+// The address as it goes out: in its path, query and fragment every byte that curl refuses or the
+// request line cannot carry (controls, space, DEL, and every byte of 0x80 and above) becomes %XX;
+// all else, '%' and existing escapes included, stays as written. The scheme and authority are
+// left alone: encoding there would change what host is asked.
+std::string sendableUrl(std::string_view url);
+
 // One curl easy handle set up for a request, with the buffers that collect its reply. The same
 // set-up serves blocking and frame-driven requests. The request must be free of requestProblem().
 class Exchange {

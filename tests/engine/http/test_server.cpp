@@ -29,6 +29,8 @@ struct TestServer::Impl {
     std::mutex slowMutex;
     std::condition_variable slowReleased;
     bool released = false;
+    mutable std::mutex targetMutex;
+    std::string lastTarget;
 
     void holdSlowRequest() {
         ++slowSeen;
@@ -112,6 +114,14 @@ TestServer::TestServer() : impl_(std::make_unique<Impl>()) {
         ++impl->countedSeen;
         res.set_content("counted", "text/plain");
     });
+    // Paths are matched once decoded, so any byte may stand in them.
+    impl_->server.Get(R"(/target[\s\S]*)", [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {
+        {
+            const std::lock_guard lock(impl->targetMutex);
+            impl->lastTarget = req.target;
+        }
+        res.set_content(encodePng(patternImage(3, 2)), "image/png");
+    });
     // One request per connection: an idle kept-alive connection would hold one of the server's
     // few threads for seconds, and tests open many connections at once.
     impl_->server.set_keep_alive_max_count(1);
@@ -141,6 +151,11 @@ int TestServer::slowRequestsSeen() const { return impl_->slowSeen.load(); }
 void TestServer::releaseSlowRequests() { impl_->release(); }
 
 int TestServer::countedRequestsSeen() const { return impl_->countedSeen.load(); }
+
+std::string TestServer::lastTarget() const {
+    const std::lock_guard lock(impl_->targetMutex);
+    return impl_->lastTarget;
+}
 
 int unusedPort() {
     const int probe = ::socket(AF_INET, SOCK_STREAM, 0);

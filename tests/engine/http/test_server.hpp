@@ -19,6 +19,8 @@ namespace engine::http::test {
 //   GET  /counted          200 "counted", and counts the request
 //   GET  /image.png        patternImage(3, 2) as PNG;  /wide.png patternImage(64, 16) as PNG
 //   GET  /pattern-WxH.png  patternImage(W, H) as PNG
+//   GET  /target…          patternImage(3, 2) as PNG for any path below /target, and keeps the
+//                          request target (path and query) as it arrived
 class TestServer {
 public:
     TestServer();
@@ -32,6 +34,9 @@ public:
 
     // Requests that have reached /counted so far.
     int countedRequestsSeen() const;
+
+    // The request target of the last request to /target…, byte for byte.
+    std::string lastTarget() const;
 
 private:
     struct Impl;

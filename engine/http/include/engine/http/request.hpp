@@ -22,6 +22,8 @@ struct Header {
 // Content-Type header none is sent.
 struct Request {
     Method method = Method::Get;
+    // Sent as written, except that controls, spaces, DEL and non-ASCII bytes after the host go
+    // out as %XX (curl or the request line could not carry them); '%' and escapes stay as they are.
     std::string url{};
     std::vector<Header> headers{};
     std::string body{};
