@@ -1,13 +1,17 @@
 #include "engine/file_io.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <stdexcept>
 
@@ -74,13 +78,42 @@ bool writeAll(int fd, std::string_view contents) {
     return true;
 }
 
+constexpr std::string_view kTemporaryMark = ".tmp-";
+
+// The name of one of `writer`'s temporary files for `file`: <file>.tmp-<process id>-<16 hex digits>.
+// The process id tells whose it is (and keeps a forked copy, which shares the random names, apart).
+fs::path temporaryName(const fs::path& file, pid_t writer, std::uint64_t unique) {
+    fs::path tmp = file;
+    tmp += fmt::format("{}{}-{:016x}", kTemporaryMark, writer, unique);
+    return tmp;
+}
+
+// The writing process of `name` when it is a temporaryName() for `file`: read back and checked by
+// writing it again, so only the exact form counts.
+std::optional<pid_t> temporaryWriter(const fs::path& file, const fs::path& name) {
+    const std::string text = name.filename().string();
+    const std::string prefix = file.filename().string() + std::string(kTemporaryMark);
+    if (!text.starts_with(prefix)) return std::nullopt;
+    const char* const end = text.data() + text.size();
+    pid_t writer = 0;
+    const auto [pidEnd, pidError] = std::from_chars(text.data() + prefix.size(), end, writer);
+    if (pidError != std::errc{} || writer <= 0 || pidEnd == end || *pidEnd != '-') return std::nullopt;
+    std::uint64_t unique = 0;
+    const auto [uniqueEnd, uniqueError] = std::from_chars(pidEnd + 1, end, unique, 16);
+    if (uniqueError != std::errc{} || uniqueEnd != end) return std::nullopt;
+    if (temporaryName(file.filename(), writer, unique) != name.filename()) return std::nullopt;
+    return writer;
+}
+
+// Dead for sure: no such process. A process we may not signal (EPERM) lives.
+bool hasEnded(pid_t process) { return ::kill(process, 0) != 0 && errno == ESRCH; }
+
 // A new, empty file beside `file` that no other writer can be using: a random name created
 // exclusively, retried when taken. Returns the descriptor (-1 with errno set on failure).
 int createTemporary(const fs::path& file, fs::path& tmp) {
     thread_local std::mt19937_64 names{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tmp = file;
-        tmp += fmt::format(".tmp-{}-{:016x}", ::getpid(), names());  // the process id: a forked copy shares the names
+        tmp = temporaryName(file, ::getpid(), names());
         const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -166,6 +199,17 @@ std::string writeFileAtomically(const std::filesystem::path& file, std::string_v
     if (ok) savedErrno = errno;
     std::filesystem::remove(tmp, ec);
     return fmt::format("cannot write {}: {}", file.string(), std::strerror(savedErrno));
+}
+
+void removeStaleTemporaries(const std::filesystem::path& file) {
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::optional<pid_t> writer = temporaryWriter(file, it->path());
+        struct stat status {};
+        if (writer && ::lstat(it->path().c_str(), &status) == 0 && S_ISREG(status.st_mode) && hasEnded(*writer))
+            static_cast<void>(::unlink(it->path().c_str()));  // unlink(2) never follows a link nor removes a folder
+    }
 }
 
 SetAside setFileAside(const std::filesystem::path& file, std::string_view suffix) {

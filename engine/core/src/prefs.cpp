@@ -42,6 +42,7 @@ fs::path Prefs::defaultFile(const std::string& variable, const std::string& fold
 }
 
 void Prefs::load() {
+    removeStaleTemporaries(file_);
     const RegularFileRead file = readRegularFile(file_);
     if (file.status == RegularFileRead::Status::Missing) return;
     if (file.status == RegularFileRead::Status::Failed) throw PrefsError(fmt::format("preferences: {}", file.error));

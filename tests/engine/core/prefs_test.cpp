@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "engine/file_io.hpp"
 
 namespace fs = std::filesystem;
 
@@ -65,6 +69,70 @@ TEST_F(PrefsFile, WriteLeavesNoTemporaryAndReplacesWhole) {
     std::ifstream in(file);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(text.find("\"k19\": 19"), std::string::npos);
+}
+
+// A save killed half-way (by the file size limit, as surely as by kill -9): returns the temporary
+// file the dead writer left beside `file`.
+fs::path temporaryOfAKilledSave(const fs::path& file) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit noCore{0, 0}, tiny{16, 16};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::setrlimit(RLIMIT_FSIZE, &tiny);
+        static_cast<void>(engine::writeFileAtomically(file, std::string(4096, 'x')));
+        std::_Exit(0);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the save was not cut short";
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+        if (entry.path().filename().string().starts_with(file.filename().string() + ".tmp-" + std::to_string(child)))
+            return entry.path();
+    ADD_FAILURE() << "the killed save left no temporary file";
+    return {};
+}
+
+TEST_F(PrefsFile, LoadingRemovesTheTemporaryFilesOfDeadWritersOnly) {
+    { engine::Prefs(file).setInt("MinSave", 3); }
+    const fs::path killed = temporaryOfAKilledSave(file);
+    const std::string name = killed.filename().string();
+    const std::string mark = "prefs.json.tmp-";
+    const std::string dead = name.substr(mark.size(), name.rfind('-') - mark.size());
+    const std::string unique = "0123456789abcdef";
+    const auto in = [&](const std::string& n) { return file.parent_path() / n; };
+    const std::vector<std::string> removed = {name, mark + dead + "-" + unique};
+    const std::vector<std::string> kept = {
+        mark + std::to_string(::getpid()) + "-" + unique,  // the test's own: alive
+        mark + "1-" + unique,                              // alive (EPERM unless run as root)
+        mark + dead + "-0123456789ABCDEF",
+        mark + dead + "-0123456789abcde",
+        mark + dead + "-0123456789abcdef0",
+        mark + "0" + dead + "-" + unique,
+        mark + "-" + dead + "-" + unique,
+        mark + dead + "-" + unique + ".json",
+        mark + dead,
+        mark + dead + "-",
+        "other.json.tmp-" + dead + "-" + unique,
+        "xprefs.json.tmp-" + dead + "-" + unique,
+        "prefs.json.damaged.tmp-" + dead + "-" + unique,
+    };
+    for (const std::string& n : removed) std::ofstream(in(n)) << "half";
+    for (const std::string& n : kept) std::ofstream(in(n)) << "kept";
+    const fs::path folder = in(mark + dead + "-1111111111111111");
+    fs::create_directory(folder);
+    std::ofstream(folder / "inside") << "kept";
+    const fs::path link = in(mark + dead + "-2222222222222222");
+    const fs::path target = dir / "target";
+    std::ofstream(target) << "kept";
+    fs::create_symlink(target, link);
+
+    const engine::Prefs p(file);
+    EXPECT_EQ(p.getInt("MinSave"), 3);
+    for (const std::string& n : removed) EXPECT_FALSE(fs::exists(in(n))) << n;
+    for (const std::string& n : kept) EXPECT_TRUE(fs::exists(in(n))) << n;
+    EXPECT_TRUE(fs::exists(folder / "inside"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::exists(target));
 }
 
 TEST_F(PrefsFile, DamagedFileIsSetAsideWithAWarning) {

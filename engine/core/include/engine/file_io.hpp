@@ -36,6 +36,13 @@ RegularFileRead readRegularFile(const std::filesystem::path& file);
 // folders when needed. Returns an empty text on success, else what failed.
 [[nodiscard]] std::string writeFileAtomically(const std::filesystem::path& file, std::string_view contents);
 
+// Removes what writeFileAtomically left beside `file` in processes that died while writing: the
+// regular files named as its temporary files for `file` whose process is no longer alive. Every
+// other name stays, and so does a folder or a link by such a name (never followed) and the file of
+// a live process, or of one that cannot be told dead. Best effort: what cannot be listed or
+// removed stays too.
+void removeStaleTemporaries(const std::filesystem::path& file);
+
 // Where setFileAside put a file: the new name, or an empty path and what failed.
 struct [[nodiscard]] SetAside {
     std::filesystem::path file;

@@ -32,7 +32,8 @@ public:
     // valid store (bad JSON, nesting past the JSON limit, a value that is not text, a 32-bit
     // integer or a finite float) is renamed to <file>.damaged (or .damaged.2, … never over an
     // earlier one) with a warning, and the store starts empty. Throws PrefsError when the path
-    // cannot be used as a file at all; nothing is renamed then.
+    // cannot be used as a file at all; nothing is renamed then. Temporary files of the store's
+    // writes that processes no longer alive left behind are removed first.
     explicit Prefs(std::filesystem::path file, Log* log = nullptr);
 
     // The file named by the environment variable `variable`, else $XDG_DATA_HOME/<folder>/prefs.json,
