@@ -1,5 +1,7 @@
 #include "exchange.hpp"
 
+#include "status_line.hpp"
+
 #include <fmt/format.h>
 
 #include <strings.h>
@@ -21,12 +23,6 @@ constexpr const char* allowedProtocols = "http,https";
 // An https address may only be redirected to https: a downgrade would drop the TLS protection.
 const char* redirectProtocols(std::string_view url) {
     return url.size() >= 6 && strncasecmp(url.data(), "https:", 6) == 0 ? "https" : allowedProtocols;
-}
-
-// UTF-8 of U+0080..U+009F, which some terminals obey as control codes too.
-bool isEncodedC1Control(std::string_view text, std::size_t at) {
-    return at + 1 < text.size() && static_cast<unsigned char>(text[at]) == 0xc2 &&
-           static_cast<unsigned char>(text[at + 1]) >= 0x80 && static_cast<unsigned char>(text[at + 1]) <= 0x9f;
 }
 
 // Visible ASCII except ':' (the token characters of a header name, roughly).
@@ -66,13 +62,6 @@ std::size_t pathStart(std::string_view url) {
 
 bool needsEscape(unsigned char byte) { return byte <= 0x20 || byte >= 0x7f; }
 
-std::string_view trimmedLine(std::string_view line) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) {
-        line.remove_suffix(1);
-    }
-    return line;
-}
-
 }  // namespace
 
 void initCurl() {
@@ -97,13 +86,18 @@ std::string requestProblem(const Request& request) {
 std::string withoutControlCharacters(std::string_view text) {
     std::string kept;
     kept.reserve(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        if (isEncodedC1Control(text, at)) {
-            ++at;
-        } else if (byte >= 0x20 && byte != 0x7f) {
-            kept.push_back(text[at]);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            continue;
         }
+        // U+0080..U+009F as UTF-8, which some terminals obey as control codes too; also when a
+        // removed byte stood between its two bytes.
+        if (byte >= 0x80 && byte <= 0x9f && !kept.empty() && static_cast<unsigned char>(kept.back()) == 0xc2) {
+            kept.pop_back();
+            continue;
+        }
+        kept.push_back(c);
     }
     return kept;
 }
@@ -230,9 +224,8 @@ std::size_t Exchange::onBody(char* data, std::size_t size, std::size_t count, vo
 std::size_t Exchange::onHeader(char* data, std::size_t size, std::size_t count, void* self) {
     auto& exchange = *static_cast<Exchange*>(self);
     const std::size_t bytes = size * count;
-    const std::string_view line(data, bytes);
-    if (line.starts_with("HTTP/")) {
-        exchange.statusLine_ = trimmedLine(line);
+    if (const auto statusLine = statusLineOf(std::string_view(data, bytes))) {
+        exchange.statusLine_ = *statusLine;
     }
     return bytes;
 }

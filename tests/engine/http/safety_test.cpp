@@ -128,10 +128,11 @@ TEST_F(HttpSafety, RedirectsStopAtTheLimit) {
 }
 
 TEST(HttpServerText, ControlCharactersOfAStatusLineAreRemoved) {
-    // ESC, a lone carriage return, DEL, CSI as UTF-8 and a C0 control; an ordinary é stays.
+    // ESC, a lone carriage return, DEL, CSI as UTF-8, a C0 control, and NEL as UTF-8 with a C0
+    // control between its bytes; an ordinary é stays.
     const RawReplyServer server(
         "HTTP/1.1 404 Not\x1b[2J Found\rX\x7f\xc2\x9b"
-        "1m\x01 \xc3\xa9\r\n"
+        "1m\x01 \xc2\x02\x85\xc3\xa9\r\n"
         "Content-Length: 4\r\nConnection: close\r\n\r\ngone");
     FrameClient frames;
     const auto transfer = frames.start(Request{.url = server.url("/")});
