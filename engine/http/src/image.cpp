@@ -56,11 +56,42 @@ namespace {
 
 ImageResult failure(std::string error) { return ImageResult{{}, std::move(error)}; }
 
+// More pairs FF C4 than a real JPEG holds (the entropy-coded data cannot hold one): each costs a
+// walk of up to 64 KiB below.
+constexpr int kMaxTableMarkers = 256;
+
+// Whether the decoder could meet a Huffman table of more than 256 codes. It would build one
+// without checking and write past the table. The decoder reads a table definition after every
+// pair FF C4 it takes for a marker, so every such pair is read as one here (a false match only
+// refuses the image); past the end the decoder reads zeros, as here.
+bool mayHoldOversizedHuffmanTable(std::string_view bytes) {
+    int markers = 0;
+    for (std::size_t at = 0; (at = bytes.find("\xff\xc4", at)) != std::string_view::npos; ++at) {
+        if (++markers > kMaxTableMarkers) return true;
+        std::size_t next = at + 2;
+        const auto byte = [&] { return next < bytes.size() ? static_cast<unsigned char>(bytes[next++]) : 0; };
+        int left = (byte() << 8 | byte()) - 2;
+        while (left > 0 && next < bytes.size()) {
+            byte();  // the table's class and number
+            int codes = 0;
+            for (int length = 0; length < 16; ++length) codes += byte();
+            if (codes > 256) return true;
+            next += static_cast<std::size_t>(codes);
+            left -= 17 + codes;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 ImageResult decodeImage(std::string_view bytes, const ImageLimits& limits) {
     if (bytes.size() > INT_MAX) {
         return failure(fmt::format("image data of {} bytes is too large", bytes.size()));
+    }
+    // Only a JPEG begins with FF; PNG and GIF data may hold FF C4 anywhere.
+    if (bytes.starts_with('\xff') && mayHoldOversizedHuffmanTable(bytes)) {
+        return failure("not a PNG, JPEG or GIF image (JPEG Huffman table of more than 256 codes)");
     }
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int size = static_cast<int>(bytes.size());

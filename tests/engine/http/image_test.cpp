@@ -75,6 +75,42 @@ TEST(ImageDecode, TheLimitIsCheckedBeforeDecoding) {
     EXPECT_EQ(decodeImage(png).error, "image of 5000x5000 pixels is over the limit of 4096x4096");
 }
 
+// A JPEG table definition: the marker, its length, then per table its class and number, the counts
+// of codes of each length 1 to 16 (here all in the last two) and one value per code.
+std::string huffmanTables(const std::vector<std::pair<int, int>>& lastTwoCounts) {
+    std::string tables;
+    for (std::size_t table = 0; table < lastTwoCounts.size(); ++table) {
+        const auto [fifteen, sixteen] = lastTwoCounts[table];
+        tables += static_cast<char>(table);
+        tables += std::string(14, '\0');
+        tables += static_cast<char>(fifteen);
+        tables += static_cast<char>(sixteen);
+        tables += std::string(static_cast<std::size_t>(fifteen + sixteen), '\0');
+    }
+    const std::size_t length = tables.size() + 2;
+    return std::string{'\xff', '\xc4', static_cast<char>(length >> 8), static_cast<char>(length & 0xff)} + tables;
+}
+
+// The decoder would write past a Huffman table of more than 256 codes: such a JPEG is refused
+// before it decodes anything, wherever the table stands; PNG data holding the same bytes is not.
+TEST(ImageDecode, JpegHuffmanTablesOfMoreThan256CodesAreRefused) {
+    const std::string jpeg = encodeJpeg(patternImage(8, 8));
+    const auto withTables = [&](const std::string& tables) { return jpeg.substr(0, 2) + tables + jpeg.substr(2); };
+    const std::string refusal = "not a PNG, JPEG or GIF image (JPEG Huffman table of more than 256 codes)";
+    EXPECT_EQ(decodeImage(withTables(huffmanTables({{2, 255}}))).error, refusal);
+    EXPECT_EQ(decodeImage(withTables(huffmanTables({{1, 1}, {2, 255}}))).error, refusal) << "the second table";
+    EXPECT_EQ(decodeImage(withTables("\xff" + huffmanTables({{2, 255}}))).error, refusal) << "after a fill byte";
+    const ImageResult at256 = decodeImage(withTables(huffmanTables({{1, 255}})));
+    EXPECT_TRUE(at256.ok()) << at256.error;
+
+    std::string png = encodePng(patternImage(2, 2));
+    const std::string text = "\xff\xc4\x00\x40\x00" + std::string(16, '\xff');
+    const std::string chunk = std::string{'\0', '\0', '\0', static_cast<char>(text.size())} + "tEXt" + text + "CRC!";
+    png.insert(33, chunk);  // after the IHDR chunk
+    const ImageResult decoded = decodeImage(png);
+    EXPECT_TRUE(decoded.ok()) << decoded.error;
+}
+
 class ImageDownloads : public testing::Test {
 protected:
     ImageResult download(Request request) {
