@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <optional>
 
 // A private copy of the decoder: memory input only, PNG, JPEG and GIF only. PixelBytes allocates
 // and frees with the decoder's own STBI_MALLOC and STBI_FREE, so it can keep a decoded buffer.
@@ -83,15 +85,42 @@ bool mayHoldOversizedHuffmanTable(std::string_view bytes) {
     return false;
 }
 
+constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
+
+// Whether a PNG chunk before IEND declares more data than follows. The decoder makes room for a
+// chunk's data from its declared length before reading it (2 GB for a few bytes); the data
+// missing, it would fail afterwards anyway.
+bool hasPngChunkPastTheEnd(std::string_view bytes) {
+    for (std::size_t at = kPngSignature.size(); at + 8 <= bytes.size();) {
+        std::uint32_t length = 0;
+        for (std::size_t i = 0; i < 4; ++i) length = length << 8 | static_cast<unsigned char>(bytes[at + i]);
+        if (length > bytes.size() - at - 8) return true;
+        if (bytes.substr(at + 4, 4) == "IEND") return false;
+        at += 12 + std::size_t{length};  // length, type, data, checksum
+    }
+    return false;
+}
+
+// Why the decoder must not see `bytes`, or nothing.
+std::optional<std::string_view> refusedBeforeDecoding(std::string_view bytes) {
+    if (bytes.starts_with(kPngSignature) && hasPngChunkPastTheEnd(bytes)) {
+        return "PNG chunk runs past the end of the data";
+    }
+    // Only a JPEG begins with FF; PNG and GIF data may hold FF C4 anywhere.
+    if (bytes.starts_with('\xff') && mayHoldOversizedHuffmanTable(bytes)) {
+        return "JPEG Huffman table of more than 256 codes";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 ImageResult decodeImage(std::string_view bytes, const ImageLimits& limits) {
     if (bytes.size() > INT_MAX) {
         return failure(fmt::format("image data of {} bytes is too large", bytes.size()));
     }
-    // Only a JPEG begins with FF; PNG and GIF data may hold FF C4 anywhere.
-    if (bytes.starts_with('\xff') && mayHoldOversizedHuffmanTable(bytes)) {
-        return failure("not a PNG, JPEG or GIF image (JPEG Huffman table of more than 256 codes)");
+    if (const auto refused = refusedBeforeDecoding(bytes)) {
+        return failure(fmt::format("image could not be decoded ({})", *refused));
     }
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int size = static_cast<int>(bytes.size());

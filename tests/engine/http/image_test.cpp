@@ -75,6 +75,20 @@ TEST(ImageDecode, TheLimitIsCheckedBeforeDecoding) {
     EXPECT_EQ(decodeImage(png).error, "image of 5000x5000 pixels is over the limit of 4096x4096");
 }
 
+// The decoder would make room for a chunk's declared length before finding its data missing.
+TEST(ImageDecode, PngChunksDeclaringMoreDataThanFollowsAreRefusedBeforeDecoding) {
+    const std::string png = encodePng(patternImage(3, 2));
+    const std::size_t idat = png.find("IDAT") - 4;
+    std::string claimsTwoGigabytes = png;
+    claimsTwoGigabytes.replace(idat, 4, "\x7f\xff\x00\x00");
+    EXPECT_EQ(decodeImage(claimsTwoGigabytes).error,
+              "image could not be decoded (PNG chunk runs past the end of the data)");
+    std::string oneByteShort = png.substr(0, idat + 8 + (static_cast<unsigned char>(png[idat + 3]) - 1));
+    EXPECT_EQ(decodeImage(oneByteShort).error, "image could not be decoded (PNG chunk runs past the end of the data)");
+    const ImageResult withoutLastChecksum = decodeImage(png.substr(0, png.size() - 4));
+    EXPECT_TRUE(withoutLastChecksum.ok()) << withoutLastChecksum.error;
+}
+
 // A JPEG table definition: the marker, its length, then per table its class and number, the counts
 // of codes of each length 1 to 16 (here all in the last two) and one value per code.
 std::string huffmanTables(const std::vector<std::pair<int, int>>& lastTwoCounts) {
@@ -96,7 +110,7 @@ std::string huffmanTables(const std::vector<std::pair<int, int>>& lastTwoCounts)
 TEST(ImageDecode, JpegHuffmanTablesOfMoreThan256CodesAreRefused) {
     const std::string jpeg = encodeJpeg(patternImage(8, 8));
     const auto withTables = [&](const std::string& tables) { return jpeg.substr(0, 2) + tables + jpeg.substr(2); };
-    const std::string refusal = "not a PNG, JPEG or GIF image (JPEG Huffman table of more than 256 codes)";
+    const std::string refusal = "image could not be decoded (JPEG Huffman table of more than 256 codes)";
     EXPECT_EQ(decodeImage(withTables(huffmanTables({{2, 255}}))).error, refusal);
     EXPECT_EQ(decodeImage(withTables(huffmanTables({{1, 1}, {2, 255}}))).error, refusal) << "the second table";
     EXPECT_EQ(decodeImage(withTables("\xff" + huffmanTables({{2, 255}}))).error, refusal) << "after a fill byte";
