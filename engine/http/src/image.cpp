@@ -87,25 +87,28 @@ bool mayHoldOversizedHuffmanTable(std::string_view bytes) {
 
 constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
 
-// Whether a PNG chunk before IEND declares more data than follows. The decoder makes room for a
-// chunk's data from its declared length before reading it (2 GB for a few bytes); the data
-// missing, it would fail afterwards anyway.
-bool hasPngChunkPastTheEnd(std::string_view bytes) {
+// What in a PNG's chunks before IEND the decoder would mishandle, or nothing: a chunk declaring
+// more data than follows (the decoder makes room for the declared length before reading it, 2 GB
+// for a few bytes, and fails afterwards anyway), or an empty data chunk before the first data
+// (copied from a buffer not yet made).
+std::optional<std::string_view> pngChunkProblem(std::string_view bytes) {
+    bool dataSeen = false;
     for (std::size_t at = kPngSignature.size(); at + 8 <= bytes.size();) {
         std::uint32_t length = 0;
         for (std::size_t i = 0; i < 4; ++i) length = length << 8 | static_cast<unsigned char>(bytes[at + i]);
-        if (length > bytes.size() - at - 8) return true;
-        if (bytes.substr(at + 4, 4) == "IEND") return false;
+        const std::string_view type = bytes.substr(at + 4, 4);
+        if (length > bytes.size() - at - 8) return "PNG chunk runs past the end of the data";
+        if (type == "IEND") break;
+        if (type == "IDAT" && length == 0 && !dataSeen) return "empty PNG data chunk before the first data";
+        dataSeen = dataSeen || type == "IDAT";
         at += 12 + std::size_t{length};  // length, type, data, checksum
     }
-    return false;
+    return std::nullopt;
 }
 
 // Why the decoder must not see `bytes`, or nothing.
 std::optional<std::string_view> refusedBeforeDecoding(std::string_view bytes) {
-    if (bytes.starts_with(kPngSignature) && hasPngChunkPastTheEnd(bytes)) {
-        return "PNG chunk runs past the end of the data";
-    }
+    if (bytes.starts_with(kPngSignature)) return pngChunkProblem(bytes);
     // Only a JPEG begins with FF; PNG and GIF data may hold FF C4 anywhere.
     if (bytes.starts_with('\xff') && mayHoldOversizedHuffmanTable(bytes)) {
         return "JPEG Huffman table of more than 256 codes";

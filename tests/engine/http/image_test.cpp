@@ -76,7 +76,7 @@ TEST(ImageDecode, TheLimitIsCheckedBeforeDecoding) {
 }
 
 // The decoder would make room for a chunk's declared length before finding its data missing.
-TEST(ImageDecode, PngChunksDeclaringMoreDataThanFollowsAreRefusedBeforeDecoding) {
+TEST(ImageDecode, PngChunksTheDecoderWouldMishandleAreRefusedBeforeDecoding) {
     const std::string png = encodePng(patternImage(3, 2));
     const std::size_t idat = png.find("IDAT") - 4;
     std::string claimsTwoGigabytes = png;
@@ -87,6 +87,14 @@ TEST(ImageDecode, PngChunksDeclaringMoreDataThanFollowsAreRefusedBeforeDecoding)
     EXPECT_EQ(decodeImage(oneByteShort).error, "image could not be decoded (PNG chunk runs past the end of the data)");
     const ImageResult withoutLastChecksum = decodeImage(png.substr(0, png.size() - 4));
     EXPECT_TRUE(withoutLastChecksum.ok()) << withoutLastChecksum.error;
+
+    // An empty data chunk before the first data would be copied from a buffer not yet made.
+    const std::string emptyData("\0\0\0\0IDAT\0\0\0\0", 12);
+    EXPECT_EQ(decodeImage(std::string(png).insert(idat, emptyData)).error,
+              "image could not be decoded (empty PNG data chunk before the first data)");
+    const std::size_t iend = png.find("IEND") - 4;
+    const ImageResult emptyAfterData = decodeImage(std::string(png).insert(iend, emptyData));
+    EXPECT_TRUE(emptyAfterData.ok()) << emptyAfterData.error;
 }
 
 // A JPEG table definition: the marker, its length, then per table its class and number, the counts
