@@ -133,6 +133,9 @@ ImageResult decodeImage(std::string_view bytes, const ImageLimits& limits) {
     if (stbi_info_from_memory(data, size, &width, &height, &channels) == 0) {
         return failure(fmt::format("not a PNG, JPEG or GIF image ({})", stbi_failure_reason()));
     }
+    if (width <= 0 || height <= 0) {
+        return failure(fmt::format("image of {}x{} pixels is empty", width, height));
+    }
     if (width > limits.maxWidth || height > limits.maxHeight) {
         return failure(fmt::format("image of {}x{} pixels is over the limit of {}x{}", width, height, limits.maxWidth,
                                    limits.maxHeight));

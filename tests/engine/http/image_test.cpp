@@ -64,6 +64,10 @@ TEST(ImageDecode, ImagesOverTheLimitAreRejected) {
     EXPECT_EQ(decodeImage(wide, {.maxWidth = 100, .maxHeight = 15}).error,
               "image of 64x16 pixels is over the limit of 100x15");
     EXPECT_TRUE(decodeImage(wide, {.maxWidth = 64, .maxHeight = 16}).ok());
+
+    std::string noRows = onePixelGif();
+    noRows[8] = '\0';  // the screen's height
+    EXPECT_EQ(decodeImage(noRows).error, "image of 1x0 pixels is empty");
 }
 
 // An image that claims to be huge is rejected from its header alone; its pixel data is missing.

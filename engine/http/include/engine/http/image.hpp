@@ -62,8 +62,8 @@ struct [[nodiscard]] ImageResult {
     bool ok() const { return error.empty(); }
 };
 
-// Decodes PNG, JPEG or GIF (its first frame) bytes. Other formats and images over the limits are
-// rejected with an error. Runs on the calling thread: about 20 ms per megapixel of PNG on a
+// Decodes PNG, JPEG or GIF (its first frame) bytes. Other formats, images over the limits and
+// images without a pixel are rejected with an error. Runs on the calling thread: about 20 ms per megapixel of PNG on a
 // desktop core (bench/bench_http.cpp); peak memory is the decoder's, the result is not copied.
 // Any thread may call it.
 ImageResult decodeImage(std::string_view bytes, const ImageLimits& limits = {});
