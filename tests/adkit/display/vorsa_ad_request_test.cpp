@@ -127,6 +127,36 @@ TEST_F(VorsaAdRequestTest, AReplyThatIsNotJsonIsLoggedAndStartsNeitherRoute) {
     EXPECT_TRUE(b.hidden());
 }
 
+// The service's own fields may come in other types; the entry that is a number is its text.
+TEST_F(VorsaAdRequestTest, AnAdUnitReplyWithFieldsOfAnotherTypeIsRead) {
+    struct Case {
+        int status;
+        const char* body;
+        const char* unit;  // the native route's ad unit; empty: the programmatic route
+    };
+    for (const Case& c : {Case{404, R"({"success":"no","message":404,"payload":["unit-0",5],"code":"404"})", ""},
+                          Case{200, R"({"success":1,"message":null,"payload":[90210],"code":200.0})", "90210"}}) {
+        SCOPED_TRACE(c.body);
+        exchange.server().clearRequests();
+        run.clearLines();
+        ExchangeScript s;
+        s.adUnitStatus = c.status;
+        s.adUnitBody = c.body;
+        exchange.setScript(s);
+        const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250);
+        if (*c.unit == '\0') {
+            EXPECT_TRUE(runUntilSeen("/bid"));
+            EXPECT_EQ(b.slot->receivedAdUnitId(), "");
+        } else {
+            EXPECT_TRUE(run.stepUntil([&] { return b.slot->receivedAdUnitId() == c.unit; }));
+            EXPECT_EQ(run.countStartingWith(c.unit), 1);
+            EXPECT_TRUE(exchange.seen(kAgent).empty());
+        }
+        run.engine().destroy(*b.object);
+        run.stepFrames(1);
+    }
+}
+
 TEST_F(VorsaAdRequestTest, AnUnreachableServiceRunsTheDecisionForBothResults) {
     run.engine().extension<VorsaSdkScript::AdServiceAddress>().setBaseUrl(kit_test::unreachableBaseUrl());
     display_test::makeBillboard(run.engine(), "Board", 300, 250);
@@ -189,6 +219,19 @@ TEST_F(VorsaAdRequestTest, ALookupSlowerThanThreeSecondsGivesAnEmptyBody) {
     ASSERT_TRUE(run.stepUntil([&] { return !b.slot->bidRequestText().empty(); }));  // filled late
     run.stepFrames(300);
     EXPECT_EQ(exchange.seen("/bid").size(), 1u);  // and never sent
+}
+
+// A geolocation service writes coordinates and codes as numbers: the request is built all the same.
+TEST_F(VorsaAdRequestTest, AnAgentReplyWithNumbersFillsTheBidRequest) {
+    ExchangeScript s;
+    s.agentBody = R"({"locationInfo":{"ip":"203.0.113.7","latitude":52.52,"longitude":-13.4,"zipCode":10115,)"
+                  R"("metroCode":0,"areaCode":{"n":1}},"agent":"TestAgent/1.0"})";
+    exchange.setScript(s);
+    const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250);
+    ASSERT_TRUE(runUntilSeen("/bid"));
+    const std::string body = exchange.seen("/bid")[0].body;
+    EXPECT_NE(body.find(R"("device":{"ua":"TestAgent/1.0","ip":"203.0.113.7",)"), std::string::npos) << body;
+    EXPECT_EQ(body, b.slot->bidRequestText());
 }
 
 TEST_F(VorsaAdRequestTest, AFailedLookupSendsAnEmptyBody) {
@@ -289,6 +332,44 @@ TEST_F(VorsaAdRequestTest, TheFirstSeatsFirstBidIsUsedWhateverTheOthersOffer) {
               (std::vector<std::string>{"/bid", "/win?seat=1", "/pixel?seat=1", "/creative.png"}));
 }
 
+// Bidders write ids as numbers and sizes as floats; the kit reads only the markup and the notice.
+TEST_F(VorsaAdRequestTest, ABidWithFieldsOfAnotherTypeIsHandled) {
+    auto reply = nlohmann::ordered_json::parse(
+        exchange.bidReply(exchange.standardMarkup(), exchange.url("/win?price=${AUCTION_PRICE}")));
+    reply["id"] = 4242;
+    reply["cur"] = nullptr;
+    reply["seatbid"][0]["seat"] = 17;
+    auto& bid = reply["seatbid"][0]["bid"][0];
+    bid["id"] = 1;
+    bid["impid"] = 9.5;
+    bid["w"] = 320.0;
+    bid["h"] = 50.5;
+    bid["price"] = "1.25";
+    bid["cat"] = "IAB2";
+    bid["adomain"] = nlohmann::ordered_json::array({"example.com", 3});
+    bid["crid"] = {{"id", 1}};
+    ExchangeScript s;
+    s.bidBody = reply.dump();
+    exchange.setScript(s);
+    const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250);
+    ASSERT_TRUE(run.stepUntil([&] { return showsCreative(b); }));
+    EXPECT_EQ(exchange.bidderTargets(),
+              (std::vector<std::string>{"/bid", "/win?price=${AUCTION_PRICE}", "/pixel?price=$0.1", "/creative.png"}));
+    const auto& response = b.slot->response;
+    EXPECT_EQ(response.id, "4242");
+    EXPECT_EQ(response.seatbid.at(0).seat, "17");
+    const auto& read = response.seatbid.at(0).bid.at(0);
+    EXPECT_EQ(read.id, "1");
+    EXPECT_EQ(read.impid, "9.5");
+    EXPECT_EQ(read.w, 320);
+    EXPECT_EQ(read.h, 0);
+    EXPECT_EQ(read.price, 0);
+    EXPECT_TRUE(read.cat.empty());
+    EXPECT_EQ(read.adomain, (std::vector<std::string>{"example.com", "3"}));
+    EXPECT_EQ(read.crid, "");
+    EXPECT_TRUE(run.lines().empty());
+}
+
 struct MarkupCase {
     const char* name;
     std::string markup;  // "@" stands for the exchange's base address
@@ -378,12 +459,14 @@ TEST_F(VorsaAdRequestTest, AFailedCreativeDownloadLeavesTheBillboardHidden) {
 }
 
 TEST_F(VorsaAdRequestTest, ABidErrorOrUnreadableReplyIsSwallowed) {
-    for (const auto& [status, body] : std::vector<std::pair<int, std::string>>{{500, R"({"seatbid":[]})"},
-                                                                               {200, "not json"},
-                                                                               {200, R"({"seatbid":[]})"},
-                                                                               {200, R"({"seatbid":[{"bid":[]}]})"},
-                                                                               {200, R"({"seatbid":"wrong type"})"},
-                                                                               {204, ""}}) {
+    for (const auto& [status, body] : std::vector<std::pair<int, std::string>>{
+             {500, R"({"seatbid":[]})"},
+             {200, "not json"},
+             {200, R"({"seatbid":[]})"},
+             {200, R"({"seatbid":[{"bid":[]}]})"},
+             {200, R"({"seatbid":"wrong type"})"},
+             {204, ""},
+             {200, "[" + exchange.bidReply(exchange.standardMarkup(), exchange.url("/win")) + "]"}}) {
         SCOPED_TRACE(body);
         exchange.server().clearRequests();
         ExchangeScript s;
