@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -285,6 +286,51 @@ TEST(BidFloorTest, RoundedToTwoPlacesHalvesToEven) {
     EXPECT_EQ(roundedBidFloor(0), 0);
     EXPECT_EQ(roundedBidFloor(1.5f), 1.5);
     EXPECT_EQ(roundedBidFloor(0.1f), 0.1);  // widened 0.100000001 rounds back to 0.1
+}
+
+TEST(BidFloorTest, AWholeFloorIsWrittenAsAnInteger) {
+    struct Case {
+        double dollars;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, "0"}, Case{-0.0, "0"}, Case{2, "2"}, Case{2.5, "2.5"}, Case{0.12, "0.12"},
+                          Case{1e6, "1000000"}, Case{1e30, "1e+30"}}) {
+        SCOPED_TRACE(c.text);
+        VorsaSdkScript::Display::Imp imp;
+        imp.bidfloor = c.dollars;
+        EXPECT_EQ(engine::json::toText(imp),
+                  fmt::format(R"({{"id":"","banner":{{"w":0,"h":0}},"bidfloor":{},"bidfloorcur":""}})", c.text));
+    }
+    // Other numbers keep their text.
+    VorsaSdkScript::Display::Bid bid;
+    bid.price = 2;
+    EXPECT_NE(engine::json::toText(bid).find(R"("price":2.0,)"), std::string::npos);
+}
+
+TEST_F(VorsaAdRequestTest, TheBidFloorGoesOutInItsShortestForm) {
+    struct Case {
+        float floor;
+        const char* slot;
+        const char* text;
+    };
+    const std::vector<Case> cases{{0.0f, "floor-a", "0"},
+                                  {2.0f, "floor-b", "2"},
+                                  {2.5f, "floor-c", "2.5"},
+                                  {0.994f, "floor-d", "0.99"},
+                                  {0.996f, "floor-e", "1"}};
+    for (const Case& c : cases) display_test::makeBillboard(run.engine(), c.slot, 300, 250, c.floor, c.slot);
+    ASSERT_TRUE(runUntilSeen("/bid", cases.size()));
+    std::set<std::string> bodies;
+    for (const auto& request : exchange.seen("/bid")) bodies.insert(request.body);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        const std::string imp = fmt::format(
+            R"("imp":[{{"id":"{}","banner":{{"w":300,"h":250}},"bidfloor":{},"bidfloorcur":"USD"}}])", c.slot, c.text);
+        EXPECT_EQ(std::count_if(bodies.begin(), bodies.end(),
+                                [&](const std::string& body) { return body.find(imp) != std::string::npos; }),
+                  1)
+            << imp;
+    }
 }
 
 TEST_F(VorsaAdRequestTest, TheBidRequestOfA300x250SlotIsExact) {
