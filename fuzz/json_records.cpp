@@ -1,6 +1,8 @@
-// The ad service's and the bidder's replies as the kit decodes them: JSON text to records. A reply that is not
-// JSON (ParseError, too deeply nested included) or holds a wrong type (ReadError) is an expected
-// failure; a record that was read must write back and read again to the same text.
+// The ad service's and the bidder's replies as the kit decodes them: JSON text to records, read the
+// lenient way of outside replies. A reply that is not JSON (ParseError, too deeply nested included)
+// or not an object (ReadError) is an expected failure; any object reads. A record that was read
+// must write back and read strictly to the same text, and a reply that reads strictly must read
+// the same leniently.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,12 +21,18 @@ template <json::Record T>
 void decode(const json::Value& reply) {
     T record;
     try {
-        record = json::fromJson<T>(reply);
+        record = json::fromOutsideJson<T>(reply);
     } catch (const json::ReadError&) {
+        fuzz::check(!reply.is_object(), "an outside reply that is an object reads");
         return;
     }
     const std::string written = json::toText(record);
     fuzz::check(json::toText(json::fromText<T>(written)) == written, "a written record reads back the same");
+    try {
+        fuzz::check(json::toText(json::fromJson<T>(reply)) == written, "a strict read agrees with the lenient one");
+    } catch (const json::ReadError&) {
+        return;
+    }
 }
 
 }  // namespace

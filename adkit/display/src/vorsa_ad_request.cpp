@@ -93,7 +93,7 @@ void VorsaAdRequest::adUnitRequest() {
 
 void VorsaAdRequest::OnRequestComplete(const Response& reply) {
     try {
-        apiRes = json::fromText<Api::APIResponseJson>(reply.Data.value_or(std::string{}));
+        apiRes = json::fromOutsideText<Api::APIResponseJson>(reply.Data.value_or(std::string{}));
         // The entry is taken before the status is looked at: without one, neither route starts.
         if (apiRes.payload.empty()) throw std::runtime_error("the ad-unit reply has no payload entry");
         const std::string entry = apiRes.payload.front();
@@ -132,7 +132,7 @@ engine::Routine VorsaAdRequest::userAgentLookup() {
     const engine::http::Result result = transfer->result();
     transfer.reset();
     if (!result.ok()) co_return;
-    userAgentApi = json::fromText<UserAgentApi>(engine::decodeText(result.body));
+    userAgentApi = json::fromOutsideText<UserAgentApi>(engine::decodeText(result.body));
     if (!userAgentApi.locationInfo) co_return;
     GetRequestData(userAgentApi.agent.value_or(std::string{}), userAgentApi.locationInfo->ip.value_or(std::string{}));
 }
@@ -173,7 +173,7 @@ engine::Routine VorsaAdRequest::postBidRequest(std::string endpoint, std::string
         transfer.reset();
         if (!result.ok()) co_return;
         response = RTBResponse{};
-        response = json::fromText<RTBResponse>(engine::decodeText(result.body));
+        response = json::fromOutsideText<RTBResponse>(engine::decodeText(result.body));
         admTagTexture();
     } catch (const std::exception&) {
         // Swallowed: the billboard stays as it is.

@@ -24,7 +24,7 @@ void ClientVerification::VerifyClientAndGame(const std::string& client_id, const
         if (!engine) throw std::logic_error("no engine to verify with");
         CredentialsManager credentials{client_id, game_id};
         net.POSTCall(engine->extension<AdServiceAddress>().url(kVerifyClientPath), json::toText(credentials));
-        clientStat = json::fromText<ClientVerificationStatus>(*net.POSTResponse);
+        clientStat = json::fromOutsideText<ClientVerificationStatus>(*net.POSTResponse);
         const auto& endpoints = clientStat.payload.DSPEndpoints;
         if (endpoints.empty()) throw std::runtime_error("the verification reply carries no DSP endpoint");
         m_ORTBEndpoint = endpoints.front();
@@ -49,7 +49,7 @@ void userAgentDataClass::lookUp() {
     const std::string& body = *net.GETResponse;
     const bool blank = body.find_first_not_of(" \t\r\n") == std::string::npos;
     const json::Value reply = blank ? json::Value() : json::parse(body);
-    userAgentApi = reply.is_null() ? UserAgentApi{} : json::fromJson<UserAgentApi>(reply);
+    userAgentApi = reply.is_null() ? UserAgentApi{} : json::fromOutsideJson<UserAgentApi>(reply);
     userAgent = userAgentApi.agent.value_or(" ");
     if (!userAgentApi.locationInfo || !userAgentApi.locationInfo->ip)
         throw std::runtime_error("the ad service's agent reply has no device address");

@@ -15,9 +15,9 @@ engine::json::Value engine::json::Codec<std::map<VorsaSdkScript::ImageRatio, std
     return object;
 }
 
-void engine::json::Codec<std::map<VorsaSdkScript::ImageRatio, std::string>>::read(
+bool engine::json::Codec<std::map<VorsaSdkScript::ImageRatio, std::string>>::read(
     const Value& json, std::map<VorsaSdkScript::ImageRatio, std::string>& out, const FieldPath& path) {
-    if (!json.is_object()) detail::throwWrongType(path, "object", json);
+    if (!json.is_object()) return detail::wrongType(path, "object", json);
     out.clear();
     for (const auto& [key, value] : json.items()) {
         const FieldPath at(path, key);
@@ -25,6 +25,7 @@ void engine::json::Codec<std::map<VorsaSdkScript::ImageRatio, std::string>>::rea
         if (!ratio) throw ReadError(at.text(), "is not an image ratio's name");
         detail::readValue(value, out[*ratio], at);
     }
+    return true;
 }
 
 namespace VorsaSdkScript {

@@ -6,6 +6,20 @@
 #include <charconv>
 #include <cmath>
 
+namespace engine::json {
+
+std::optional<std::int64_t> wholeNumber(double value) {
+    // Both bounds are powers of two, so exact as doubles; NaN fails every comparison.
+    constexpr double kLowest = -0x1p63;
+    constexpr double kPastHighest = 0x1p63;
+    if (!(value >= kLowest && value < kPastHighest) || std::trunc(value) != value) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+}  // namespace engine::json
+
 namespace engine::json::detail {
 
 namespace {
@@ -28,16 +42,33 @@ void throwWrongType(const FieldPath& path, std::string_view expected, const Valu
     throw ReadError(path.text(), fmt::format("expected {}, got {}", expected, describeValue(got)));
 }
 
-void throwNotInteger(const FieldPath& path, int bits, bool isSigned, const Value& got) {
-    throwWrongType(path, integerKind(bits, isSigned), got);
+// A lenient read builds no message: a hostile reply may hold millions of misfits.
+bool wrongType(const FieldPath& path, std::string_view expected, const Value& got) {
+    if (!path.lenient()) {
+        throwWrongType(path, expected, got);
+    }
+    return false;
 }
 
-void throwIntegerOutOfRange(const FieldPath& path, int bits, bool isSigned, const Value& got) {
-    throw ReadError(path.text(), fmt::format("{} is out of range for {}", got.dump(), integerKind(bits, isSigned)));
+bool notInteger(const FieldPath& path, int bits, bool isSigned, const Value& got) {
+    if (!path.lenient()) {
+        throwWrongType(path, integerKind(bits, isSigned), got);
+    }
+    return false;
 }
 
-void throwFloatOutOfRange(const FieldPath& path, int bits, const Value& got) {
-    throw ReadError(path.text(), fmt::format("{} is out of range for a {}-bit float", got.dump(), bits));
+bool integerOutOfRange(const FieldPath& path, int bits, bool isSigned, const Value& got) {
+    if (!path.lenient()) {
+        throw ReadError(path.text(), fmt::format("{} is out of range for {}", got.dump(), integerKind(bits, isSigned)));
+    }
+    return false;
+}
+
+bool floatOutOfRange(const FieldPath& path, int bits, const Value& got) {
+    if (!path.lenient()) {
+        throw ReadError(path.text(), fmt::format("{} is out of range for a {}-bit float", got.dump(), bits));
+    }
+    return false;
 }
 
 Value shortestFloat(float value) {

@@ -1,7 +1,7 @@
 #include "engine/nativeads/native_response.hpp"
 
 #include <cmath>
-#include <limits>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -36,22 +36,19 @@ const Value* member(const Value& object, const char* key) {
     return it == object.end() || it->is_null() ? nullptr : &*it;
 }
 
-std::string stringMember(const Value& object, const char* key) {
+// Members are read as the kit reads outside replies: a number or boolean where text stands is its
+// JSON text, a whole number is an integer, anything else that does not fit is missing.
+std::optional<std::string> textMember(const Value& object, const char* key) {
     const Value* v = member(object, key);
-    return v && v->is_string() ? v->get<std::string>() : std::string{};
+    return v ? json::fromOutsideValue<std::optional<std::string>>(*v) : std::nullopt;
 }
+
+std::string stringMember(const Value& object, const char* key) { return textMember(object, key).value_or(""); }
 
 // An integer member, or `fallback` when it is missing or not a whole number in range.
 std::int64_t intMember(const Value& object, const char* key, std::int64_t fallback) {
     const Value* v = member(object, key);
-    if (!v) return fallback;
-    if (v->is_number_integer()) return v->get<std::int64_t>();
-    if (v->is_number_unsigned()) {
-        const auto u = v->get<std::uint64_t>();
-        return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? fallback
-                                                                                        : static_cast<std::int64_t>(u);
-    }
-    return fallback;
+    return v ? json::fromOutsideValue<std::optional<std::int64_t>>(*v).value_or(fallback) : fallback;
 }
 
 // The tracker url with the price in, or nothing when it is not one we send.
@@ -68,10 +65,9 @@ BidReplyReading readMarkup(const Value& native, BidReplyReading reading) {
             if (!asset.is_object()) continue;
             const std::int64_t id = intMember(asset, "id", 0);
             if (const Value* title = member(asset, "title")) {
-                if (!haveTitle && title->is_object()) {
-                    const Value* text = member(*title, "text");
-                    if (text && text->is_string()) {
-                        ad.headline = text->get<std::string>();
+                if (!haveTitle) {
+                    if (std::optional<std::string> text = textMember(*title, "text")) {
+                        ad.headline = std::move(*text);
                         haveTitle = true;
                     }
                 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -127,6 +128,36 @@ TEST_F(VorsaAdRequestTest, AReplyThatIsNotJsonIsLoggedAndStartsNeitherRoute) {
     EXPECT_TRUE(b.hidden());
 }
 
+// The service's own fields may come in other types; the entry that is a number is its text.
+TEST_F(VorsaAdRequestTest, AnAdUnitReplyWithFieldsOfAnotherTypeIsRead) {
+    struct Case {
+        int status;
+        const char* body;
+        const char* unit;  // the native route's ad unit; empty: the programmatic route
+    };
+    for (const Case& c : {Case{404, R"({"success":"no","message":404,"payload":["unit-0",5],"code":"404"})", ""},
+                          Case{200, R"({"success":1,"message":null,"payload":[90210],"code":200.0})", "90210"}}) {
+        SCOPED_TRACE(c.body);
+        exchange.server().clearRequests();
+        run.clearLines();
+        ExchangeScript s;
+        s.adUnitStatus = c.status;
+        s.adUnitBody = c.body;
+        exchange.setScript(s);
+        const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250);
+        if (*c.unit == '\0') {
+            EXPECT_TRUE(runUntilSeen("/bid"));
+            EXPECT_EQ(b.slot->receivedAdUnitId(), "");
+        } else {
+            EXPECT_TRUE(run.stepUntil([&] { return b.slot->receivedAdUnitId() == c.unit; }));
+            EXPECT_EQ(run.countStartingWith(c.unit), 1);
+            EXPECT_TRUE(exchange.seen(kAgent).empty());
+        }
+        run.engine().destroy(*b.object);
+        run.stepFrames(1);
+    }
+}
+
 TEST_F(VorsaAdRequestTest, AnUnreachableServiceRunsTheDecisionForBothResults) {
     run.engine().extension<VorsaSdkScript::AdServiceAddress>().setBaseUrl(kit_test::unreachableBaseUrl());
     display_test::makeBillboard(run.engine(), "Board", 300, 250);
@@ -191,6 +222,19 @@ TEST_F(VorsaAdRequestTest, ALookupSlowerThanThreeSecondsGivesAnEmptyBody) {
     EXPECT_EQ(exchange.seen("/bid").size(), 1u);  // and never sent
 }
 
+// A geolocation service writes coordinates and codes as numbers: the request is built all the same.
+TEST_F(VorsaAdRequestTest, AnAgentReplyWithNumbersFillsTheBidRequest) {
+    ExchangeScript s;
+    s.agentBody = R"({"locationInfo":{"ip":"203.0.113.7","latitude":52.52,"longitude":-13.4,"zipCode":10115,)"
+                  R"("metroCode":0,"areaCode":{"n":1}},"agent":"TestAgent/1.0"})";
+    exchange.setScript(s);
+    const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250);
+    ASSERT_TRUE(runUntilSeen("/bid"));
+    const std::string body = exchange.seen("/bid")[0].body;
+    EXPECT_NE(body.find(R"("device":{"ua":"TestAgent/1.0","ip":"203.0.113.7",)"), std::string::npos) << body;
+    EXPECT_EQ(body, b.slot->bidRequestText());
+}
+
 TEST_F(VorsaAdRequestTest, AFailedLookupSendsAnEmptyBody) {
     ExchangeScript s;
     s.agentStatus = 500;
@@ -244,6 +288,51 @@ TEST(BidFloorTest, RoundedToTwoPlacesHalvesToEven) {
     EXPECT_EQ(roundedBidFloor(0.1f), 0.1);  // widened 0.100000001 rounds back to 0.1
 }
 
+TEST(BidFloorTest, AWholeFloorIsWrittenAsAnInteger) {
+    struct Case {
+        double dollars;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, "0"}, Case{-0.0, "0"}, Case{2, "2"}, Case{2.5, "2.5"}, Case{0.12, "0.12"},
+                          Case{1e6, "1000000"}, Case{1e30, "1e+30"}}) {
+        SCOPED_TRACE(c.text);
+        VorsaSdkScript::Display::Imp imp;
+        imp.bidfloor = c.dollars;
+        EXPECT_EQ(engine::json::toText(imp),
+                  fmt::format(R"({{"id":"","banner":{{"w":0,"h":0}},"bidfloor":{},"bidfloorcur":""}})", c.text));
+    }
+    // Other numbers keep their text.
+    VorsaSdkScript::Display::Bid bid;
+    bid.price = 2;
+    EXPECT_NE(engine::json::toText(bid).find(R"("price":2.0,)"), std::string::npos);
+}
+
+TEST_F(VorsaAdRequestTest, TheBidFloorGoesOutInItsShortestForm) {
+    struct Case {
+        float floor;
+        const char* slot;
+        const char* text;
+    };
+    const std::vector<Case> cases{{0.0f, "floor-a", "0"},
+                                  {2.0f, "floor-b", "2"},
+                                  {2.5f, "floor-c", "2.5"},
+                                  {0.994f, "floor-d", "0.99"},
+                                  {0.996f, "floor-e", "1"}};
+    for (const Case& c : cases) display_test::makeBillboard(run.engine(), c.slot, 300, 250, c.floor, c.slot);
+    ASSERT_TRUE(runUntilSeen("/bid", cases.size()));
+    std::set<std::string> bodies;
+    for (const auto& request : exchange.seen("/bid")) bodies.insert(request.body);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        const std::string imp = fmt::format(
+            R"("imp":[{{"id":"{}","banner":{{"w":300,"h":250}},"bidfloor":{},"bidfloorcur":"USD"}}])", c.slot, c.text);
+        EXPECT_EQ(std::count_if(bodies.begin(), bodies.end(),
+                                [&](const std::string& body) { return body.find(imp) != std::string::npos; }),
+                  1)
+            << imp;
+    }
+}
+
 TEST_F(VorsaAdRequestTest, TheBidRequestOfA300x250SlotIsExact) {
     display_test::makeBillboard(run.engine(), "Board", 300, 250, 0.125f, "slot-9");
     ASSERT_TRUE(runUntilSeen("/bid"));
@@ -287,6 +376,44 @@ TEST_F(VorsaAdRequestTest, TheFirstSeatsFirstBidIsUsedWhateverTheOthersOffer) {
     ASSERT_TRUE(run.stepUntil([&] { return showsCreative(b); }));
     EXPECT_EQ(exchange.bidderTargets(),
               (std::vector<std::string>{"/bid", "/win?seat=1", "/pixel?seat=1", "/creative.png"}));
+}
+
+// Bidders write ids as numbers and sizes as floats; the kit reads only the markup and the notice.
+TEST_F(VorsaAdRequestTest, ABidWithFieldsOfAnotherTypeIsHandled) {
+    auto reply = nlohmann::ordered_json::parse(
+        exchange.bidReply(exchange.standardMarkup(), exchange.url("/win?price=${AUCTION_PRICE}")));
+    reply["id"] = 4242;
+    reply["cur"] = nullptr;
+    reply["seatbid"][0]["seat"] = 17;
+    auto& bid = reply["seatbid"][0]["bid"][0];
+    bid["id"] = 1;
+    bid["impid"] = 9.5;
+    bid["w"] = 320.0;
+    bid["h"] = 50.5;
+    bid["price"] = "1.25";
+    bid["cat"] = "IAB2";
+    bid["adomain"] = nlohmann::ordered_json::array({"example.com", 3});
+    bid["crid"] = {{"id", 1}};
+    ExchangeScript s;
+    s.bidBody = reply.dump();
+    exchange.setScript(s);
+    const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250);
+    ASSERT_TRUE(run.stepUntil([&] { return showsCreative(b); }));
+    EXPECT_EQ(exchange.bidderTargets(),
+              (std::vector<std::string>{"/bid", "/win?price=${AUCTION_PRICE}", "/pixel?price=$0.1", "/creative.png"}));
+    const auto& response = b.slot->response;
+    EXPECT_EQ(response.id, "4242");
+    EXPECT_EQ(response.seatbid.at(0).seat, "17");
+    const auto& read = response.seatbid.at(0).bid.at(0);
+    EXPECT_EQ(read.id, "1");
+    EXPECT_EQ(read.impid, "9.5");
+    EXPECT_EQ(read.w, 320);
+    EXPECT_EQ(read.h, 0);
+    EXPECT_EQ(read.price, 0);
+    EXPECT_TRUE(read.cat.empty());
+    EXPECT_EQ(read.adomain, (std::vector<std::string>{"example.com", "3"}));
+    EXPECT_EQ(read.crid, "");
+    EXPECT_TRUE(run.lines().empty());
 }
 
 struct MarkupCase {
@@ -378,12 +505,14 @@ TEST_F(VorsaAdRequestTest, AFailedCreativeDownloadLeavesTheBillboardHidden) {
 }
 
 TEST_F(VorsaAdRequestTest, ABidErrorOrUnreadableReplyIsSwallowed) {
-    for (const auto& [status, body] : std::vector<std::pair<int, std::string>>{{500, R"({"seatbid":[]})"},
-                                                                               {200, "not json"},
-                                                                               {200, R"({"seatbid":[]})"},
-                                                                               {200, R"({"seatbid":[{"bid":[]}]})"},
-                                                                               {200, R"({"seatbid":"wrong type"})"},
-                                                                               {204, ""}}) {
+    for (const auto& [status, body] : std::vector<std::pair<int, std::string>>{
+             {500, R"({"seatbid":[]})"},
+             {200, "not json"},
+             {200, R"({"seatbid":[]})"},
+             {200, R"({"seatbid":[{"bid":[]}]})"},
+             {200, R"({"seatbid":"wrong type"})"},
+             {204, ""},
+             {200, "[" + exchange.bidReply(exchange.standardMarkup(), exchange.url("/win")) + "]"}}) {
         SCOPED_TRACE(body);
         exchange.server().clearRequests();
         ExchangeScript s;

@@ -53,6 +53,16 @@ protected:
         v.engine = &run_.engine();
         return v;
     }
+    // Points the address at a server whose verification answers `body` with status 200.
+    std::unique_ptr<devserver::DevServer> serveVerification(const std::string& body) {
+        auto scripted = kit_test::startServer([body](devserver::Routes& routes) {
+            routes.post(devserver::kVerifyClientPath, [body](const httplib::Request&, httplib::Response& res) {
+                res.set_content(body, "application/json");
+            });
+        });
+        run_.engine().extension<AdServiceAddress>().setBaseUrl(scripted->baseUrl());
+        return scripted;
+    }
     ClientVerification withEarlierResults() {
         ClientVerification v = verification();
         v.clientStat.payload.title = "before";
@@ -156,17 +166,12 @@ TEST_F(ClientVerificationTest, AReplyWithoutAUsableRecordIsAFailure) {
         {"null", "object"},
         {R"({"success": true})", "DSP endpoint"},
         {R"({"success": true, "payload": {"title": "x"}})", "DSP endpoint"},
-        {R"({"success": "yes", "payload": {"DSPEndpoints": ["http://127.0.0.1:9/a"]}})", "success"},
+        {R"([{"success": true, "payload": {"DSPEndpoints": ["http://127.0.0.1:9/a"]}}])", "object"},
+        {R"({"success": true, "payload": {"DSPEndpoints": "http://127.0.0.1:9/a"}})", "DSP endpoint"},
     };
     for (const ReplyCase& c : cases) {
         SCOPED_TRACE(c.body);
-        const std::string body = c.body;
-        auto scripted = kit_test::startServer([body](devserver::Routes& routes) {
-            routes.post(devserver::kVerifyClientPath, [body](const httplib::Request&, httplib::Response& res) {
-                res.set_content(body, "application/json");
-            });
-        });
-        run_.engine().extension<AdServiceAddress>().setBaseUrl(scripted->baseUrl());
+        const auto scripted = serveVerification(c.body);
         run_.clearLines();
         ClientVerification v = withEarlierResults();
         v.VerifyClientAndGame("client-two", "game-two");
@@ -179,6 +184,31 @@ TEST_F(ClientVerificationTest, AReplyWithoutAUsableRecordIsAFailure) {
         EXPECT_NE(lines[0].find(c.inFailure), std::string::npos) << lines[0];
         EXPECT_EQ(lines[1], kCredentialsLine);
     }
+}
+
+// Real services send numbers where the record has text: each field that does not fit stays empty,
+// and the rest of the reply is read.
+TEST_F(ClientVerificationTest, FieldsOfAnotherTypeAreReadLeniently) {
+    const auto scripted = serveVerification(R"({"success": "yes", "payload": {
+        "id": 7.0, "user_id": "12", "genres_id": 2.5, "title": 42, "platform": true, "androidAppID": 1.5,
+        "iosAppID": {"id": 1}, "ADservingData": "none", "AdunitIDs": [1], "created_at": 1700000000,
+        "DSPEndpoints": ["http://127.0.0.1:9/a", 3]}})");
+    ClientVerification v = withEarlierResults();
+    v.VerifyClientAndGame("client-two", "game-two");
+    EXPECT_TRUE(v.IsVerified);
+    EXPECT_FALSE(Clientstat::IsVerified);  // "yes" is no boolean: the verdict stays false
+    EXPECT_EQ(v.m_ORTBEndpoint, "http://127.0.0.1:9/a");
+    const Payload& p = v.clientStat.payload;
+    EXPECT_EQ(p.id, 7);
+    EXPECT_EQ(p.user_id, 0);
+    EXPECT_EQ(p.genres_id, 0);
+    EXPECT_EQ(p.title, "42");
+    EXPECT_EQ(p.platform, "true");
+    EXPECT_EQ(p.androidAppID, "1.5");
+    EXPECT_EQ(p.iosAppID, "");
+    EXPECT_TRUE(p.ADservingData.empty());
+    EXPECT_EQ(p.DSPEndpoints, (std::vector<std::string>{"http://127.0.0.1:9/a", "3"}));
+    EXPECT_EQ(run_.messages(), std::vector<std::string>{kVerifiedLine});
 }
 
 TEST_F(ClientVerificationTest, ADeeplyNestedReplyIsAFailureNamingTheLimit) {

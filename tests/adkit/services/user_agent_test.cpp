@@ -114,6 +114,49 @@ TEST_F(UserAgentTest, AReplyThatParsesToNoRecordCachesASpaceAndRaises) {
     }
 }
 
+// A geolocation service sends its coordinates as numbers; the address is read all the same.
+TEST_F(UserAgentTest, FieldsOfAnotherTypeAreReadLeniently) {
+    struct Case {
+        const char* body;
+        const char* agent;
+        const char* address;
+    };
+    for (const Case& c : {
+             Case{R"({"agent": "TestAgent/1.0", "locationInfo": {"ip": "198.51.100.4", "latitude": 52.52,
+                      "longitude": 13.405, "zipCode": 10115, "metroCode": 0, "timezone": {"id": "Europe/Berlin"}}})",
+                  "TestAgent/1.0", "198.51.100.4"},
+             Case{R"({"agent": 7, "locationInfo": {"ip": 2130706433}})", "7", "2130706433"},
+             Case{R"({"agent": ["TestAgent/1.0"], "locationInfo": {"ip": "198.51.100.4"}})", " ", "198.51.100.4"},
+         }) {
+        SCOPED_TRACE(c.body);
+        const std::string body = c.body;
+        const auto scripted = kit_test::startServer([body](devserver::Routes& routes) {
+            routes.get(devserver::kAgentInfoPath, [body](const httplib::Request&, httplib::Response& res) {
+                res.set_content(body, "application/json");
+            });
+        });
+        run_.engine().extension<AdServiceAddress>().setBaseUrl(scripted->baseUrl());
+        userAgentDataClass data;
+        data.engine = &run_.engine();
+        EXPECT_EQ(data._ipAddress(), c.address);
+        EXPECT_EQ(data._userAgent(), c.agent);
+        EXPECT_EQ(scripted->count(devserver::kAgentInfoPath), 1U);
+    }
+}
+
+TEST_F(UserAgentTest, ALocationThatIsNoObjectIsAMissingAddress) {
+    const auto scripted = kit_test::startServer([](devserver::Routes& routes) {
+        routes.get(devserver::kAgentInfoPath, [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"agent": "TestAgent/1.0", "locationInfo": "198.51.100.4"})", "application/json");
+        });
+    });
+    run_.engine().extension<AdServiceAddress>().setBaseUrl(scripted->baseUrl());
+    userAgentDataClass data;
+    data.engine = &run_.engine();
+    EXPECT_ANY_THROW(data._ipAddress());
+    EXPECT_EQ(data._userAgent(), "TestAgent/1.0");
+}
+
 TEST_F(UserAgentTest, AReplyThatIsNotJsonRaisesAndCachesNothing) {
     const auto htmlReply = kit_test::startServer([](devserver::Routes& routes) {
         routes.get(devserver::kAgentInfoPath, [](const httplib::Request&, httplib::Response& res) {

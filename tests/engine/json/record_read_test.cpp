@@ -102,6 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         WrongTypeCase{R"({"laps":"3"})", "laps", R"(JSON field "laps": expected a 32-bit signed integer, got string)"},
         WrongTypeCase{R"({"laps":3.5})", "laps",
                       R"(JSON field "laps": expected a 32-bit signed integer, got number 3.5)"},
+        WrongTypeCase{R"({"laps":320.0})", "laps",
+                      R"(JSON field "laps": expected a 32-bit signed integer, got number 320.0)"},
         WrongTypeCase{R"({"laps":3000000000})", "laps",
                       R"(JSON field "laps": 3000000000 is out of range for a 32-bit signed integer)"},
         WrongTypeCase{R"({"length":18446744073709551615})", "length",
@@ -118,6 +120,110 @@ INSTANTIATE_TEST_SUITE_P(
                       R"(JSON field "checkpoints[1].x": expected a 32-bit signed integer, got string)"},
         WrongTypeCase{R"(null)", "", "JSON record: expected object, got null"},
         WrongTypeCase{R"([{"name":"x"}])", "", "JSON record: expected object, got array"}));
+
+// --- Replies of outside services ---------------------------------------------------------------
+
+struct OutsideCase {
+    const char* text;
+    Track expected;
+};
+
+void PrintTo(const OutsideCase& c, std::ostream* out) { *out << c.text; }
+
+Track with(auto set) {
+    Track track;
+    set(track);
+    return track;
+}
+
+class JsonReadOutside : public testing::TestWithParam<OutsideCase> {};
+
+// The record as a whole: every field, through its written text.
+TEST_P(JsonReadOutside, ReadsWhatFitsAndLeavesMisfitsEmpty) {
+    EXPECT_EQ(toText(fromOutsideText<Track>(GetParam().text)), toText(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, JsonReadOutside,
+    testing::Values(OutsideCase{R"({"name":1.5})", with([](Track& track) { track.name = "1.5"; })},
+                    OutsideCase{R"({"name":-7})", with([](Track& track) { track.name = "-7"; })},
+                    OutsideCase{R"({"name":18446744073709551615})",
+                                with([](Track& track) { track.name = "18446744073709551615"; })},
+                    OutsideCase{R"({"name":1e3})", with([](Track& track) { track.name = "1000.0"; })},
+                    OutsideCase{R"({"name":true})", with([](Track& track) { track.name = "true"; })},
+                    OutsideCase{R"({"name":{"a":1},"laps":2})", with([](Track& track) { track.laps = 2; })},
+                    OutsideCase{R"({"nickname":false})", with([](Track& track) { track.nickname = "false"; })},
+                    OutsideCase{R"({"nickname":["x"]})", Track{}}, OutsideCase{R"({"nickname":null})", Track{}},
+                    OutsideCase{R"({"laps":320.0})", with([](Track& track) { track.laps = 320; })},
+                    OutsideCase{R"({"laps":-2.0})", with([](Track& track) { track.laps = -2; })},
+                    OutsideCase{R"({"laps":320.5})", Track{}}, OutsideCase{R"({"laps":3e9})", Track{}},
+                    OutsideCase{R"({"laps":3000000000})", Track{}}, OutsideCase{R"({"laps":"3"})", Track{}},
+                    OutsideCase{R"({"laps":true})", Track{}},
+                    OutsideCase{R"({"length":5e9})", with([](Track& track) { track.length = 5'000'000'000; })},
+                    OutsideCase{R"({"length":1e19})", Track{}},
+                    OutsideCase{R"({"length":18446744073709551615})", Track{}}, OutsideCase{R"({"open":1})", Track{}},
+                    OutsideCase{R"({"open":"true"})", Track{}}, OutsideCase{R"({"grip":"fast"})", Track{}},
+                    OutsideCase{R"({"grip":1e39})", Track{}}, OutsideCase{R"({"record":[81]})", Track{}},
+                    OutsideCase{R"({"start":[],"laps":4})", with([](Track& track) { track.laps = 4; })},
+                    OutsideCase{R"({"start":{"x":"1","y":4.0}})", with([](Track& track) {
+                                    track.start = {0, 4};
+                                })},
+                    OutsideCase{R"({"tags":"a"})", Track{}},
+                    OutsideCase{R"({"tags":["a",2,{},null,false]})", with([](Track& track) {
+                                    track.tags = {"a", "2", "", "", "false"};
+                                })},
+                    OutsideCase{R"({"checkpoints":[{"x":1,"y":"2"},5,{"x":3.0}]})", with([](Track& track) {
+                                    track.checkpoints = {{1, 0}, {0, 0}, {3, 0}};
+                                })},
+                    OutsideCase{R"({"sectors":[1,2.5,"3",4.0]})", with([](Track& track) {
+                                    track.sectors = {1, 0, 0, 4};
+                                })},
+                    OutsideCase{R"({"extra":5,"created":12,"updated":[true],"name":"kept"})",
+                                with([](Track& track) { track.name = "kept"; })}));
+
+TEST(JsonRead, AnOutsideReplyMustStillBeAJsonObject) {
+    for (const char* text : {"[]", R"([{"name":"x"}])", "null", "1.5", R"("text")"}) {
+        SCOPED_TRACE(text);
+        try {
+            fromOutsideText<Track>(text);
+            FAIL() << "no ReadError";
+        } catch (const ReadError& error) {
+            EXPECT_EQ(error.path(), "");
+        }
+    }
+    for (const char* text : {"", "<html>", R"({"name":"x")", R"({"name":1e400})"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(fromOutsideText<Track>(text), ParseError);
+    }
+    EXPECT_THROW(fromOutsideText<Track>(std::string(300, '[') + std::string(300, ']')), ParseError);
+}
+
+TEST(JsonRead, OneOutsideValueReadsAsItsFieldWould) {
+    EXPECT_EQ(fromOutsideValue<std::string>(Value(1.5)), "1.5");
+    EXPECT_EQ(fromOutsideValue<std::string>(Value::array()), "");
+    EXPECT_EQ(fromOutsideValue<std::optional<std::string>>(Value::object()), std::nullopt);
+    EXPECT_EQ(fromOutsideValue<std::optional<std::string>>(Value(false)), "false");
+    EXPECT_EQ(fromOutsideValue<std::optional<std::int64_t>>(Value(6.0)), 6);
+    EXPECT_EQ(fromOutsideValue<std::optional<std::int64_t>>(Value(6.5)), std::nullopt);
+    EXPECT_EQ(fromOutsideValue<std::optional<std::int64_t>>(Value()), std::nullopt);
+}
+
+TEST(JsonWholeNumber, TakesWholeValuesOfTheSigned64BitRange) {
+    struct Case {
+        double value;
+        std::optional<std::int64_t> whole;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (const Case& c : {Case{0.0, 0}, Case{-0.0, 0}, Case{320.0, 320}, Case{-2.0, -2}, Case{320.5, std::nullopt},
+                          Case{-0.5, std::nullopt}, Case{0x1p62, std::int64_t{1} << 62},
+                          Case{-0x1p63, std::numeric_limits<std::int64_t>::min()}, Case{0x1p63, std::nullopt},
+                          Case{1e19, std::nullopt}, Case{-1e19, std::nullopt}, Case{infinity, std::nullopt},
+                          Case{-infinity, std::nullopt}, Case{nan, std::nullopt}}) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(wholeNumber(c.value), c.whole);
+    }
+}
 
 TEST(JsonRead, BadTextRaisesParseError) {
     for (const char* text : {"", "{", R"({"name":})", "nul", "{\"name\":\"\xff\"}", R"({"a":1} trailing)"}) {

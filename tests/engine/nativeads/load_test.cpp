@@ -156,6 +156,38 @@ TEST(NativeReply, ThePriceGoesIntoTrackersAndTheValue) {
     EXPECT_EQ(euros.ad.impressionTrackers, std::vector<std::string>{"http://127.0.0.1/i?p=2.0&q=2.0"});
 }
 
+// Numbers where text stands read as their text, whole floats as integers; what does not fit is
+// missing, and a missing title still refuses the ad.
+TEST(NativeReply, FieldsOfAnotherTypeAreReadAsTheKitReadsReplies) {
+    const json adm{
+        {"assets", json::array({json{{"id", 1.0}, {"title", {{"text", 2024}}}},
+                                json{{"id", 7}, {"img", {{"type", 1.0}, {"url", "http://127.0.0.1/icon.png"}}}},
+                                json{{"id", 2}, {"img", {{"type", 3.5}, {"url", "http://127.0.0.1/main.png"}}}},
+                                json{{"id", 4.0}, {"data", {{"value", 12.5}}}}})},
+        {"eventtrackers", json::array({json{{"event", 1.0}, {"method", 1.0}, {"url", "http://127.0.0.1/e"}},
+                                       json{{"event", "1"}, {"method", 1}, {"url", "http://127.0.0.1/no"}}})},
+        {"privacy", json::array({"http://127.0.0.1/p"})}};
+    json reply = json::parse(bidReply(adm));
+    reply["cur"] = 978;
+    const auto reading = engine::nativeads::readBidReply(200, reply.dump());
+    ASSERT_TRUE(reading.ok) << reading.error.toString();
+    EXPECT_EQ(reading.ad.headline, "2024");
+    EXPECT_EQ(reading.ad.iconUrl, "http://127.0.0.1/icon.png");
+    EXPECT_EQ(reading.ad.imageUrls, std::vector<std::string>{"http://127.0.0.1/main.png"});
+    EXPECT_EQ(reading.ad.advertiser, "12.5");
+    EXPECT_EQ(reading.ad.impressionTrackers, std::vector<std::string>{"http://127.0.0.1/e"});
+    EXPECT_EQ(reading.ad.privacyUrl, "");
+    EXPECT_EQ(reading.ad.value.currencyCode, "978");
+
+    for (const json& title : {json{{"text", {{"en", "Title"}}}}, json{{"text", nullptr}}, json("Title")}) {
+        SCOPED_TRACE(title.dump());
+        const json untitled{{"assets", json::array({json{{"id", 1}, {"title", title}}})}};
+        const auto refused = engine::nativeads::readBidReply(200, bidReply(untitled));
+        EXPECT_FALSE(refused.ok);
+        EXPECT_EQ(refused.error.message, "the native ad has no title");
+    }
+}
+
 // ---------------------------------------------------------------- threads and lifetimes
 
 TEST_F(NativeAdsTest, OutcomesArriveOnAWorkerThreadOncePerLoad) {

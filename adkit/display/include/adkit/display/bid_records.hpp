@@ -2,11 +2,33 @@
 // The OpenRTB 2 records of a billboard's bid exchange. Keys are the field names, written in
 // declaration order; only the keys listed here are written or read.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "engine/json/json.hpp"
+
+namespace VorsaSdkScript::Display {
+
+// A bid floor in US dollars. Written as a JSON integer when the amount is whole (0 as 0, 2 as 2),
+// else as the shortest double (2.5 as 2.5); never read. A plain amount converts to it.
+struct BidFloor {
+    BidFloor(double amount = 0) : dollars(amount) {}
+    double dollars;
+};
+
+}  // namespace VorsaSdkScript::Display
+
+template <>
+struct engine::json::Codec<VorsaSdkScript::Display::BidFloor> {
+    static constexpr bool readable = false;
+    static Value write(VorsaSdkScript::Display::BidFloor floor) {
+        if (const std::optional<std::int64_t> whole = wholeNumber(floor.dollars)) return *whole;
+        return floor.dollars;
+    }
+};
 
 namespace VorsaSdkScript::Display {
 
@@ -21,7 +43,7 @@ struct Banner {
 struct Imp {
     std::string id;  // the slot's AdSlotId
     Display::Banner banner;
-    double bidfloor = 0;  // US dollars, rounded to 2 places
+    Display::BidFloor bidfloor;  // rounded to 2 places
     std::string bidfloorcur;
     static constexpr auto fields() {
         return std::tuple{json::field("id", &Imp::id), json::field("banner", &Imp::banner),

@@ -22,7 +22,8 @@ template <>
 struct engine::json::Codec<std::map<VorsaSdkScript::ImageRatio, std::string>> {
     static constexpr bool readable = true;
     static Value write(const std::map<VorsaSdkScript::ImageRatio, std::string>& units);
-    static void read(const Value& json, std::map<VorsaSdkScript::ImageRatio, std::string>& out, const FieldPath& path);
+    [[nodiscard]] static bool read(const Value& json, std::map<VorsaSdkScript::ImageRatio, std::string>& out,
+                                   const FieldPath& path);
 };
 
 namespace VorsaSdkScript {

@@ -25,38 +25,54 @@ using Value = nlohmann::ordered_json;
 // floating point, records, std::optional and std::vector of those, Value ("any value") and
 // std::chrono::system_clock::time_point (date-time). The last two are written but never read.
 // Specialize it for further types: `readable`, `write(const T&)` and, when readable,
-// `read(const Value&, T&, const FieldPath&)`, which sees non-null values only.
+// `bool read(const Value&, T&, const FieldPath&)`, which sees non-null values only. A value that
+// does not fit goes to one of the detail:: misfit functions below: a strict read throws there, a
+// lenient one returns their false, and the caller resets the target to its fresh value.
 template <class T>
 struct Codec;
+
+// The value as a 64-bit signed integer when it is whole and within that range (320.0 gives 320;
+// 320.5, 1e19, infinities and NaN give nothing).
+std::optional<std::int64_t> wholeNumber(double value);
 
 namespace detail {
 
 [[noreturn]] void throwWrongType(const FieldPath& path, std::string_view expected, const Value& got);
-[[noreturn]] void throwNotInteger(const FieldPath& path, int bits, bool isSigned, const Value& got);
-[[noreturn]] void throwIntegerOutOfRange(const FieldPath& path, int bits, bool isSigned, const Value& got);
-[[noreturn]] void throwFloatOutOfRange(const FieldPath& path, int bits, const Value& got);
+// Misfits: ReadError naming the field when the read is strict, false when it is lenient.
+[[nodiscard]] bool wrongType(const FieldPath& path, std::string_view expected, const Value& got);
+[[nodiscard]] bool notInteger(const FieldPath& path, int bits, bool isSigned, const Value& got);
+[[nodiscard]] bool integerOutOfRange(const FieldPath& path, int bits, bool isSigned, const Value& got);
+[[nodiscard]] bool floatOutOfRange(const FieldPath& path, int bits, const Value& got);
 Value shortestFloat(float value);
 std::string isoDateTime(std::chrono::system_clock::time_point time);
 
-// Null reads as if the key were missing: the target keeps its value.
+// Null reads as if the key were missing: the target keeps its value. A value that a lenient read
+// does not take leaves the target at its fresh value.
 template <class T>
 void readValue(const Value& json, T& out, const FieldPath& path) {
-    if (!json.is_null()) {
-        Codec<T>::read(json, out, path);
+    if (!json.is_null() && !Codec<T>::read(json, out, path)) {
+        out = T{};
     }
 }
 
 }  // namespace detail
 
+// A lenient read takes a number or boolean as its JSON text (1.5 as "1.5", 1e3 as "1000.0", true
+// as "true").
 template <>
 struct Codec<std::string> {
     static constexpr bool readable = true;
     static Value write(const std::string& value) { return value; }
-    static void read(const Value& json, std::string& out, const FieldPath& path) {
-        if (!json.is_string()) {
-            detail::throwWrongType(path, "string", json);
+    [[nodiscard]] static bool read(const Value& json, std::string& out, const FieldPath& path) {
+        if (json.is_string()) {
+            out = json.get_ref<const std::string&>();
+            return true;
         }
-        out = json.get_ref<const std::string&>();
+        if (path.lenient() && (json.is_number() || json.is_boolean())) {
+            out = json.dump();
+            return true;
+        }
+        return detail::wrongType(path, "string", json);
     }
 };
 
@@ -64,36 +80,45 @@ template <>
 struct Codec<bool> {
     static constexpr bool readable = true;
     static Value write(bool value) { return value; }
-    static void read(const Value& json, bool& out, const FieldPath& path) {
+    [[nodiscard]] static bool read(const Value& json, bool& out, const FieldPath& path) {
         if (!json.is_boolean()) {
-            detail::throwWrongType(path, "boolean", json);
+            return detail::wrongType(path, "boolean", json);
         }
         out = json.get<bool>();
+        return true;
     }
 };
 
-// Integers accept JSON integers within the type's range only (3.5 or 3000000000 fail for int32_t).
+// Integers accept JSON integers within the type's range only (3.5 or 3000000000 fail for int32_t);
+// a lenient read also takes a whole float in range (320.0 as 320).
 template <std::integral T>
 requires(!std::same_as<T, bool>) struct Codec<T> {
     static constexpr bool readable = true;
     static Value write(T value) { return value; }
-    static void read(const Value& json, T& out, const FieldPath& path) {
-        constexpr int bits = std::numeric_limits<T>::digits + (std::is_signed_v<T> ? 1 : 0);
+    [[nodiscard]] static bool read(const Value& json, T& out, const FieldPath& path) {
         if (json.is_number_unsigned()) {
-            store(json.get<std::uint64_t>(), out, path, json, bits);
-        } else if (json.is_number_integer()) {
-            store(json.get<std::int64_t>(), out, path, json, bits);
-        } else {
-            detail::throwNotInteger(path, bits, std::is_signed_v<T>, json);
+            return store(json.get<std::uint64_t>(), out, path, json);
         }
+        if (json.is_number_integer()) {
+            return store(json.get<std::int64_t>(), out, path, json);
+        }
+        if (path.lenient() && json.is_number_float()) {
+            if (const std::optional<std::int64_t> whole = wholeNumber(json.get<double>())) {
+                return store(*whole, out, path, json);
+            }
+        }
+        return detail::notInteger(path, kBits, std::is_signed_v<T>, json);
     }
 
 private:
-    static void store(auto value, T& out, const FieldPath& path, const Value& json, int bits) {
+    static constexpr int kBits = std::numeric_limits<T>::digits + (std::is_signed_v<T> ? 1 : 0);
+
+    [[nodiscard]] static bool store(auto value, T& out, const FieldPath& path, const Value& json) {
         if (!std::in_range<T>(value)) {
-            detail::throwIntegerOutOfRange(path, bits, std::is_signed_v<T>, json);
+            return detail::integerOutOfRange(path, kBits, std::is_signed_v<T>, json);
         }
         out = static_cast<T>(value);
+        return true;
     }
 };
 
@@ -108,30 +133,31 @@ struct Codec<T> {
             return value;
         }
     }
-    static void read(const Value& json, T& out, const FieldPath& path) {
+    [[nodiscard]] static bool read(const Value& json, T& out, const FieldPath& path) {
         if (!json.is_number()) {
-            detail::throwWrongType(path, "number", json);
+            return detail::wrongType(path, "number", json);
         }
         const double value = json.get<double>();
         if (value < std::numeric_limits<T>::lowest() || value > std::numeric_limits<T>::max()) {
-            detail::throwFloatOutOfRange(path, static_cast<int>(sizeof(T) * 8), json);
+            return detail::floatOutOfRange(path, static_cast<int>(sizeof(T) * 8), json);
         }
         out = static_cast<T>(value);
+        return true;
     }
 };
 
-// Absent is written as null; null reads as absent.
+// Absent is written as null; null, and a value a lenient read does not take, read as absent.
 template <class T>
 struct Codec<std::optional<T>> {
     static constexpr bool readable = Codec<T>::readable;
     static Value write(const std::optional<T>& value) { return value ? Codec<T>::write(*value) : Value(); }
-    static void read(const Value& json, std::optional<T>& out, const FieldPath& path) {
+    [[nodiscard]] static bool read(const Value& json, std::optional<T>& out, const FieldPath& path) {
         out.emplace();
-        Codec<T>::read(json, *out, path);
+        return Codec<T>::read(json, *out, path);
     }
 };
 
-// A null element reads as a default-constructed element.
+// A null element, and one a lenient read does not take, reads as a default-constructed element.
 template <class T>
 struct Codec<std::vector<T>> {
     static constexpr bool readable = Codec<T>::readable;
@@ -142,15 +168,16 @@ struct Codec<std::vector<T>> {
         }
         return array;
     }
-    static void read(const Value& json, std::vector<T>& out, const FieldPath& path) {
+    [[nodiscard]] static bool read(const Value& json, std::vector<T>& out, const FieldPath& path) {
         if (!json.is_array()) {
-            detail::throwWrongType(path, "array", json);
+            return detail::wrongType(path, "array", json);
         }
         out.clear();
         out.resize(json.size());
         for (std::size_t i = 0; i < out.size(); ++i) {
             detail::readValue(json[i], out[i], FieldPath(path, i));
         }
+        return true;
     }
 };
 
@@ -180,11 +207,12 @@ struct Codec<T> {
         return object;
     }
 
-    static void read(const Value& json, T& record, const FieldPath& path) {
+    [[nodiscard]] static bool read(const Value& json, T& record, const FieldPath& path) {
         if (!json.is_object()) {
-            detail::throwWrongType(path, "object", json);
+            return detail::wrongType(path, "object", json);
         }
         std::apply([&](const auto&... fields) { (readField(json, record, fields, path), ...); }, T::fields());
+        return true;
     }
 
 private:

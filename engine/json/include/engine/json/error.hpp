@@ -24,21 +24,30 @@ private:
     std::string path_;
 };
 
-// Where a read is in the document. Lives on the stack while a record is read and is turned
-// into text only when a read fails, so successful reads build no strings.
+// How a read meets a value that does not fit its field. Strict: ReadError naming the field.
+// Lenient, for replies of outside services: a number or boolean read into text is its JSON text,
+// a whole number reads into an integer, and any other misfit leaves the field at its fresh value.
+enum class Reading { Strict, Lenient };
+
+// Where a read is in the document, and how strict it is. Lives on the stack while a record is
+// read and is turned into text only when a read fails, so successful reads build no strings.
 class FieldPath {
 public:
     FieldPath() = default;
-    FieldPath(const FieldPath& parent, std::string_view key) : parent_(&parent), key_(key) {}
-    FieldPath(const FieldPath& parent, std::size_t index) : parent_(&parent), index_(index), isIndex_(true) {}
+    explicit FieldPath(Reading reading) : lenient_(reading == Reading::Lenient) {}
+    FieldPath(const FieldPath& parent, std::string_view key) : parent_(&parent), key_(key), lenient_(parent.lenient_) {}
+    FieldPath(const FieldPath& parent, std::size_t index)
+        : parent_(&parent), index_(index), isIndex_(true), lenient_(parent.lenient_) {}
 
     std::string text() const;
+    bool lenient() const { return lenient_; }
 
 private:
     const FieldPath* parent_ = nullptr;
     std::string_view key_;
     std::size_t index_ = 0;
     bool isIndex_ = false;
+    bool lenient_ = false;
 };
 
 }  // namespace engine::json

@@ -2,10 +2,14 @@
 
 // Reading and writing plain records as JSON, keyed by field name, in declaration order.
 //
-// Writing puts every declared field, absent optionals as null. Reading is lenient: keys that are
-// present are read, keys the record does not declare are passed over, missing keys and null values
-// leave the field as it was (a fresh record's empty value). Any-value and date-time fields are
-// written but never read. A value of the wrong type for a field throws ReadError naming the field.
+// Writing puts every declared field, absent optionals as null. Reading fills the keys that are
+// present, passes over keys the record does not declare, and leaves a field whose key is missing
+// or null as it was (a fresh record's empty value). Any-value and date-time fields are written but
+// never read. Our own files are read strictly (fromText, fromJson): a value of the wrong type for
+// a field throws ReadError naming the field. Replies of outside services are read leniently
+// (fromOutsideText, fromOutsideJson), as common JSON readers do: a number or boolean in a text
+// field reads as its JSON text, a whole number reads into an integer field, and any other misfit
+// leaves that field at its fresh value while the rest is read.
 
 #include "engine/json/codec.hpp"
 #include "engine/json/error.hpp"
@@ -39,17 +43,50 @@ std::string toText(const T& record) {
     return toText(toJson(record));
 }
 
-// The top level must be an object; throws ReadError otherwise (also for null).
+namespace detail {
+
+template <Record T>
+T readRecord(const Value& json, Reading reading) {
+    if (!json.is_object()) {
+        throwWrongType(FieldPath{}, "object", json);
+    }
+    T record{};
+    static_cast<void>(Codec<T>::read(json, record, FieldPath(reading)));
+    return record;
+}
+
+}  // namespace detail
+
+// The top level must be an object, in either reading; throws ReadError otherwise (also for null).
 template <Record T>
 T fromJson(const Value& json) {
-    T record{};
-    Codec<T>::read(json, record, FieldPath{});
-    return record;
+    return detail::readRecord<T>(json, Reading::Strict);
 }
 
 template <Record T>
 T fromText(std::string_view text) {
     return fromJson<T>(parse(text));
+}
+
+template <Record T>
+T fromOutsideJson(const Value& json) {
+    return detail::readRecord<T>(json, Reading::Lenient);
+}
+
+// Text that is not JSON still throws ParseError.
+template <Record T>
+T fromOutsideText(std::string_view text) {
+    return fromOutsideJson<T>(parse(text));
+}
+
+// One value of an outside reply read as a field of type T is: T's fresh value for null or a value
+// that does not fit (fromOutsideValue<std::string>(1.5) is "1.5"). For readers that walk a reply
+// by hand.
+template <class T>
+T fromOutsideValue(const Value& json) {
+    T value{};
+    detail::readValue(json, value, FieldPath(Reading::Lenient));
+    return value;
 }
 
 }  // namespace engine::json
