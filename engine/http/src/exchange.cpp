@@ -8,6 +8,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "engine/text.hpp"
+
 #if LIBCURL_VERSION_NUM < 0x075500
 #error "libcurl 7.85 or later is needed for CURLOPT_PROTOCOLS_STR"
 #endif
@@ -21,12 +23,6 @@ constexpr const char* allowedProtocols = "http,https";
 // An https address may only be redirected to https: a downgrade would drop the TLS protection.
 const char* redirectProtocols(std::string_view url) {
     return url.size() >= 6 && strncasecmp(url.data(), "https:", 6) == 0 ? "https" : allowedProtocols;
-}
-
-// UTF-8 of U+0080..U+009F, which some terminals obey as control codes too.
-bool isEncodedC1Control(std::string_view text, std::size_t at) {
-    return at + 1 < text.size() && static_cast<unsigned char>(text[at]) == 0xc2 &&
-           static_cast<unsigned char>(text[at + 1]) >= 0x80 && static_cast<unsigned char>(text[at + 1]) <= 0x9f;
 }
 
 // Visible ASCII except ':' (the token characters of a header name, roughly).
@@ -67,27 +63,13 @@ void initCurl() {
 std::string requestProblem(const Request& request) {
     for (const Header& header : request.headers) {
         if (!isHeaderName(header.name)) {
-            return fmt::format("invalid header name \"{}\"", withoutControlCharacters(header.name));
+            return fmt::format("invalid header name \"{}\"", fitForLog(header.name));
         }
         if (hasControlCharacter(header.value)) {
             return fmt::format("invalid value of header \"{}\"", header.name);
         }
     }
     return {};
-}
-
-std::string withoutControlCharacters(std::string_view text) {
-    std::string kept;
-    kept.reserve(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        if (isEncodedC1Control(text, at)) {
-            ++at;
-        } else if (byte >= 0x20 && byte != 0x7f) {
-            kept.push_back(text[at]);
-        }
-    }
-    return kept;
 }
 
 Result transportFailure(std::string error) {
@@ -169,14 +151,14 @@ Result Exchange::finish(CURLcode code) {
             result.error = fmt::format("reply body over the limit of {} bytes", settings_.maxBodyBytes);
         } else {
             // curl's text may quote the server (a redirect's address, say).
-            result.error = withoutControlCharacters(errorText_[0] != '\0' ? errorText_ : curl_easy_strerror(code));
+            result.error = fitForLog(errorText_[0] != '\0' ? errorText_ : curl_easy_strerror(code));
         }
         return result;
     }
     result.outcome = Outcome::Reply;
     result.body = std::move(body_);
     if (status >= 400) {
-        result.error = statusLine_.empty() ? fmt::format("HTTP {}", status) : withoutControlCharacters(statusLine_);
+        result.error = statusLine_.empty() ? fmt::format("HTTP {}", status) : fitForLog(statusLine_);
     }
     return result;
 }

@@ -16,10 +16,6 @@ void initCurl();
 // Why the request cannot be sent at all (a malformed header), or empty when it can.
 std::string requestProblem(const Request& request);
 
-// The text with control characters (C0, DEL, and C1 as UTF-8) removed, for server text that may
-// reach a log or a terminal. Ordinary spaces stay.
-std::string withoutControlCharacters(std::string_view text);
-
 Result transportFailure(std::string error);
 
 // One curl easy handle set up for a request, with the buffers that collect its reply. The same
