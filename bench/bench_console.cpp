@@ -1,10 +1,13 @@
 // The log console's cost per logged message and per drawn frame, with 100 and with 100,000
 // entries collected. Both should stay flat: the 100,000 run reports its time over the 100 run's
-// as `ratio` (below 2 is flat), and the program prints both ratios at the end.
+// as `ratio` (below 2 is flat), and the program prints both ratios at the end. The poisoned runs
+// (second argument 1) collect, first of all, an ad headline that leaves its tags open and one
+// that closes tags it never opened, and log such a headline as their one message.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -45,10 +48,14 @@ private:
     engine::TextLayout layout_;
 };
 
+// Headlines as an ad network might send them: tags left open, tags closed that were never opened.
+const std::string kUnclosedHeadline = "<b><size=40><color=red>Spring sale on all-season tyres";
+const std::string kOverclosedHeadline = "</color></size></b>Spring sale, closed twice</b>";
+
 struct ConsoleRig {
     engine::Engine engine;
     Console* console = nullptr;
-    explicit ConsoleRig(long entries) {
+    ConsoleRig(long entries, bool poisoned) {
         engine.application().productName = "Racer";
         engine.application().version = "0.1.0";
         engine.application().screenWidth = 1920;
@@ -56,6 +63,10 @@ struct ConsoleRig {
         (void)engine.extension<engine::Fonts>();
         console = &engine.createObject("Console").addComponent<Console>();
         engine.step(1.0f / 60);
+        if (poisoned) {
+            engine.log().write(engine::LogType::Log, kUnclosedHeadline);
+            engine.log().write(engine::LogType::Log, kOverclosedHeadline);
+        }
         for (long i = 0; i < entries; ++i) log(i);
     }
     void log(long i) {
@@ -65,13 +76,15 @@ struct ConsoleRig {
     }
 };
 
-double fewLogNanos = 0, manyLogNanos = 0, fewFrameNanos = 0, manyFrameNanos = 0;
+// Times per iteration, indexed by poisoned (0 or 1).
+double fewLogNanos[2] = {}, manyLogNanos[2] = {}, fewFrameNanos[2] = {}, manyFrameNanos[2] = {};
 
-void report(benchmark::State& state, double nanosPerIteration, double& few, double& many) {
-    if (state.range(0) == kFew) few = nanosPerIteration;
+void report(benchmark::State& state, double nanosPerIteration, double* few, double* many) {
+    const auto poisoned = static_cast<std::size_t>(state.range(1));
+    if (state.range(0) == kFew) few[poisoned] = nanosPerIteration;
     if (state.range(0) == kMany) {
-        many = nanosPerIteration;
-        if (few > 0) state.counters["ratio"] = many / few;
+        many[poisoned] = nanosPerIteration;
+        if (few[poisoned] > 0) state.counters["ratio"] = many[poisoned] / few[poisoned];
     }
 }
 
@@ -79,9 +92,10 @@ void report(benchmark::State& state, double nanosPerIteration, double& few, doub
 // timing) whenever it has doubled, so the run stays near its number of entries.
 void BM_ConsoleLogOneMessage(benchmark::State& state) {
     const long entries = state.range(0);
-    auto rig = std::make_unique<ConsoleRig>(entries);
+    const bool poisoned = state.range(1) != 0;
+    auto rig = std::make_unique<ConsoleRig>(entries, poisoned);
     long logged = entries;
-    const std::string message = "<color=yellow>Ad unit requested</color> for 300x250";
+    const std::string message = poisoned ? kUnclosedHeadline : "<color=yellow>Ad unit requested</color> for 300x250";
     const std::string trace = "at VorsaAdRequest.Start()\n";
     Clock::duration timed{};
     auto from = Clock::now();
@@ -90,7 +104,7 @@ void BM_ConsoleLogOneMessage(benchmark::State& state) {
         if (++logged >= 2 * entries) {
             timed += Clock::now() - from;
             state.PauseTiming();
-            rig = std::make_unique<ConsoleRig>(entries);
+            rig = std::make_unique<ConsoleRig>(entries, poisoned);
             logged = entries;
             state.ResumeTiming();
             from = Clock::now();
@@ -101,11 +115,16 @@ void BM_ConsoleLogOneMessage(benchmark::State& state) {
         std::chrono::duration<double, std::nano>(timed).count() / static_cast<double>(state.iterations());
     report(state, nanos, fewLogNanos, manyLogNanos);
 }
-BENCHMARK(BM_ConsoleLogOneMessage)->Arg(kFew)->Arg(kMany)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_ConsoleLogOneMessage)
+    ->Args({kFew, 0})
+    ->Args({kMany, 0})
+    ->Args({kFew, 1})
+    ->Args({kMany, 1})
+    ->Unit(benchmark::kNanosecond);
 
 // One GUI pass of the open console, scrolled to its end, after the entries are laid out.
 void BM_ConsoleDrawnFrame(benchmark::State& state) {
-    ConsoleRig rig(state.range(0));
+    ConsoleRig rig(state.range(0), state.range(1) != 0);
     MeasuringBackend backend(rig.engine.extension<engine::Fonts>());
     auto& gui = rig.engine.extension<engine::gui::Gui>();
     gui.setBackend(&backend);
@@ -120,7 +139,12 @@ void BM_ConsoleDrawnFrame(benchmark::State& state) {
     gui.setBackend(nullptr);
     report(state, nanos, fewFrameNanos, manyFrameNanos);
 }
-BENCHMARK(BM_ConsoleDrawnFrame)->Arg(kFew)->Arg(kMany)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConsoleDrawnFrame)
+    ->Args({kFew, 0})
+    ->Args({kMany, 0})
+    ->Args({kFew, 1})
+    ->Args({kMany, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -129,11 +153,14 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (fewLogNanos > 0 && manyLogNanos > 0)
-        std::printf("console log, one message, %ld over %ld entries: ratio %.2f\n", kMany, kFew,
-                    manyLogNanos / fewLogNanos);
-    if (fewFrameNanos > 0 && manyFrameNanos > 0)
-        std::printf("console drawn frame, %ld over %ld entries: ratio %.2f\n", kMany, kFew,
-                    manyFrameNanos / fewFrameNanos);
+    for (std::size_t poisoned = 0; poisoned < 2; ++poisoned) {
+        const char* kind = poisoned ? ", poisoned" : "";
+        if (fewLogNanos[poisoned] > 0 && manyLogNanos[poisoned] > 0)
+            std::printf("console log, one message%s, %ld over %ld entries: ratio %.2f\n", kind, kMany, kFew,
+                        manyLogNanos[poisoned] / fewLogNanos[poisoned]);
+        if (fewFrameNanos[poisoned] > 0 && manyFrameNanos[poisoned] > 0)
+            std::printf("console drawn frame%s, %ld over %ld entries: ratio %.2f\n", kind, kMany, kFew,
+                        manyFrameNanos[poisoned] / fewFrameNanos[poisoned]);
+    }
     return 0;
 }

@@ -36,13 +36,13 @@ void NativePlacement<Placement>::HandleUnifiedNativeAdLoaded(const engine::nativ
     nativeAd = args.nativeAd;
     AdLoaded = true;
     NativeAdLoaded = true;
-    engine::logMessage(this->engine().log(), " loaded " + engine::withoutControlCharacters(args.toString()));
+    engine::logMessage(this->engine().log(), " loaded " + engine::fitForLog(args.toString()));
 }
 
 template <class Placement>
 void NativePlacement<Placement>::HandleNativeAdFailedToLoad(const engine::nativeads::AdLoader&,
                                                             const engine::nativeads::AdFailedToLoadEventArgs& args) {
-    engine::logMessage(this->engine().log(), " not loaded " + engine::withoutControlCharacters(args.toString()));
+    engine::logMessage(this->engine().log(), " not loaded " + engine::fitForLog(args.toString()));
     AdLoaded = false;
 }
 
@@ -61,7 +61,7 @@ void NativePlacement<Placement>::update() {
     (void)nativeAd->registerHeadlineTextGameObject(text);
     text->addComponent<engine::BoxCollider>();
     engine::Log& log = this->engine().log();
-    engine::logMessage(log, engine::withoutControlCharacters(headline));
+    engine::logMessage(log, engine::fitForLog(headline));
     showTexture(materialCopyOf(required(ImageTx.at(0), "image")), nativeAd->getImageTextures().at(0));
     (void)nativeAd->registerImageGameObjects(ImageTx);
     if (nativeAd->registerIconImageGameObject(icon)) engine::logMessage(log, "registered");

@@ -32,7 +32,7 @@ constexpr std::string_view kAuctionPriceMacro = "{AUCTION_PRICE}";
 // A failure's text form in the log: its type and its message.
 void logFailure(engine::Log& log, const std::exception& failure) {
     engine::logMessage(log, fmt::format("{}: {}", engine::detail::unqualifiedTypeName(typeid(failure)),
-                                        engine::withoutControlCharacters(failure.what())));
+                                        engine::fitForLog(failure.what())));
 }
 
 PersistantData& settingsAsset() {
@@ -99,7 +99,7 @@ void VorsaAdRequest::OnRequestComplete(const Response& reply) {
         const std::string entry = apiRes.payload.front();
         if (reply.StatusCode == 200) {
             RequestNativeAd(entry);
-            engine::logMessage(engine().log(), engine::withoutControlCharacters(entry));
+            engine::logMessage(engine().log(), engine::fitForLog(entry));
             adunitId = entry;
         } else {
             ORTB_Start();
@@ -238,12 +238,12 @@ void VorsaAdRequest::HandleNativeAdLoaded(const engine::nativeads::AdLoader&,
     nativeAd = args.nativeAd;
     AdLoaded = true;
     NativeAdLoaded = true;
-    engine::logMessage(engine().log(), " loaded " + engine::withoutControlCharacters(args.toString()));
+    engine::logMessage(engine().log(), " loaded " + engine::fitForLog(args.toString()));
 }
 
 void VorsaAdRequest::HandleNativeAdFailedToLoad(const engine::nativeads::AdLoader&,
                                                 const engine::nativeads::AdFailedToLoadEventArgs& args) {
-    engine::logMessage(engine().log(), " not loaded " + engine::withoutControlCharacters(args.toString()));
+    engine::logMessage(engine().log(), " not loaded " + engine::fitForLog(args.toString()));
     AdLoaded = false;
 }
 
@@ -254,7 +254,7 @@ void VorsaAdRequest::HandleAdPaidEvent(const engine::nativeads::NativeAd&,
     engine::logMessage(log, fmt::format(" HandleAdPaidEvent received impression-level ad revenue (in micros): {} ",
                                         value.valueMicros));
     engine::logMessage(log, fmt::format("precision: {} ", engine::nativeads::precisionTypeName(value.precision)));
-    engine::logMessage(log, "currency: " + engine::withoutControlCharacters(value.currencyCode) + " ");
+    engine::logMessage(log, "currency: " + engine::fitForLog(value.currencyCode) + " ");
 }
 
 void VorsaAdRequest::update() {
@@ -274,7 +274,7 @@ void VorsaAdRequest::applyNativeAd() {
     caption.text = ad.getHeadlineText();
     textMesh->addComponent<engine::BoxCollider>().setTrigger(false);
     engine::Log& log = engine().log();
-    engine::logMessage(log, engine::withoutControlCharacters(ad.getHeadlineText()));
+    engine::logMessage(log, engine::fitForLog(ad.getHeadlineText()));
     showTexture(materialCopyOf(*adChoices), ad.getAdChoicesLogoTexture());
     if (!ad.getImageTextures().empty()) {
         showTexture(materialCopyOf(*ImageTx.at(0)), ad.getImageTextures().front());

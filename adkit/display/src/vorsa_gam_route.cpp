@@ -35,7 +35,7 @@ void VorsaGamRoute::HandleUnifiedNativeAdLoaded(const engine::nativeads::AdLoade
 void VorsaGamRoute::HandleNativeAdFailedToLoad(const engine::nativeads::AdLoader&,
                                                const engine::nativeads::AdFailedToLoadEventArgs& args) {
     AdLoaded = false;
-    engine::logMessage(engine_.log(), "failed" + engine::withoutControlCharacters(args.toString()));
+    engine::logMessage(engine_.log(), "failed" + engine::fitForLog(args.toString()));
 }
 
 void VorsaGamRoute::LoadAd(const std::vector<engine::GameObject*>& ImageTx, engine::GameObject* logo,
@@ -49,14 +49,14 @@ void VorsaGamRoute::LoadAd(const std::vector<engine::GameObject*>& ImageTx, engi
     text.color = {0, 0, 0, 0};
     (void)nativeAd->registerHeadlineTextGameObject(_text);
     engine::Log& log = engine_.log();
-    engine::logMessage(log, engine::withoutControlCharacters(headline));
+    engine::logMessage(log, engine::fitForLog(headline));
     const auto& images = nativeAd->getImageTextures();
     if (ImageTx.empty()) throw std::invalid_argument("LoadAd needs at least one image object");
     if (images.empty()) throw std::runtime_error("the native ad has no image");
     showTexture(materialCopyOf(required(ImageTx.front(), "image")), images.front());
     (void)nativeAd->registerImageGameObjects(ImageTx);
     engine::logMessage(log, std::string("image texture ") + engine::textureFormatName(images.front()->format()));
-    engine::logMessage(log, engine::withoutControlCharacters(headline));
+    engine::logMessage(log, engine::fitForLog(headline));
     if (nativeAd->registerIconImageGameObject(logo)) engine::logMessage(log, "registered");
 }
 

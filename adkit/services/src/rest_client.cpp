@@ -2,6 +2,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/http/engine_client.hpp"
+#include "engine/text.hpp"
 #include "engine/text_encoding.hpp"
 
 namespace {
@@ -48,6 +49,6 @@ engine::Routine RestClient::HttpGet(std::string url, Callback callback) {
     transfer.reset();  // released at once
     reportTransportFailure(result, callback);
     Response full = fullRecord(result);
-    engine::logMessage(e.log(), "Data: " + *full.Data);
+    engine::logMessage(e.log(), "Data: " + engine::fitForLog(*full.Data));
     callback(full);
 }

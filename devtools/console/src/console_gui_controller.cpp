@@ -45,6 +45,8 @@ ConsoleGUIController::ConsoleGUIController(const ConsoleGUIController& other)
 
 ConsoleGUIController::~ConsoleGUIController() = default;
 
+std::size_t ConsoleGUIController::measuredBytes() const { return layout_->measuredBytes(); }
+
 void ConsoleGUIController::onEnable() {
     subscription_ = engine().log().subscribe([this](const std::string& message, const std::string& stackTrace,
                                                     engine::LogType type) { Log(message, stackTrace, type); });
@@ -156,15 +158,11 @@ void ConsoleGUIController::onGUI() {
     const engine::Rect view = area(app.screenWidth, app.screenHeight, consoleHeight);
 
     layout_->update(engine().extension<engine::Fonts>(), logValues, title_, style_, GUIFontSize, width);
-    if (!layout_->exact()) {
-        drawWhole(gui, view, width, static_cast<float>(consoleHeight));
-        return;
-    }
 
     // Pieces of the text drawn alone: no background of their own, unsized text at the console's size.
     entryStyle_ = style_;
     entryStyle_.normalBackground = nullptr;
-    entryStyle_.fontSize = GUIFontSize;
+    if (GUIFontSize > 0) entryStyle_.fontSize = GUIFontSize;
     const auto padding = static_cast<float>(style_.padding.top + style_.padding.bottom);
 
     const float contentHeight = std::max(static_cast<float>(consoleHeight), layout_->boxHeight());
@@ -178,23 +176,6 @@ void ConsoleGUIController::onGUI() {
         const auto y = static_cast<float>(layout_->entryTop(i)) - static_cast<float>(style_.padding.top);
         gui.box({0, y, width, layout_->entryHeight(i) + padding}, logValues[i], entryStyle_);
     }
-    gui.endScrollView();
-}
-
-void ConsoleGUIController::drawWhole(engine::gui::Gui& gui, const engine::Rect& view, float width,
-                                     float minimumHeight) {
-    // Some entry's tags reach into the next ones: the whole text is measured and drawn as one.
-    whole_.clear();
-    whole_ += "<size=";
-    whole_ += std::to_string(GUIFontSize);
-    whole_ += '>';
-    whole_ += title_;
-    whole_ += logText.view();
-    whole_ += "</size>";
-    const float contentHeight =
-        std::max(minimumHeight, style_.calcHeight(engine().extension<engine::Fonts>(), whole_, width));
-    scrollPosition = gui.beginScrollView(view, scrollPosition, {0, 0, 0, contentHeight}, false, true);
-    gui.box({0, 0, width, contentHeight}, whole_, style_);
     gui.endScrollView();
 }
 

@@ -18,23 +18,14 @@ bool isSize(std::string_view value) {
     return ec == std::errc() && ptr == end && std::isfinite(v) && v > 0;
 }
 
-struct Scan {
-    bool contained = true;
-    bool endsWithLineBreak = false;
-};
-
-// Walks the tags the way the rich-text parser does: whether the text closes every tag it opens
-// and closes none it did not open, and whether its last shown character is a line break.
-Scan scanTags(std::string_view text) {
+// Walks the tags the way the rich-text parser does: whether the text's last shown character is a
+// line break.
+bool endsWithLineBreak(std::string_view text) {
     std::size_t bold = 0, colors = 0, sizes = 0;
-    bool contained = true;
     char last = 0;
     std::size_t i = 0, close = 0;
-    auto pop = [&contained](std::size_t& open) {
-        if (open == 0) {
-            contained = false;  // alone it is shown as written; after other text it may close a tag
-            return false;
-        }
+    auto pop = [](std::size_t& open) {
+        if (open == 0) return false;  // nothing to close: shown as written
         --open;
         return true;
     };
@@ -73,7 +64,7 @@ Scan scanTags(std::string_view text) {
             ++i;
         }
     }
-    return {contained && bold == 0 && colors == 0 && sizes == 0, last == '\n'};
+    return last == '\n';
 }
 
 }  // namespace
@@ -90,16 +81,15 @@ void ConsoleLayout::added(bool atFront) {
 
 void ConsoleLayout::measure(const engine::Fonts& fonts, std::string_view text, Record& record) {
     layout_.layout(fonts, text, settings_);
-    const Scan scan = scanTags(text);
+    measuredBytes_ += text.size();
     record.height = layout_.height();
-    record.contained = scan.contained;
-    record.endsWithLineBreak = scan.endsWithLineBreak;
+    record.endsWithLineBreak = endsWithLineBreak(text);
 }
 
 void ConsoleLayout::update(const engine::Fonts& fonts, const std::deque<std::string>& entries, std::string_view title,
                            const engine::gui::GUIStyle& style, int fontSize, float width) {
     engine::TextLayoutSettings settings = style.layoutSettings(width);
-    settings.fontSize = static_cast<float>(fontSize);
+    if (fontSize > 0) settings.fontSize = static_cast<float>(fontSize);
     const engine::gui::RectOffset& pad = style.padding;
     const bool restyled = width != width_ || fontSize != fontSize_ || !(settings == settings_) ||
                           pad.top != padding_.top || pad.bottom != padding_.bottom;
@@ -116,13 +106,11 @@ void ConsoleLayout::update(const engine::Fonts& fonts, const std::deque<std::str
         pendingFront_ = 0;
         pendingBack_ = records_.size();
         frontSum_ = backSum_ = 0;
-        reaching_ = 0;
     }
     if (!titleMeasured_ || title != title_) {
         title_.assign(title);
         titleRecord_ = {};
         if (!title_.empty()) measure(fonts, title_, titleRecord_);
-        titleContained_ = titleRecord_.contained;
         titleMeasured_ = true;
     }
     // Entries put in front were added innermost first.
@@ -131,14 +119,12 @@ void ConsoleLayout::update(const engine::Fonts& fonts, const std::deque<std::str
         measure(fonts, entries[k], r);
         frontSum_ += r.height;
         r.top = -frontSum_;
-        if (!r.contained) ++reaching_;
     }
     for (std::size_t k = records_.size() - pendingBack_; k < records_.size(); ++k) {
         Record& r = records_[k];
         measure(fonts, entries[k], r);
         r.top = backSum_;
         backSum_ += r.height;
-        if (!r.contained) ++reaching_;
     }
     pendingFront_ = pendingBack_ = 0;
 }

@@ -3,10 +3,10 @@
 // message only, and finds the entries that a scroll view's window shows.
 //
 // The console's text is the size opening, the title, a line break before each entry and the size
-// closing. When every piece closes the tags it opens and closes none it did not open, each line of
-// the whole text is a line of one piece laid out alone at the console's font size: the pieces'
-// heights add up to the whole text's. A piece whose tags reach past it makes the layout inexact,
-// and the owner measures the whole text instead.
+// closing. Each piece (the title, an entry) is laid out and drawn alone at the console's font size,
+// so a tag a piece leaves open ends with it and a closing tag with nothing to close in it shows as
+// written. Where every piece closes the tags it opens, as the console's own lines do, each line of
+// the whole text is a line of one piece: the pieces' heights add up to the whole text's.
 
 #include <cstddef>
 #include <deque>
@@ -24,14 +24,11 @@ public:
     void added(bool atFront);
 
     // Brings the measurements up to date for `entries` (in display order) and `title`, drawn in
-    // `style` with the console's `fontSize` at `width` pixels: measures the entries added since the
-    // last call, or all of them again when the width, the font size or the style's layout changed.
+    // `style` with the console's `fontSize` (0 or less: the style's own) at `width` pixels: measures the entries added
+    // since the last call, or all of them again when the width, the font size or the style's layout changed.
     void update(const engine::Fonts& fonts, const std::deque<std::string>& entries, std::string_view title,
                 const engine::gui::GUIStyle& style, int fontSize, float width);
 
-    // False when some piece's tags reach past it (or the font size is no size tag): the heights
-    // below are then not those of the whole text.
-    bool exact() const { return reaching_ == 0 && titleContained_ && fontSize_ > 0; }
     // Height a box needs for the whole text, padding included.
     float boxHeight() const;
     // The title's text top to bottom, from the box's top (padding included).
@@ -42,12 +39,13 @@ public:
     // The first entry whose text reaches below `y` (from the box's top); size() when none.
     std::size_t firstBelow(double y) const;
     std::size_t size() const { return records_.size(); }
+    // Bytes of text laid out so far, for tests and tools: what measuring has cost.
+    std::size_t measuredBytes() const { return measuredBytes_; }
 
 private:
     struct Record {
         double top = 0;  // from the top of the first entry measured after the last full update
         float height = 0;
-        bool contained = true;
         bool endsWithLineBreak = false;
     };
     void measure(const engine::Fonts& fonts, std::string_view text, Record& record);
@@ -56,12 +54,11 @@ private:
     std::deque<Record> records_;
     std::size_t pendingFront_ = 0, pendingBack_ = 0;
     double frontSum_ = 0, backSum_ = 0;
-    std::size_t reaching_ = 0;
+    std::size_t measuredBytes_ = 0;
 
     std::string title_;
     bool titleMeasured_ = false;
     Record titleRecord_;
-    bool titleContained_ = true;
 
     int fontSize_ = 0;
     float width_ = -1;

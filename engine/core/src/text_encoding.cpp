@@ -69,45 +69,43 @@ bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 
 }  // namespace
 
+Utf8Sequence utf8SequenceAt(std::string_view bytes, std::size_t at) {
+    const auto c = static_cast<uint8_t>(bytes[at]);
+    if (c < 0x80) return {1, true};
+    int len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+    if (c >= 0xF5) len = 0;
+    char32_t cp = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    int taken = 1;
+    bool valid = len > 0;
+    for (; valid && taken < len; ++taken) {
+        if (at + static_cast<size_t>(taken) >= bytes.size()) {
+            valid = false;
+            break;
+        }
+        auto cc = static_cast<uint8_t>(bytes[at + static_cast<size_t>(taken)]);
+        if ((cc & 0xC0) != 0x80) {
+            valid = false;
+            break;
+        }
+        cp = cp << 6 | (cc & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are malformed too.
+    if (valid &&
+        ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)))
+        valid = false;
+    if (valid) return {static_cast<size_t>(len), true};
+    return {static_cast<size_t>(taken > 1 ? taken : 1), false};
+}
+
 std::string decodeUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     size_t i = 0;
     while (i < bytes.size()) {
-        auto c = static_cast<uint8_t>(bytes[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        int len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
-        if (c >= 0xF5) len = 0;
-        char32_t cp = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        int taken = 1;
-        bool valid = len > 0;
-        for (; valid && taken < len; ++taken) {
-            if (i + static_cast<size_t>(taken) >= bytes.size()) {
-                valid = false;
-                break;
-            }
-            auto cc = static_cast<uint8_t>(bytes[i + static_cast<size_t>(taken)]);
-            if ((cc & 0xC0) != 0x80) {
-                valid = false;
-                break;
-            }
-            cp = cp << 6 | (cc & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are malformed too.
-        if (valid && ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-                      (cp >= 0xD800 && cp <= 0xDFFF)))
-            valid = false;
-        if (valid) {
-            out.append(bytes.substr(i, static_cast<size_t>(len)));
-            i += static_cast<size_t>(len);
-        } else {
-            appendUtf8(out, kReplacement);
-            i += static_cast<size_t>(taken > 1 ? taken : 1);
-        }
+        const Utf8Sequence sequence = utf8SequenceAt(bytes, i);
+        if (sequence.valid) out.append(bytes.substr(i, sequence.length));
+        else appendUtf8(out, kReplacement);
+        i += sequence.length;
     }
     return out;
 }

@@ -10,6 +10,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "engine/text.hpp"
+
 #if LIBCURL_VERSION_NUM < 0x075500
 #error "libcurl 7.85 or later is needed for CURLOPT_PROTOCOLS_STR"
 #endif
@@ -74,32 +76,13 @@ void initCurl() {
 std::string requestProblem(const Request& request) {
     for (const Header& header : request.headers) {
         if (!isHeaderName(header.name)) {
-            return fmt::format("invalid header name \"{}\"", withoutControlCharacters(header.name));
+            return fmt::format("invalid header name \"{}\"", fitForLog(header.name));
         }
         if (hasControlCharacter(header.value)) {
             return fmt::format("invalid value of header \"{}\"", header.name);
         }
     }
     return {};
-}
-
-std::string withoutControlCharacters(std::string_view text) {
-    std::string kept;
-    kept.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            continue;
-        }
-        // U+0080..U+009F as UTF-8, which some terminals obey as control codes too; also when a
-        // removed byte stood between its two bytes.
-        if (byte >= 0x80 && byte <= 0x9f && !kept.empty() && static_cast<unsigned char>(kept.back()) == 0xc2) {
-            kept.pop_back();
-            continue;
-        }
-        kept.push_back(c);
-    }
-    return kept;
 }
 
 std::string sendableUrl(std::string_view url) {
@@ -197,14 +180,14 @@ Result Exchange::finish(CURLcode code) {
             result.error = fmt::format("reply body over the limit of {} bytes", settings_.maxBodyBytes);
         } else {
             // curl's text may quote the server (a redirect's address, say).
-            result.error = withoutControlCharacters(errorText_[0] != '\0' ? errorText_ : curl_easy_strerror(code));
+            result.error = fitForLog(errorText_[0] != '\0' ? errorText_ : curl_easy_strerror(code));
         }
         return result;
     }
     result.outcome = Outcome::Reply;
     result.body = std::move(body_);
     if (status >= 400) {
-        result.error = statusLine_.empty() ? fmt::format("HTTP {}", status) : withoutControlCharacters(statusLine_);
+        result.error = statusLine_.empty() ? fmt::format("HTTP {}", status) : fitForLog(statusLine_);
     }
     return result;
 }

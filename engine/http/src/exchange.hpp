@@ -16,10 +16,6 @@ void initCurl();
 // Why the request cannot be sent at all (a malformed header), or empty when it can.
 std::string requestProblem(const Request& request);
 
-// The text with control characters (C0, DEL, and C1 as UTF-8) removed, for server text that may
-// reach a log or a terminal. Ordinary spaces stay.
-std::string withoutControlCharacters(std::string_view text);
-
 Result transportFailure(std::string error);
 
 // The address as it goes out: in its path, query and fragment every byte that curl refuses or the

@@ -182,7 +182,7 @@ void Client::Impl::sendTrackers(const std::vector<std::string>& urls) {
 }
 
 void Client::Impl::openLink(const std::string& url) {
-    const std::string shown = withoutControlCharacters(url);
+    const std::string shown = fitForLog(url);
     if (!isWebUrl(url)) {
         logWarning(engine.log(), fmt::format("native ad: no http or https link to open ('{}')", shown));
         return;

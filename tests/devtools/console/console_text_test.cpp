@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <random>
 
@@ -101,19 +102,83 @@ TEST(ConsoleText, ChangedFontSizeTitleAndWidthAreMeasuredAgain) {
     EXPECT_NEAR(f.backend.view.height, f.straightforwardBoxHeight(), 1e-3);
 }
 
-TEST(ConsoleText, TagsLeftOpenReachTheLaterEntries) {
-    ConsoleFixture f;
-    f.console->ShowStackTrace = false;
-    f.engine.log().write(LogType::Log, "<size=40>left open");
-    f.engine.log().write(LogType::Log, "big too");
-    f.draw();
-    EXPECT_EQ(f.backend.view.height, f.straightforwardBoxHeight());
-    for (int i = 0; i < 40; ++i) f.engine.log().write(LogType::Log, "more");
-    f.draw();
-    EXPECT_EQ(f.backend.view.height, f.straightforwardBoxHeight());
-    // Drawn as one text, as measured.
-    ASSERT_EQ(f.backend.boxes.size(), 1u);
-    EXPECT_EQ(f.backend.boxes[0].text, f.wholeText());
+// Each entry is drawn on its own: its open tags end with it, and a closing tag with nothing to
+// close in it shows as written, so the entries after it look as they would without it.
+TEST(ConsoleText, AnEntrysTagsEndWithIt) {
+    struct Case {
+        const char* name;
+        const char* message;
+        const char* lookalike;  // an entry of the same height whose tags are in order
+    };
+    const Case cases[] = {
+        {"LeftOpen", "<size=40>left open", "<size=40>left open</size>"},
+        {"NestedLeftOpen", "<b><size=30><color=red>three <size=50>open",
+         "<b><size=30><color=red>three <size=50>open"
+         "</size></color></size></b>"},
+        {"ClosesWhatItDidNotOpen", "</size></size> closes nothing", "closes nothing"},
+    };
+    for (const Case& c : cases) {
+        ConsoleFixture poisoned, lookalike;
+        for (ConsoleFixture* f : {&poisoned, &lookalike}) {
+            f->console->ShowStackTrace = false;
+            f->engine.log().write(LogType::Log, "before");
+            f->engine.log().write(LogType::Log, f == &poisoned ? c.message : c.lookalike);
+            for (int i = 0; i < 40; ++i) f->engine.log().write(LogType::Log, "after " + std::to_string(i));
+            f->draw();
+        }
+        EXPECT_EQ(poisoned.backend.view.height, lookalike.backend.view.height) << c.name;
+        ASSERT_EQ(poisoned.backend.boxes.size(), lookalike.backend.boxes.size()) << c.name;
+        for (std::size_t i = 0; i < poisoned.backend.boxes.size(); ++i) {
+            EXPECT_EQ(poisoned.backend.boxes[i].rect, lookalike.backend.boxes[i].rect) << c.name << ", box " << i;
+            if (i != 3) {
+                EXPECT_EQ(poisoned.backend.boxes[i].text, lookalike.backend.boxes[i].text) << c.name;
+            }
+        }
+        // The background, the title, "before", then the entry as logged.
+        EXPECT_EQ(poisoned.backend.boxes[3].text, poisoned.console->entries()[1]) << c.name;
+    }
+}
+
+// Whatever an entry's tags, a message costs the layout of its own entry and a frame draws only
+// what is in view: nothing of either grows with the entries collected.
+TEST(ConsoleText, UnbalancedTagsCostOnlyTheirOwnEntry) {
+    const char* const poisons[] = {"<b>Spring sale", "<color=red><size=60>Tyres", "</color></size></b> closed",
+                                   "<size=40", "<b><b><b><b>deep"};
+    for (const char* poison : poisons) {
+        ConsoleFixture f;
+        for (int i = 0; i < 2000; ++i) f.engine.log().write(LogType::Log, "entry " + std::to_string(i), "at Foo()");
+        f.draw();
+        std::size_t measured = f.console->measuredBytes();
+        f.backend.moveTo = true;
+        for (int i = 0; i < 50; ++i) {
+            f.engine.log().write(LogType::Warning, i % 10 == 0 ? poison : "more " + std::to_string(i), "at Bar()");
+            // Scrolled to the end of the log, where the newest entries are.
+            f.backend.target = {0, std::max(0.0f, f.backend.view.height - f.backend.area.height)};
+            f.draw();
+            EXPECT_EQ(f.console->measuredBytes() - measured, f.console->entries().back().size()) << poison;
+            measured = f.console->measuredBytes();
+            std::size_t drawn = 0;
+            for (const auto& box : f.backend.boxes) drawn += box.text.size();
+            ASSERT_LT(drawn, f.console->text().size() / 20) << poison << ", message " << i;
+        }
+        f.draw();
+        EXPECT_EQ(f.console->measuredBytes(), measured) << "a frame with nothing new measures nothing";
+    }
+}
+
+TEST(ConsoleText, AFontSizeOfNoSizeDrawsAtTheStylesOwnSize) {
+    ConsoleFixture none, own;
+    none.console->GUIFontSize = 0;
+    own.console->GUIFontSize = static_cast<int>(own.style().effectiveFontSize());
+    for (ConsoleFixture* f : {&none, &own}) {
+        f->console->ShowStackTrace = false;  // its size tag is the font size's
+        for (int i = 0; i < 30; ++i) f->engine.log().write(LogType::Log, "entry " + std::to_string(i));
+        f->draw();
+    }
+    EXPECT_EQ(none.backend.view.height, own.backend.view.height);
+    ASSERT_EQ(none.backend.boxes.size(), own.backend.boxes.size());
+    for (std::size_t i = 0; i < none.backend.boxes.size(); ++i)
+        EXPECT_EQ(none.backend.boxes[i].rect, own.backend.boxes[i].rect) << "box " << i;
 }
 
 // Only the entries inside the scroll view's window are drawn, each where it sits in the whole text.

@@ -170,6 +170,43 @@ TEST_F(LogPage, APortraitScreenHidesTitleAndCountAtTheNextMaintenance) {
     EXPECT_TRUE(page.count->gameObject().activeSelf());
 }
 
+// Portrait is a width over height below 1: a square screen is not portrait.
+TEST_F(LogPage, TitleAndCountShowUnlessTheWidthIsBelowTheHeight) {
+    struct Case {
+        int width, height;
+        bool shown;
+    };
+    const Case cases[] = {{1000, 1000, true}, {999, 1000, false}, {1001, 1000, true}, {720, 720, true}};
+    for (const Case& c : cases) {
+        e().application().screenWidth = c.width;
+        e().application().screenHeight = c.height;
+        steps(12);
+        EXPECT_EQ(page.title->gameObject().activeSelf(), c.shown) << c.width << " x " << c.height;
+        EXPECT_EQ(page.count->gameObject().activeSelf(), c.shown) << c.width << " x " << c.height;
+    }
+}
+
+// A block is switched off once its start lies 3000 units or more from the scroll position, above
+// it or below it; the newest block is left alone.
+TEST_F(LogPage, ABlockExactly3000FromTheScrollPositionIsSwitchedOff) {
+    for (int n = 0; n < 12; ++n) GameLog::Log("entry");
+    steps(3);  // block 0 full, the pause, block 1 opened: block 0 is no longer the newest
+    ASSERT_EQ(GameLog::AllTextOBJ.size(), 2u);
+    ASSERT_EQ(GameLog::AllTextOBJ[0]->anchoredPosition.y, 0);
+    struct Case {
+        float scroll;
+        bool shown;
+    };
+    const Case cases[] = {{-3000, false},   {-2999.75f, true}, {3000, false},
+                          {2999.75f, true}, {0, true},         {-3000.25f, false}};
+    for (const Case& c : cases) {
+        page.content->anchoredPosition.y = c.scroll;
+        steps(12);
+        EXPECT_EQ(GameLog::AllTextOBJ[0]->gameObject().activeSelf(), c.shown) << "scrolled to " << c.scroll;
+        EXPECT_TRUE(GameLog::AllTextOBJ[1]->gameObject().activeSelf()) << "scrolled to " << c.scroll;
+    }
+}
+
 TEST_F(LogPage, TheSearchPageButtonShowsAndHidesIt) {
     core->open_InputPage();
     EXPECT_TRUE(page.search->activeSelf());

@@ -156,3 +156,73 @@ TEST(Text, ReplaceAllReplacesEveryTokenOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The word joiner that follows every '<' of outside text in the log, and the replacement character.
+const std::string kJoined = "<\xE2\x81\xA0";
+const std::string kReplaced = "\xEF\xBF\xBD";
+
+std::string cutNote(std::size_t bytes) { return "... (cut from " + std::to_string(bytes) + " bytes)"; }
+
+TEST(Text, OutsideTextForTheLogIsCleanedAndNeutralised) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string fit;
+    };
+    const Case cases[] = {
+        {"Plain", "Lakeside Tyres - 20% off", "Lakeside Tyres - 20% off"},
+        {"NonAsciiStays", "caf\xc3\xa9 \xc2\xa0\xe2\x82\xac \xf0\x9f\x9a\x97",
+         "caf\xc3\xa9 \xc2\xa0\xe2\x82\xac \xf0\x9f\x9a\x97"},
+        {"Controls", "a\nb\tc\x7f\x1b[0m\xc2\x85\xc2\x9f!", "abc[0m!"},
+        {"Tags", "<b>Bold</b> <color=red>x</color>",
+         kJoined + "b>Bold" + kJoined + "/b> " + kJoined + "color=red>x" + kJoined + "/color>"},
+        {"NestedAndUnclosed", "<size=40><color=#FF0000><b>big",
+         kJoined + "size=40>" + kJoined + "color=#FF0000>" + kJoined + "b>big"},
+        {"TagJoinedByAControl", "<\x01/size>", kJoined + "/size>"},
+        {"AlreadyNeutral", kJoined + "b>", kJoined + "b>"},
+        {"LoneAngles", "a < b > c <", "a " + kJoined + " b > c " + kJoined},
+        {"InvalidByte",
+         "a\xff"
+         "b",
+         "a" + kReplaced + "b"},
+        {"TruncatedSequenceAtTheEnd", "end\xc3", "end" + kReplaced},
+        {"TruncatedSequenceInside",
+         "a\xe2\x82"
+         "b",
+         "a" + kReplaced + "b"},
+        {"Overlong", "\xc0\xaf", kReplaced + kReplaced},
+        {"Surrogate", "\xed\xa0\x80", kReplaced},
+        {"PastTheLastCodePoint", "\xf4\x90\x80\x80", kReplaced},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(engine::fitForLog(c.text), c.fit) << c.name;
+        EXPECT_EQ(engine::fitForLog(engine::fitForLog(c.text)), c.fit) << c.name << ", made fit twice";
+    }
+}
+
+TEST(Text, OutsideTextForTheLogIsCutAtTheCapAndSaysSo) {
+    constexpr std::size_t cap = engine::kLogTextCap;
+    const std::string a(cap, 'a');
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string fit;
+    };
+    const Case cases[] = {
+        {"ExactlyTheCap", a, a},
+        {"OneOver", a + "b", a + cutNote(cap + 1)},
+        {"ControlsPastTheCapAreNoCut", a + "\n\r\x7f", a},
+        {"CharacterEndingAtTheCap", a.substr(2) + "\xc3\xa9", a.substr(2) + "\xc3\xa9"},
+        {"CutInsideACharacter", a.substr(1) + "\xc3\xa9", a.substr(1) + cutNote(cap + 1)},
+        {"CutInsideAFourByteCharacter", a.substr(2) + "\xf0\x9f\x9a\x97", a.substr(2) + cutNote(cap + 2)},
+        {"ReplacementThatDoesNotFit", a.substr(2) + "\xff", a.substr(2) + cutNote(cap - 1)},
+        {"TagSplitAcrossTheCut", a.substr(4) + "<b>", a.substr(4) + kJoined + cutNote(cap - 1)},
+        {"NeutralisedOpeningThatDoesNotFit", a.substr(2) + "<b>", a.substr(2) + cutNote(cap + 1)},
+        {"FourMebibytes", std::string(4 << 20, 'x'), std::string(cap, 'x') + cutNote(4 << 20)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(engine::fitForLog(c.text), c.fit) << c.name;
+}
+
+}  // namespace

@@ -3,12 +3,14 @@
 // local time, in a scrolling box drawn with the immediate-mode GUI over the game. A key, a named
 // input button or a screen button (ShowHideConsole) toggles it.
 //
-// Each message costs the formatting of its own entry, whatever the number collected: the joined
-// text grows at its front or end in place, only new entries are laid out, and a frame draws only
-// the entries inside the scroll view. A message that leaves a tag open (or closes one it did not
-// open) would change how the entries after it look; from then on the whole text is measured and
-// drawn as one, each frame.
+// Each message costs the formatting of its own entry, whatever the number collected and whatever
+// tags it holds: the joined text grows at its front or end in place, only new entries are laid
+// out, and a frame draws only the entries inside the scroll view. Each entry is drawn on its own:
+// a tag it leaves open ends with it, and a closing tag with nothing to close in it shows as
+// written, so no message changes how the others look. A font size of 0 or less draws at the box
+// style's own size.
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <deque>
@@ -87,6 +89,8 @@ public:
     const std::deque<std::string>& entries() const { return logValues; }
     std::string_view text() const { return logText.view(); }
     engine::Vector2 scroll() const { return scrollPosition; }
+    // Bytes of text the console has laid out to measure its entries and title, since it was made.
+    std::size_t measuredBytes() const;
     const std::shared_ptr<engine::Texture>& background() const { return backgroundTexture; }
 
     // Hooks. onEnable/onDisable: subscribe to and leave the engine log. start: before the first
@@ -101,7 +105,6 @@ public:
 private:
     std::shared_ptr<engine::Texture> MakeTex(std::int32_t width, std::int32_t height, engine::Color col) const;
     engine::Rect area(int screenWidth, int screenHeight, int consoleHeight) const;
-    void drawWhole(engine::gui::Gui& gui, const engine::Rect& view, float width, float minimumHeight);
 
     engine::Log::Subscription subscription_;
     // Working state of drawing, kept between frames.
@@ -109,7 +112,6 @@ private:
     engine::gui::GUIStyle style_;
     engine::gui::GUIStyle entryStyle_;
     std::string title_;
-    std::string whole_;
 };
 
 }  // namespace Cindral
