@@ -21,6 +21,7 @@ struct FakeNetwork::Impl {
     std::condition_variable released;
     bool delaysReleased = false;
     int pairArrivals = 0;
+    std::map<int, std::string> solid;  // PNGs by side
     Reply reply;
     std::vector<std::string> requests;
     std::map<std::string, std::vector<std::string>> tracked;
@@ -50,6 +51,22 @@ FakeNetwork::FakeNetwork() : impl_(std::make_unique<Impl>()) {
         png(req, res, 8 + std::stoi(req.matches[1]), 4);
     });
     d.server.Get("/icon.png", [png](const httplib::Request& req, httplib::Response& res) { png(req, res, 6, 6); });
+    d.server.Get(R"(/solid/(\d+)\.png)", [&d](const httplib::Request& req, httplib::Response& res) {
+        const int side = std::stoi(req.matches[1]);
+        std::string bytes;
+        {
+            const std::lock_guard lock(d.mutex);
+            d.tracked["image"].push_back(req.path);
+            std::string& cached = d.solid[side];
+            if (cached.empty()) {
+                const std::vector<std::uint8_t> rgba(
+                    static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 4, 0x5a);
+                cached = engine::http::test::encodePng({side, side, engine::http::PixelBytes(rgba)});
+            }
+            bytes = cached;
+        }
+        res.set_content(bytes, "image/png");
+    });
     d.server.Get(R"(/pair/(image|icon)\.png)", [&d, png](const httplib::Request& req, httplib::Response& res) {
         {
             std::unique_lock lock(d.mutex);
