@@ -1,5 +1,6 @@
-// The native-ads client: twenty loads at once against a loopback ad network (bid, markup, three
-// image downloads and decodes each), and what tracking registered ads costs a frame.
+// The native-ads client: twenty loads at once against a loopback ad network (bid, markup, the
+// first image and the icon downloaded and decoded each), an ad listing large images, and what
+// tracking registered ads costs a frame.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,9 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "allocation_counter.hpp"
 #include "engine/engine.hpp"
@@ -83,6 +87,50 @@ void BM_LoadTwentyAtOnce(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kAds);
 }
 BENCHMARK(BM_LoadTwentyAtOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One ad listing seven main images and an icon, the images `range(0)` pixels square and the icon
+// `range(1)` (PNGs of one colour, some KB each): only the first image and the icon are fetched and
+// decoded, and a side past the client's limits is refused from the header. "held MiB" is what the
+// ad's pixels hold of the client's budget.
+void BM_LoadAdListingLargeImages(benchmark::State& state) {
+    nativetest::FakeNetwork network;
+    const auto image = network.url(fmt::format("/solid/{}.png", state.range(0)));
+    nlohmann::json assets = nlohmann::json::array({
+        nlohmann::json{{"id", 1}, {"title", {{"text", "Wide Open Roads"}}}},
+        nlohmann::json{{"id", 3},
+                       {"img", {{"type", 1}, {"url", network.url(fmt::format("/solid/{}.png", state.range(1)))}}}},
+    });
+    for (int i = 0; i < 7; ++i)
+        assets.push_back(nlohmann::json{{"id", 10 + i}, {"img", {{"type", 3}, {"url", image}}}});
+    network.answer({200, nativetest::bidReply(nlohmann::json{{"assets", assets}})});
+    engine::Engine engine;
+    configure(engine, network);
+    auto& client = engine::nativeads::client(engine);
+    auto loader = AdLoader::Builder(engine, "bench").forNativeAd().build();
+    Outcomes outcomes;
+    outcomes.listen(*loader);
+    std::size_t held = 0;
+    int expected = 0;
+    for (auto _ : state) {
+        loader->loadAd({});
+        outcomes.waitFor(++expected);
+        state.PauseTiming();
+        held = client.decodedImageBytes();
+        {
+            const std::lock_guard lock(outcomes.mutex);
+            outcomes.ads.clear();
+        }
+        state.ResumeTiming();
+    }
+    state.counters["held MiB"] = static_cast<double>(held) / (1024.0 * 1024.0);
+    state.counters["images fetched"] =
+        static_cast<double>(network.hits("image")) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_LoadAdListingLargeImages)
+    ->Args({2048, 512})
+    ->Args({4096, 512})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // One frame of a paused game (time scale 0: no physics steps, no impressions) with `n` ads whose
 // image objects are in view, a wall half across them and a few other colliders: the frame's cost

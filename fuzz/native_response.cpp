@@ -37,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(controlFree(ad.headline) && controlFree(ad.advertiser), "ad texts hold no control characters");
     fuzz::check(controlFree(ad.value.currencyCode), "the currency holds no control characters");
     fuzz::check(ad.value.valueMicros >= 0, "a price is never negative");
+    fuzz::check(ad.imageUrls.size() + (ad.iconUrl.empty() ? 0 : 1) <= engine::nativeads::kMaxImageAssets,
+                "an ad lists no more image assets than the cap");
     checkUrls(ad.imageUrls, false);
     if (!ad.iconUrl.empty()) checkUrls({ad.iconUrl}, false);
     if (!ad.linkUrl.empty()) checkUrls({ad.linkUrl}, false);

@@ -118,24 +118,29 @@ std::optional<std::string_view> refusedBeforeDecoding(std::string_view bytes) {
 
 }  // namespace
 
+ImageSize readImageSize(std::string_view bytes) {
+    if (bytes.size() > INT_MAX) return {0, 0, fmt::format("image data of {} bytes is too large", bytes.size())};
+    ImageSize size;
+    int channels = 0;
+    if (stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
+                              &size.width, &size.height, &channels) == 0)
+        size.error = fmt::format("not a PNG, JPEG or GIF image ({})", stbi_failure_reason());
+    else if (size.width <= 0 || size.height <= 0)
+        size.error = fmt::format("image of {}x{} pixels is empty", size.width, size.height);
+    return size;
+}
+
 ImageResult decodeImage(std::string_view bytes, const ImageLimits& limits) {
-    if (bytes.size() > INT_MAX) {
-        return failure(fmt::format("image data of {} bytes is too large", bytes.size()));
-    }
+    const ImageSize header = readImageSize(bytes);
+    if (!header.ok()) return failure(header.error);
     if (const auto refused = refusedBeforeDecoding(bytes)) {
         return failure(fmt::format("image could not be decoded ({})", *refused));
     }
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int size = static_cast<int>(bytes.size());
-    int width = 0;
-    int height = 0;
+    int width = header.width;
+    int height = header.height;
     int channels = 0;
-    if (stbi_info_from_memory(data, size, &width, &height, &channels) == 0) {
-        return failure(fmt::format("not a PNG, JPEG or GIF image ({})", stbi_failure_reason()));
-    }
-    if (width <= 0 || height <= 0) {
-        return failure(fmt::format("image of {}x{} pixels is empty", width, height));
-    }
     if (width > limits.maxWidth || height > limits.maxHeight) {
         return failure(fmt::format("image of {}x{} pixels is over the limit of {}x{}", width, height, limits.maxWidth,
                                    limits.maxHeight));

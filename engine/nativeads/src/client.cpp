@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -43,16 +44,15 @@ Client::Impl::~Impl() {
         if (ad) release(*ad);
     tracked.clear();
     loadsCancelled.store(true, std::memory_order_release);
-    std::unique_lock lock(mutex);
-    stopping = true;
-    wake.notify_all();
     // Loads end at once; trackers still queued get a short grace, then whatever is left goes.
-    if (!idle.wait_for(lock, kTrackerGrace, [this] { return jobs.empty() && busyWorkers == 0; })) {
+    workers.close();
+    trackers.close();
+    if (!trackers.waitIdle(kTrackerGrace)) {
         trackersCancelled.store(true, std::memory_order_release);
-        jobs.clear();
+        trackers.dropQueued();
     }
-    lock.unlock();
-    for (std::thread& t : workers) t.join();
+    workers.join();
+    trackers.join();
 }
 
 // ---------------------------------------------------------------- main thread
@@ -173,11 +173,13 @@ void Client::Impl::untrack(NativeAd::State& ad) {
 
 void Client::Impl::sendTrackers(const std::vector<std::string>& urls) {
     for (const std::string& url : urls) {
-        post([this, url, s = settings.http] {
-            http::Request request{http::Method::Get, url};
-            request.settings = s;
-            (void)http::send(request, &trackersCancelled);
-        });
+        trackers.post(
+            [this, url, s = settings.http] {
+                http::Request request{http::Method::Get, url};
+                request.settings = s;
+                (void)http::send(request, &trackersCancelled);
+            },
+            settings.trackerThreads);
     }
 }
 
@@ -207,30 +209,57 @@ void Client::Impl::openLink(const std::string& url) {
 
 // ---------------------------------------------------------------- workers
 
-void Client::Impl::post(std::function<void()> job) {
-    const std::lock_guard lock(mutex);
-    if (stopping) return;
-    jobs.push_back(std::move(job));
-    if (workers.size() < static_cast<std::size_t>(std::max(1, settings.workerThreads)) &&
-        static_cast<std::size_t>(busyWorkers) + jobs.size() > workers.size())
-        workers.emplace_back([this] { workerLoop(); });
-    wake.notify_one();
+void Client::Impl::post(std::function<void()> job) { workers.post(std::move(job), settings.workerThreads); }
+
+void JobQueue::post(std::function<void()> job, int maxThreads) {
+    const std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    jobs_.push_back(std::move(job));
+    if (threads_.size() < static_cast<std::size_t>(std::max(1, maxThreads)) &&
+        static_cast<std::size_t>(busy_) + jobs_.size() > threads_.size())
+        threads_.emplace_back([this] { run(); });
+    wake_.notify_one();
 }
 
-void Client::Impl::workerLoop() {
-    std::unique_lock lock(mutex);
+void JobQueue::close() {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+    wake_.notify_all();
+}
+
+bool JobQueue::waitIdle(std::chrono::milliseconds grace) {
+    std::unique_lock lock(mutex_);
+    return idle_.wait_for(lock, grace, [this] { return jobs_.empty() && busy_ == 0; });
+}
+
+void JobQueue::dropQueued() {
+    const std::lock_guard lock(mutex_);
+    jobs_.clear();
+}
+
+void JobQueue::join() {
+    std::vector<std::thread> threads;
+    {
+        const std::lock_guard lock(mutex_);
+        threads.swap(threads_);
+    }
+    for (std::thread& t : threads) t.join();
+}
+
+void JobQueue::run() {
+    std::unique_lock lock(mutex_);
     for (;;) {
-        wake.wait(lock, [this] { return stopping || !jobs.empty(); });
-        if (jobs.empty()) return;
-        auto job = std::move(jobs.front());
-        jobs.pop_front();
-        ++busyWorkers;
+        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        auto job = std::move(jobs_.front());
+        jobs_.pop_front();
+        ++busy_;
         lock.unlock();
         job();
         job = nullptr;
         lock.lock();
-        --busyWorkers;
-        if (jobs.empty() && busyWorkers == 0) idle.notify_all();
+        --busy_;
+        if (jobs_.empty() && busy_ == 0) idle_.notify_all();
     }
 }
 
@@ -256,34 +285,102 @@ void Client::Impl::runLoad(const std::shared_ptr<AdLoader::State>& loader, const
     inFlight.fetch_sub(1, std::memory_order_acq_rel);
 }
 
+bool PixelBudget::take(std::size_t bytes, std::size_t limit) {
+    std::size_t now = used.load(std::memory_order_relaxed);
+    do {
+        if (bytes > limit || now > limit - bytes) return false;
+    } while (!used.compare_exchange_weak(now, now + bytes, std::memory_order_relaxed));
+    return true;
+}
+
+void PixelCharge::shrinkTo(std::size_t bytes) {
+    if (bytes >= bytes_) return;
+    budget_->used.fetch_sub(bytes_ - bytes, std::memory_order_relaxed);
+    bytes_ = bytes;
+}
+
+struct Client::Impl::ImageFetch {
+    std::shared_ptr<Texture> texture;
+    PixelCharge pixels;
+    LoadAdError error;  // when there is no texture
+};
+
+Client::Impl::ImageFetch Client::Impl::fetchImage(const std::string& url, const http::ImageLimits& limits,
+                                                  const ClientSettings& s,
+                                                  std::chrono::steady_clock::time_point deadline) {
+    using std::chrono::milliseconds;
+    ImageFetch fetch;
+    http::Request request{http::Method::Get, url};
+    request.settings = s.http;
+    if (s.http.totalTimeout.count() > 0)
+        request.settings->totalTimeout = std::max(
+            milliseconds{1}, std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now()));
+    const http::Result reply = http::send(request, &loadsCancelled);
+    if (!reply.ok()) {
+        fetch.error = loadError(LoadAdError::NetworkError,
+                                fmt::format("the image {} could not be downloaded: {}", url, reply.error));
+        return fetch;
+    }
+    auto refuse = [&](const std::string& why) {
+        fetch.error =
+            loadError(LoadAdError::InternalError, fmt::format("the image {} could not be decoded: {}", url, why));
+        return std::move(fetch);
+    };
+    const http::ImageSize size = http::readImageSize(reply.body);
+    if (!size.ok()) return refuse(size.error);
+    if (size.width > limits.maxWidth || size.height > limits.maxHeight)
+        return refuse(fmt::format("image of {}x{} pixels is over the limit of {}x{}", size.width, size.height,
+                                  limits.maxWidth, limits.maxHeight));
+    // Until the texture is made, the decoder's buffer and the texture's pixels are both alive.
+    const std::size_t bytes = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4;
+    if (!pixelBudget->take(2 * bytes, s.decodedImageBudget))
+        return refuse(fmt::format("image of {}x{} pixels would go past the decoded-image budget of {} bytes",
+                                  size.width, size.height, s.decodedImageBudget));
+    fetch.pixels = PixelCharge(pixelBudget, 2 * bytes);
+    {
+        const http::ImageResult decoded = http::decodeImage(reply.body, limits);
+        if (!decoded.ok()) {
+            fetch.pixels.shrinkTo(0);
+            return refuse(decoded.error);
+        }
+        fetch.texture = Texture::fromImageRows(decoded.image.width, decoded.image.height, decoded.image.rgba.view());
+    }
+    fetch.texture->sourceUrl = url;
+    fetch.pixels.shrinkTo(fetch.texture->rgba().size());
+    return fetch;
+}
+
+// Only the images shown are fetched: the first main image and the icon, at once, under one deadline.
 std::shared_ptr<NativeAd> Client::Impl::makeAd(const std::shared_ptr<AdLoader::State>& loader, NativeMarkup markup,
                                                const ClientSettings& s, LoadAdError& error) {
-    auto download = [&](const std::string& url) -> std::shared_ptr<Texture> {
-        http::Request request{http::Method::Get, url};
-        request.settings = s.http;
-        const http::Result reply = http::send(request, &loadsCancelled);
-        if (!reply.ok()) {
-            error = loadError(LoadAdError::NetworkError,
-                              fmt::format("the image {} could not be downloaded: {}", url, reply.error));
-            return nullptr;
+    const auto deadline = std::chrono::steady_clock::now() + s.http.totalTimeout;
+    ImageFetch image, icon;
+    {
+        std::thread iconThread;
+        if (!markup.iconUrl.empty()) {
+            auto fetchIcon = [&] { icon = fetchImage(markup.iconUrl, s.iconLimits, s, deadline); };
+            try {
+                iconThread = std::thread(fetchIcon);
+            } catch (const std::system_error&) {
+                fetchIcon();  // no thread to spare: one after the other
+            }
         }
-        http::ImageResult decoded = http::decodeImage(reply.body, s.http.imageLimits);
-        if (!decoded.ok()) {
-            error = loadError(LoadAdError::InternalError,
-                              fmt::format("the image {} could not be decoded: {}", url, decoded.error));
-            return nullptr;
-        }
-        auto texture = Texture::fromImageRows(decoded.image.width, decoded.image.height, decoded.image.rgba.view());
-        texture->sourceUrl = url;
-        return texture;
-    };
-    auto state = std::make_unique<NativeAd::State>();
-    for (const std::string& url : markup.imageUrls) {
-        auto texture = download(url);
-        if (!texture) return nullptr;
-        state->images.push_back(std::move(texture));
+        if (!markup.imageUrls.empty()) image = fetchImage(markup.imageUrls.front(), s.imageLimits, s, deadline);
+        if (iconThread.joinable()) iconThread.join();
     }
-    if (!markup.iconUrl.empty() && !(state->icon = download(markup.iconUrl))) return nullptr;
+    if (!markup.imageUrls.empty() && !image.texture) {
+        error = std::move(image.error);
+        return nullptr;
+    }
+    if (!markup.iconUrl.empty() && !icon.texture) {
+        error = std::move(icon.error);
+        return nullptr;
+    }
+    auto state = std::make_unique<NativeAd::State>();
+    for (ImageFetch* fetched : {&image, &icon})
+        if (fetched->texture) state->pixels.push_back(std::move(fetched->pixels));
+    if (image.texture) state->images.push_back(std::move(image.texture));
+    state->icon = std::move(icon.texture);
     state->link = link;
     state->loader = loader;
     state->adUnitId = loader->adUnitId;
@@ -310,6 +407,8 @@ void Client::initialize(std::function<void(const InitializationStatus&)> onCompl
 }
 
 int Client::loadsInFlight() const { return impl_->inFlight.load(std::memory_order_acquire); }
+
+std::size_t Client::decodedImageBytes() const { return impl_->pixelBudget->used.load(std::memory_order_relaxed); }
 
 std::size_t Client::trackedAds() const {
     return static_cast<std::size_t>(std::count_if(impl_->tracked.begin(), impl_->tracked.end(),

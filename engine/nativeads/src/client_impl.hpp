@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/component.hpp"
@@ -37,6 +39,70 @@ struct ClientLink {
 };
 
 enum class AdRole { Image, Icon, Headline, AdChoices };
+
+// Bytes of decoded pixels held by a client's ads, which may outlive the client. Any thread.
+struct PixelBudget {
+    std::atomic<std::size_t> used{0};
+
+    // Takes `bytes` unless that would put `used` past `limit`; whether it did.
+    bool take(std::size_t bytes, std::size_t limit);
+};
+
+// A share of a PixelBudget, given back when it goes.
+class PixelCharge {
+public:
+    PixelCharge() = default;
+    PixelCharge(std::shared_ptr<PixelBudget> budget, std::size_t bytes) : budget_(std::move(budget)), bytes_(bytes) {}
+    PixelCharge(PixelCharge&& other) noexcept
+        : budget_(std::move(other.budget_)), bytes_(std::exchange(other.bytes_, 0)) {}
+    PixelCharge& operator=(PixelCharge&& other) noexcept {
+        if (this != &other) {
+            shrinkTo(0);
+            budget_ = std::move(other.budget_);
+            bytes_ = std::exchange(other.bytes_, 0);
+        }
+        return *this;
+    }
+    ~PixelCharge() { shrinkTo(0); }
+
+    // Gives back all but `bytes` of the share (never grows it).
+    void shrinkTo(std::size_t bytes);
+
+private:
+    std::shared_ptr<PixelBudget> budget_;
+    std::size_t bytes_ = 0;
+};
+
+// Jobs run in order on threads of the queue's own, started as jobs come, up to a count per post.
+class JobQueue {
+public:
+    JobQueue() = default;
+    JobQueue(const JobQueue&) = delete;
+    JobQueue& operator=(const JobQueue&) = delete;
+    ~JobQueue() {
+        close();
+        join();
+    }
+
+    void post(std::function<void()> job, int maxThreads);
+    // Takes no more jobs (a later post is dropped); the threads run what is queued, then end.
+    void close();
+    // Whether the queue runs dry (nothing queued, nothing running) within `grace`.
+    bool waitIdle(std::chrono::milliseconds grace);
+    // Drops the jobs not yet started.
+    void dropQueued();
+    void join();
+
+private:
+    void run();
+
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::deque<std::function<void()>> jobs_;  // guarded by mutex_
+    std::vector<std::thread> threads_;        // guarded by mutex_
+    int busy_ = 0;                            // guarded by mutex_
+    bool stopping_ = false;                   // guarded by mutex_
+};
 
 class AdObjectMarker;
 
@@ -72,6 +138,7 @@ struct NativeAd::State {
     std::vector<std::shared_ptr<Texture>> images;
     std::shared_ptr<Texture> icon;
     std::shared_ptr<Texture> adChoices;
+    std::vector<PixelCharge> pixels;  // the decoded images' share of the client's budget
     std::weak_ptr<NativeAd> self;
 
     // Main thread only from here on.
@@ -133,7 +200,7 @@ struct Client::Impl final : FrameService {
     // The ad itself is going: its markers let go of it, then release().
     void forget(NativeAd::State& ad);
     void untrack(NativeAd::State& ad);
-    void sendTrackers(const std::vector<std::string>& urls);
+    void sendTrackers(const std::vector<std::string>& urls);  // on the trackers' queue
     void openLink(const std::string& url);
 
     // --- tracking (tracking.cpp)
@@ -150,12 +217,14 @@ struct Client::Impl final : FrameService {
     void click(NativeAd::State& ad, AdRole role);
 
     // --- workers
-    void post(std::function<void()> job);
-    void workerLoop();
+    void post(std::function<void()> job);  // on the workers' queue
     void runLoad(const std::shared_ptr<AdLoader::State>& loader, const BidRequestFacts& facts,
                  const ClientSettings& settings);
     std::shared_ptr<NativeAd> makeAd(const std::shared_ptr<AdLoader::State>& loader, NativeMarkup markup,
                                      const ClientSettings& settings, LoadAdError& error);
+    struct ImageFetch;
+    ImageFetch fetchImage(const std::string& url, const http::ImageLimits& limits, const ClientSettings& settings,
+                          std::chrono::steady_clock::time_point deadline);
 
     Engine& engine;
     ClientSettings settings;
@@ -174,12 +243,9 @@ struct Client::Impl final : FrameService {
     std::mt19937_64 requestIds{std::random_device{}()};
     std::string deviceId, osDescription;  // worked out at the first load
 
-    std::mutex mutex;
-    std::condition_variable wake, idle;
-    std::deque<std::function<void()>> jobs;  // guarded by mutex
-    std::vector<std::thread> workers;        // started with the first job
-    int busyWorkers = 0;                     // guarded by mutex
-    bool stopping = false;                   // guarded by mutex
+    std::shared_ptr<PixelBudget> pixelBudget = std::make_shared<PixelBudget>();
+    JobQueue workers;   // loads and link openers
+    JobQueue trackers;  // trackers only
     std::atomic<bool> loadsCancelled{false};
     std::atomic<bool> trackersCancelled{false};
     std::atomic<int> inFlight{0};

@@ -60,6 +60,7 @@ BidReplyReading readMarkup(const Value& native, BidReplyReading reading) {
     NativeMarkup& ad = reading.ad;
     const std::string& price = ad.priceText;
     bool haveTitle = false;
+    std::size_t imageAssets = 0;
     if (const Value* assets = member(native, "assets"); assets && assets->is_array()) {
         for (const Value& asset : *assets) {
             if (!asset.is_object()) continue;
@@ -72,6 +73,9 @@ BidReplyReading readMarkup(const Value& native, BidReplyReading reading) {
                     }
                 }
             } else if (const Value* img = member(asset, "img"); img && img->is_object()) {
+                if (++imageAssets > kMaxImageAssets)
+                    return failure(LoadAdError::InternalError,
+                                   fmt::format("the native ad lists more than {} images", kMaxImageAssets));
                 const std::string url = stringMember(*img, "url");
                 const std::int64_t type = intMember(*img, "type", -1);
                 const bool icon = type == kIconImageType || (type == -1 && id == kIconAssetId);

@@ -20,6 +20,8 @@ struct FakeNetwork::Impl {
     mutable std::mutex mutex;
     std::condition_variable released;
     bool delaysReleased = false;
+    int pairArrivals = 0;
+    std::map<int, std::string> solid;  // PNGs by side
     Reply reply;
     std::vector<std::string> requests;
     std::map<std::string, std::vector<std::string>> tracked;
@@ -38,12 +40,43 @@ FakeNetwork::FakeNetwork() : impl_(std::make_unique<Impl>()) {
         res.status = reply.status;
         res.set_content(reply.body, "application/json");
     });
-    d.server.Get(R"(/img/(\d+)\.png)", [](const httplib::Request& req, httplib::Response& res) {
-        const int n = std::stoi(req.matches[1]);
-        res.set_content(engine::http::test::encodePng(engine::http::test::patternImage(8 + n, 4)), "image/png");
+    auto png = [&d](const httplib::Request& req, httplib::Response& res, int width, int height) {
+        {
+            const std::lock_guard lock(d.mutex);
+            d.tracked["image"].push_back(req.path);
+        }
+        res.set_content(engine::http::test::encodePng(engine::http::test::patternImage(width, height)), "image/png");
+    };
+    d.server.Get(R"(/img/(\d+)\.png)", [png](const httplib::Request& req, httplib::Response& res) {
+        png(req, res, 8 + std::stoi(req.matches[1]), 4);
     });
-    d.server.Get("/icon.png", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(engine::http::test::encodePng(engine::http::test::patternImage(6, 6)), "image/png");
+    d.server.Get("/icon.png", [png](const httplib::Request& req, httplib::Response& res) { png(req, res, 6, 6); });
+    d.server.Get(R"(/solid/(\d+)\.png)", [&d](const httplib::Request& req, httplib::Response& res) {
+        const int side = std::stoi(req.matches[1]);
+        std::string bytes;
+        {
+            const std::lock_guard lock(d.mutex);
+            d.tracked["image"].push_back(req.path);
+            std::string& cached = d.solid[side];
+            if (cached.empty()) {
+                const std::vector<std::uint8_t> rgba(
+                    static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 4, 0x5a);
+                cached = engine::http::test::encodePng({side, side, engine::http::PixelBytes(rgba)});
+            }
+            bytes = cached;
+        }
+        res.set_content(bytes, "image/png");
+    });
+    d.server.Get(R"(/pair/(image|icon)\.png)", [&d, png](const httplib::Request& req, httplib::Response& res) {
+        {
+            std::unique_lock lock(d.mutex);
+            ++d.pairArrivals;
+            d.released.notify_all();
+            d.released.wait_for(lock, std::chrono::seconds{60},
+                                [&d] { return d.pairArrivals >= 2 || d.delaysReleased; });
+        }
+        if (req.matches[1] == "image") png(req, res, 8, 4);
+        else png(req, res, 6, 6);
     });
     d.server.Get("/missing.png", [](const httplib::Request&, httplib::Response& res) {
         res.status = 404;

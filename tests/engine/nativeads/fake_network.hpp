@@ -2,7 +2,11 @@
 // An ad network on 127.0.0.1 for the native-ads tests (cpp-httplib, its own threads):
 //   POST /auction          the reply set with answer() (after its delay); the request bodies are kept
 //   GET  /img/<n>.png      a PNG of (8 + n) x 4 pixels;  /icon.png a 6 x 6 PNG;  /missing.png 404
+//   GET  /pair/image.png, /pair/icon.png   the same 8 x 4 and 6 x 6 PNGs, each answered only once
+//                          the other has been asked for (or the delays are released)
+//   GET  /solid/<n>.png    a PNG of n x n pixels of one colour (made once per size)
 //   GET  /track/<kind>     204, counted per kind ("impression", "click", "view") with its query kept
+// Every image asked for is counted as kind "image" with its path kept.
 
 #include <chrono>
 #include <cstdint>

@@ -1,5 +1,8 @@
 // Loads against the fake network: the request, the reply forms, failures, threads and lifetimes.
 
+#include <algorithm>
+
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/nativeads/native_response.hpp"
@@ -56,10 +59,13 @@ TEST_P(ReplyFormTest, GivesTheWholeAd) {
     EXPECT_EQ(ad.adUnitId(), "unit-1");
     EXPECT_EQ(ad.getHeadlineText(), "Fresh Tyres Weekend");
     EXPECT_EQ(ad.getAdvertiserText(), "Example Tyres");
-    ASSERT_EQ(ad.getImageTextures().size(), 2u);
+    // Only the images shown are fetched: the first main image and the icon.
+    ASSERT_EQ(ad.getImageTextures().size(), 1u);
     EXPECT_EQ(ad.getImageTextures()[0]->width(), 8);
-    EXPECT_EQ(ad.getImageTextures()[1]->width(), 9);
     EXPECT_EQ(ad.getImageTextures()[0]->sourceUrl, network.url("/img/0.png"));
+    auto fetched = network.queries("image");
+    std::sort(fetched.begin(), fetched.end());
+    EXPECT_EQ(fetched, (std::vector<std::string>{"/icon.png", "/img/0.png"}));
     ASSERT_TRUE(ad.getIconTexture());
     EXPECT_EQ(ad.getIconTexture()->width(), 6);
     EXPECT_EQ(engine::textureFormatName(ad.getIconTexture()->format()), std::string("RGBA32"));
@@ -186,6 +192,142 @@ TEST(NativeReply, FieldsOfAnotherTypeAreReadAsTheKitReadsReplies) {
         EXPECT_FALSE(refused.ok);
         EXPECT_EQ(refused.error.message, "the native ad has no title");
     }
+}
+
+TEST(NativeReply, AnAdMayListEightImageAssetsAtMost) {
+    for (const std::size_t listed : {std::size_t{8}, std::size_t{9}}) {
+        json assets = json::array({json{{"id", 1}, {"title", {{"text", "Title"}}}}});
+        assets.push_back(json{{"id", 3}, {"img", {{"type", 1}, {"url", "http://127.0.0.1/icon.png"}}}});
+        for (std::size_t i = 1; i < listed; ++i)
+            assets.push_back(
+                json{{"id", 10 + i}, {"img", {{"type", 3}, {"url", fmt::format("http://127.0.0.1/{}.png", i)}}}});
+        const auto reading = engine::nativeads::readBidReply(200, bidReply(json{{"assets", assets}}));
+        if (listed == engine::nativeads::kMaxImageAssets) {
+            ASSERT_TRUE(reading.ok) << reading.error.toString();
+            EXPECT_EQ(reading.ad.imageUrls.size(), listed - 1);
+        } else {
+            EXPECT_FALSE(reading.ok);
+            EXPECT_EQ(reading.error.toString(), "InternalError: the native ad lists more than 8 images");
+        }
+    }
+}
+
+// ---------------------------------------------------------------- image limits and the budget
+
+// The fake network's main image is 8 x 4 (128 bytes decoded), its icon 6 x 6 (144 bytes).
+struct ImageLimitCase {
+    const char* name;
+    engine::http::ImageLimits image;
+    engine::http::ImageLimits icon;
+    std::size_t budget;
+    bool withIcon;
+    const char* refusedPath;  // null: the ad loads
+    const char* reason;
+    std::size_t heldBytes;  // while the ad lives
+};
+
+class ImageLimitTest : public NativeAdsTest, public ::testing::WithParamInterface<ImageLimitCase> {};
+
+TEST_P(ImageLimitTest, RefusesAnImagePastItsLimitOrTheBudget) {
+    const ImageLimitCase& c = GetParam();
+    engine::nativeads::ClientSettings settings = client().settings();
+    settings.imageLimits = c.image;
+    settings.iconLimits = c.icon;
+    settings.decodedImageBudget = c.budget;
+    client().configure(settings);
+    json markup = nativeMarkup(network);
+    if (!c.withIcon) markup["assets"].erase(2);
+    auto loader = makeLoader();
+    loadWith(*loader, {200, bidReply(markup)});
+    if (c.refusedPath) {
+        EXPECT_TRUE(recorder.ads.empty());
+        EXPECT_EQ(recorder.failures,
+                  std::vector<std::string>{fmt::format("InternalError: the image {} could not be decoded: {}",
+                                                       network.url(c.refusedPath), c.reason)});
+    } else {
+        ASSERT_EQ(recorder.ads.size(), 1u) << ::testing::PrintToString(recorder.failures);
+        EXPECT_EQ(recorder.ads[0]->getIconTexture() != nullptr, c.withIcon);
+    }
+    EXPECT_EQ(client().decodedImageBytes(), c.heldBytes);
+    recorder.ads.clear();
+    EXPECT_EQ(client().decodedImageBytes(), 0u);
+}
+
+constexpr std::size_t kRoomy = 1 << 20;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImageLimitTest,
+    ::testing::Values(ImageLimitCase{"AtTheLimits", {8, 4}, {6, 6}, kRoomy, true, nullptr, "", 128 + 144},
+                      ImageLimitCase{"ImageTooWide",
+                                     {7, 4},
+                                     {6, 6},
+                                     kRoomy,
+                                     true,
+                                     "/img/0.png",
+                                     "image of 8x4 pixels is over the limit of 7x4",
+                                     0},
+                      ImageLimitCase{"ImageTooTall",
+                                     {8, 3},
+                                     {8, 8},
+                                     kRoomy,
+                                     true,
+                                     "/img/0.png",
+                                     "image of 8x4 pixels is over the limit of 8x3",
+                                     0},
+                      ImageLimitCase{"IconTooLarge",
+                                     {8, 4},
+                                     {6, 5},
+                                     kRoomy,
+                                     true,
+                                     "/icon.png",
+                                     "image of 6x6 pixels is over the limit of 6x5",
+                                     0},
+                      // A decode counts twice until its texture is made.
+                      ImageLimitCase{"BudgetOfTwiceTheImage", {8, 4}, {6, 6}, 256, false, nullptr, "", 128},
+                      ImageLimitCase{"BudgetAByteShort",
+                                     {8, 4},
+                                     {6, 6},
+                                     255,
+                                     false,
+                                     "/img/0.png",
+                                     "image of 8x4 pixels would go past the decoded-image budget of 255 bytes",
+                                     0}),
+    [](const auto& instance) { return std::string(instance.param.name); });
+
+TEST_F(NativeAdsTest, TheBudgetCountsTheAdsAliveAndGetsBackWhatAGoneAdHeld) {
+    engine::nativeads::ClientSettings settings = client().settings();
+    settings.decodedImageBudget = 128 + 256;  // one ad held and a second one being decoded
+    client().configure(settings);
+    json markup = nativeMarkup(network);
+    markup["assets"].erase(2);
+    auto loader = makeLoader();
+    for (int i = 0; i < 3; ++i) loadWith(*loader, {200, bidReply(markup)});
+    ASSERT_EQ(recorder.ads.size(), 2u);
+    ASSERT_EQ(recorder.failures.size(), 1u);
+    EXPECT_NE(recorder.failures[0].find("would go past the decoded-image budget of 384 bytes"), std::string::npos)
+        << recorder.failures[0];
+    EXPECT_EQ(client().decodedImageBytes(), 256u);
+    recorder.ads.erase(recorder.ads.begin());
+    EXPECT_EQ(client().decodedImageBytes(), 128u);
+    loadWith(*loader, {200, bidReply(markup)});
+    EXPECT_EQ(recorder.ads.size(), 2u);
+    EXPECT_EQ(recorder.failures.size(), 1u);
+}
+
+TEST_F(NativeAdsTest, TheImageAndTheIconAreFetchedAtOnce) {
+    // Each of the two is answered only once the other is asked for: one after the other, the first
+    // would run out of time.
+    engine::nativeads::ClientSettings settings = client().settings();
+    settings.http.totalTimeout = std::chrono::milliseconds{2'000};
+    client().configure(settings);
+    json markup = nativeMarkup(network);
+    markup["assets"][1]["img"]["url"] = network.url("/pair/image.png");
+    markup["assets"][2]["img"]["url"] = network.url("/pair/icon.png");
+    auto loader = makeLoader();
+    loadWith(*loader, {200, bidReply(markup)});
+    ASSERT_EQ(recorder.ads.size(), 1u) << ::testing::PrintToString(recorder.failures);
+    EXPECT_EQ(recorder.ads[0]->getImageTextures().at(0)->width(), 8);
+    EXPECT_EQ(recorder.ads[0]->getIconTexture()->width(), 6);
 }
 
 // ---------------------------------------------------------------- threads and lifetimes

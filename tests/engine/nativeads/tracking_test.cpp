@@ -239,6 +239,21 @@ TEST_F(TrackingTest, ADestroyedObjectIsDroppedAndTheAdReleased) {
     EXPECT_EQ(network.hits("view"), 1);
 }
 
+TEST_F(TrackingTest, LoadsThatHangOnEveryWorkerHoldNoTrackerBack) {
+    ASSERT_EQ(ad->registerImageGameObjects({image}), 1);
+    run(0.5f);
+    // Both workers (the fixture's two) wait on bids that do not come.
+    network.answer({200, bidReply(nativeMarkup(network)), std::chrono::milliseconds{60'000}});
+    auto slow = makeLoader("slow");
+    slow->loadAd({});
+    slow->loadAd({});
+    ASSERT_TRUE(eventually([&] { return network.requests().size() == 3; }));
+    engine->destroy(*image);
+    engine->step(kFrame);
+    ASSERT_TRUE(eventually([&] { return network.hits("view") == 1; }));
+    EXPECT_EQ(client().loadsInFlight(), 2);
+}
+
 TEST_F(TrackingTest, AnAdLetGoOnAnotherThreadIsReleasedOnTheNextFrame) {
     ASSERT_EQ(ad->registerImageGameObjects({image}), 1);
     run(0.2f);

@@ -62,6 +62,18 @@ struct [[nodiscard]] ImageResult {
     bool ok() const { return error.empty(); }
 };
 
+// An image's size as its header gives it, before any pixel is decoded.
+struct [[nodiscard]] ImageSize {
+    int width = 0;
+    int height = 0;
+    std::string error;  // empty when ok()
+
+    bool ok() const { return error.empty(); }
+};
+
+// Reads the header of PNG, JPEG or GIF bytes; other formats and a side of 0 pixels are an error. Any thread may call it.
+ImageSize readImageSize(std::string_view bytes);
+
 // Decodes PNG, JPEG or GIF (its first frame) bytes. Other formats, images over the limits and
 // images without a pixel are rejected with an error. Runs on the calling thread: about 20 ms per megapixel of PNG on a
 // desktop core (bench/bench_http.cpp); peak memory is the decoder's, the result is not copied.

@@ -11,6 +11,7 @@
 // inside the engine's frame. Every other call is made on the main thread.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,8 +35,21 @@ struct ClientSettings {
     // Open a clicked ad's link (http and https only) with the desktop's browser when the game has a
     // window; when false, or without a window, the opening is only logged.
     bool openLinks = true;
-    // Worker threads that load ads, download their images and send trackers.
+    // Worker threads that load ads (the bid, then the ad's images) and open links.
     int workerThreads = 4;
+    // Threads of the trackers' own queue (impressions, clicks, time in view), so that no load holds
+    // a tracker back.
+    int trackerThreads = 2;
+    // Of an ad's images the client downloads and decodes only those shown: the first main image and
+    // the icon, both at once, within one `http.totalTimeout`. An image larger than its limit here
+    // is refused from its header (these stand for `http.imageLimits`), and the load fails as it
+    // does when an image cannot be downloaded.
+    http::ImageLimits imageLimits{2048, 2048};
+    http::ImageLimits iconLimits{512, 512};
+    // Bytes of decoded pixels (4 a pixel) the client's ads may hold at once, given back when an ad
+    // goes. An image being decoded counts twice (the decoder's buffer and the texture) until its
+    // texture is made. An image that would go past it fails its load.
+    std::size_t decodedImageBudget = std::size_t{48} * 1024 * 1024;
     // Timeouts and limits of every exchange with the ad network.
     http::Settings http = [] {
         http::Settings s;
@@ -136,7 +150,8 @@ public:
     const std::string& adUnitId() const;
     const std::string& getHeadlineText() const;
     const std::string& getAdvertiserText() const;  // the sponsored-by text; empty when the ad has none
-    // The main images in the order the ad lists them; possibly empty.
+    // The first main image the ad lists, the one shown: empty when it lists none. The client
+    // downloads no other.
     const std::vector<std::shared_ptr<Texture>>& getImageTextures() const;
     // Null when the ad has no icon.
     std::shared_ptr<Texture> getIconTexture() const;
@@ -190,6 +205,8 @@ public:
     // For tests and tools: loads not yet reported, and ads whose objects are tracked.
     int loadsInFlight() const;
     std::size_t trackedAds() const;
+    // Bytes of decoded pixels held against `decodedImageBudget`.
+    std::size_t decodedImageBytes() const;
 
     struct Impl;
 

@@ -3,6 +3,7 @@
 // sends, and the reader of the ad network's reply (a bid response whose bid carries OpenRTB
 // Native 1.2 markup). No network, no engine: any thread may call them.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ struct BidRequestFacts {
 [[nodiscard]] std::string bidRequestBody(const BidRequestFacts& facts);
 // The Native 1.2 request carried as a string inside the bid request.
 [[nodiscard]] std::string nativeRequestText();
+
+// The most image assets (main images and icon) an ad may list: the request asks for four. Markup
+// that lists more is refused.
+inline constexpr std::size_t kMaxImageAssets = 8;
 
 // A native ad as its markup describes it, before its images are downloaded. Every url here is
 // http or https; trackers already carry the bid's price in place of ${AUCTION_PRICE}.
