@@ -19,6 +19,7 @@
 
 #include "devtools/console/two_ended_text.hpp"
 #include "engine/game_object.hpp"
+#include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/gui.hpp"
@@ -89,7 +90,8 @@ public:
     engine::Vector2 scroll() const { return scrollPosition; }
     const std::shared_ptr<engine::Texture>& background() const { return backgroundTexture; }
 
-    // Hooks. onEnable/onDisable: subscribe to and leave the engine log. start: before the first
+    // Hooks. onEnable/onDisable: subscribe to and leave the engine log, take and leave the taps
+    // on the box. start: before the first
     // frame; the object is a root when DoNotDestroyOnLoad is set. update: reads this frame's input.
     // onGUI: inside the window's GUI pass, after every update of the frame.
     void onEnable() override;
@@ -104,6 +106,8 @@ private:
     void drawWhole(engine::gui::Gui& gui, const engine::Rect& view, float width, float minimumHeight);
 
     engine::Log::Subscription subscription_;
+    // While enabled, taps on the shown box are the console's, not the game world's.
+    engine::Input::TapTaker tapTaker_;
     // Working state of drawing, kept between frames.
     std::unique_ptr<ConsoleLayout> layout_;
     engine::gui::GUIStyle style_;
