@@ -50,9 +50,18 @@ std::size_t ConsoleGUIController::measuredBytes() const { return layout_->measur
 void ConsoleGUIController::onEnable() {
     subscription_ = engine().log().subscribe([this](const std::string& message, const std::string& stackTrace,
                                                     engine::LogType type) { Log(message, stackTrace, type); });
+    tapTaker_ = engine().input().addTapTaker([this](engine::Vector2 pixel) {
+        const engine::Application& app = engine().application();
+        const int divisor = static_cast<int>(GUIHeight);
+        return ShowConsole && divisor != 0 &&
+               area(app.screenWidth, app.screenHeight, app.screenHeight / divisor).contains(pixel);
+    });
 }
 
-void ConsoleGUIController::onDisable() { subscription_.reset(); }
+void ConsoleGUIController::onDisable() {
+    subscription_.reset();
+    tapTaker_.reset();
+}
 
 void ConsoleGUIController::start() {
     if (DoNotDestroyOnLoad) gameObject().dontDestroyOnLoad();

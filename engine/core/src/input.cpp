@@ -1,5 +1,6 @@
 #include "engine/input.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -60,7 +61,43 @@ void Input::setKey(std::string_view key, bool down) {
 }
 
 void Input::tap(Vector2 screenPixel) {
-    if (tapCount_ < taps_.size()) taps_[tapCount_++] = screenPixel;
+    if (tapCount_ == taps_.size()) return;
+    bool taken = false;
+    for (const Taker& t : takers_)
+        if (t.test(screenPixel)) {
+            taken = true;
+            break;
+        }
+    tapTaken_[tapCount_] = taken;
+    taps_[tapCount_++] = screenPixel;
+}
+
+Input::TapTaker Input::addTapTaker(TapTest test) {
+    const int id = nextTakerId_++;
+    takers_.push_back({id, std::move(test)});
+    return TapTaker(this, id);
+}
+
+Input::TapTaker::TapTaker(TapTaker&& other) noexcept : input_(other.input_), id_(other.id_) { other.input_ = nullptr; }
+
+Input::TapTaker& Input::TapTaker::operator=(TapTaker&& other) noexcept {
+    if (this != &other) {
+        reset();
+        input_ = other.input_;
+        id_ = other.id_;
+        other.input_ = nullptr;
+    }
+    return *this;
+}
+
+Input::TapTaker::~TapTaker() { reset(); }
+
+void Input::TapTaker::reset() {
+    if (!input_) return;
+    auto& takers = input_->takers_;
+    takers.erase(std::remove_if(takers.begin(), takers.end(), [&](const Taker& t) { return t.id == id_; }),
+                 takers.end());
+    input_ = nullptr;
 }
 
 void Input::endFrame() {

@@ -210,6 +210,8 @@ struct Client::Impl final : FrameService {
     struct Sight;
     bool halfVisible(const NativeAd::State& ad, NativeAd::State::Registration& image, const Sight& sight,
                      std::size_t turn);
+    // Brings the registration's face in the world up to date; false when its object shows no mesh.
+    static bool placeFace(NativeAd::State::Registration& r);
     static unsigned outcode(const Sight& sight, Vector3 point);
     static bool inFrustum(const Sight& sight, Vector3 point);
     bool unobstructed(const NativeAd::State& ad, const Sight& sight, Vector3 to) const;

@@ -129,32 +129,7 @@ bool Client::Impl::halfVisible(const NativeAd::State& ad, NativeAd::State::Regis
                                std::size_t turn) {
     const bool wasOnScreen = image.onScreen;
     image.onScreen = false;
-    GameObject& object = *image.object;
-    if (!object.activeInHierarchy()) return false;
-    if (!image.renderer) image.renderer = object.getComponent<MeshRenderer>();
-    if (!image.filter) image.filter = object.getComponent<MeshFilter>();
-    const MeshRenderer* renderer = image.renderer;
-    const MeshFilter* filter = image.filter;
-    if (!renderer || !renderer->isActiveAndEnabled() || !filter || !filter->mesh) return false;
-    if (image.face.mesh != filter->mesh.get()) {
-        image.face = faceOf(*filter->mesh);
-        image.placed = false;
-    }
-    const std::uint64_t pose = object.transform().changeCount();
-    if (!image.placed || image.placedAt != pose) {
-        // The object's transform is affine: the face's corner and edges in the world give every point.
-        const MeshFace& face = image.face;
-        const Matrix4x4 toWorld = localToWorldMatrix(object.transform());
-        image.corner = toWorld.multiplyPoint3x4(face.corner);
-        image.edgeU = toWorld.multiplyVector(face.edgeU);
-        image.edgeV = toWorld.multiplyVector(face.edgeV);
-        // The front: across the face's plane on the side its normal moves to (scaled or mirrored
-        // transforms keep the normal on the same side of the plane).
-        image.front = Vector3::cross(image.edgeU, image.edgeV);
-        if (Vector3::dot(image.front, toWorld.multiplyVector(face.normal)) < 0) image.front = -image.front;
-        image.placed = true;
-        image.placedAt = pose;
-    }
+    if (!image.object->activeInHierarchy() || !placeFace(image)) return false;
     const Vector3 corner = image.corner, edgeU = image.edgeU, edgeV = image.edgeV;
     const Vector3 center = corner + edgeU * 0.5f + edgeV * 0.5f;
     if (Vector3::dot(sight.eye - center, image.front) <= 0) return false;  // seen from behind, or edge on
@@ -188,6 +163,35 @@ bool Client::Impl::halfVisible(const NativeAd::State& ad, NativeAd::State::Regis
     if (!wasOnScreen || due)
         image.inSight = half(kSightGrid, [&](Vector3 p) { return inFrustum(sight, p) && unobstructed(ad, sight, p); });
     return image.inSight;
+}
+
+bool Client::Impl::placeFace(NativeAd::State::Registration& r) {
+    GameObject& object = *r.object;
+    if (!r.renderer) r.renderer = object.getComponent<MeshRenderer>();
+    if (!r.filter) r.filter = object.getComponent<MeshFilter>();
+    const MeshRenderer* renderer = r.renderer;
+    const MeshFilter* filter = r.filter;
+    if (!renderer || !renderer->isActiveAndEnabled() || !filter || !filter->mesh) return false;
+    if (r.face.mesh != filter->mesh.get()) {
+        r.face = faceOf(*filter->mesh);
+        r.placed = false;
+    }
+    const std::uint64_t pose = object.transform().changeCount();
+    if (!r.placed || r.placedAt != pose) {
+        // The object's transform is affine: the face's corner and edges in the world give every point.
+        const MeshFace& face = r.face;
+        const Matrix4x4 toWorld = localToWorldMatrix(object.transform());
+        r.corner = toWorld.multiplyPoint3x4(face.corner);
+        r.edgeU = toWorld.multiplyVector(face.edgeU);
+        r.edgeV = toWorld.multiplyVector(face.edgeV);
+        // The front: across the face's plane on the side its normal moves to (scaled or mirrored
+        // transforms keep the normal on the same side of the plane).
+        r.front = Vector3::cross(r.edgeU, r.edgeV);
+        if (Vector3::dot(r.front, toWorld.multiplyVector(face.normal)) < 0) r.front = -r.front;
+        r.placed = true;
+        r.placedAt = pose;
+    }
+    return true;
 }
 
 // Clip space: inside when |x|, |y| and |z| are at most w. One bit for each side the point is
@@ -233,38 +237,45 @@ void Client::Impl::countImpression(NativeAd::State& ad) {
 }
 
 void Client::Impl::handleTaps(Camera& camera) {
-    const auto taps = engine.input().taps();
-    if (taps.empty()) return;
+    const Input& input = engine.input();
+    const auto taps = input.taps();
+    // A paused game (time scale 0) is clicked on its menus, never on its ads.
+    if (taps.empty() || engine.time().timeScale <= 0) return;
+    if (camera.rect.width <= 0 || camera.rect.height <= 0) return;
     const Application& app = engine.application();
     const float w = static_cast<float>(std::max(app.screenWidth, 1)),
                 h = static_cast<float>(std::max(app.screenHeight, 1));
     const float aspect = camera.aspect(app.screenWidth, app.screenHeight);
-    for (const Vector2 tap : taps) {
-        if (camera.rect.width <= 0 || camera.rect.height <= 0) return;
-        const Vector2 viewport{(tap.x / w - camera.rect.x) / camera.rect.width,
-                               ((h - tap.y) / h - camera.rect.y) / camera.rect.height};
+    for (std::size_t i = 0; i < taps.size(); ++i) {
+        if (input.tapTaken(i)) continue;  // on the interface, over the world
+        const Vector2 viewport{(taps[i].x / w - camera.rect.x) / camera.rect.width,
+                               ((h - taps[i].y) / h - camera.rect.y) / camera.rect.height};
         if (viewport.x < 0 || viewport.x > 1 || viewport.y < 0 || viewport.y > 1) continue;
         const Ray ray = camera.viewportPointToRay(viewport, aspect);
         RaycastHit hit;
+        // The first collider on the ray decides: anything in front of an ad takes the tap.
         if (!raycast(engine, ray.origin, ray.direction, camera.farClipPlane - camera.nearClipPlane, hit) ||
             !hit.collider)
             continue;
         // The ad whose registered object is nearest above the hit object.
         NativeAd::State* clicked = nullptr;
-        AdRole role = AdRole::Image;
+        NativeAd::State::Registration* target = nullptr;
         for (const Transform* t = &hit.collider->gameObject().transform(); t && !clicked; t = t->parent()) {
             for (NativeAd::State* ad : tracked) {
                 if (!ad) continue;
-                for (const auto& r : ad->objects)
+                for (auto& r : ad->objects)
                     if (r.object == &t->gameObject()) {
                         clicked = ad;
-                        role = r.role;
+                        target = &r;
                         break;
                     }
                 if (clicked) break;
             }
         }
-        if (clicked) click(*clicked, role);
+        if (!clicked) continue;
+        // An object that shows a face is clicked from its front only, not through its back.
+        if (placeFace(*target) && Vector3::dot(ray.direction, target->front) >= 0) continue;
+        click(*clicked, target->role);
     }
 }
 

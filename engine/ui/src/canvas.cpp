@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/game_object.hpp"
+#include "engine/ui/pointer_events.hpp"
 
 namespace engine::ui {
 
@@ -20,6 +21,8 @@ Rect Canvas::rect(int screenWidth, int screenHeight) const {
     const float s = scaleFactor(screenWidth, screenHeight);
     return {0, 0, static_cast<float>(screenWidth) / s, static_cast<float>(screenHeight) / s};
 }
+
+void Canvas::awake() { engine().extension<InterfaceTaps>(); }
 
 Canvas* canvasOf(const GameObject& object) {
     for (const Transform* t = &object.transform(); t; t = t->parent())

@@ -59,15 +59,24 @@ GameObject* PointerEvents::focused() const {
     return alive(target) ? target : nullptr;
 }
 
-GameObject* PointerEvents::raycast(Vector2 screen) {
+PointerEvents::Under PointerEvents::under(Vector2 screen) {
     const Application& app = engine_.application();
-    GameObject* hit = nullptr;
-    const GameObject* modal = nullptr;
+    Under found;
     tree_.forEach(engine_, app.screenWidth, app.screenHeight, [&](const UiNode& node) {
         const Vector2 p{screen.x / node.scale, screen.y / node.scale};
-        if (isRaycastTarget(node.object) && node.rect.contains(p) && node.clip.contains(p)) hit = &node.object;
-        if (auto* m = node.object.getComponent<Modal>(); m && m->isActiveAndEnabled()) modal = &node.object;
+        if (isRaycastTarget(node.object) && node.rect.contains(p) && node.clip.contains(p)) found.hit = &node.object;
+        if (auto* m = node.object.getComponent<Modal>(); m && m->isActiveAndEnabled()) found.modal = &node.object;
     });
+    return found;
+}
+
+bool PointerEvents::covers(Vector2 screen) {
+    const Under found = under(screen);
+    return found.hit || found.modal;
+}
+
+GameObject* PointerEvents::raycast(Vector2 screen) {
+    const auto [hit, modal] = under(screen);
     // Beneath an open dialog nothing takes events.
     if (hit && modal && !isInside(*hit, *modal)) return nullptr;
     for (GameObject* o = hit; o; o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr) {
@@ -121,5 +130,11 @@ void PointerEvents::backspace() {
     if (auto* field = target->getComponent<InputField>(); field && field->isActiveAndEnabled())
         engine_.guarded(*field, "deleteBackward", [&] { field->deleteBackward(); });
 }
+
+InterfaceTaps::InterfaceTaps(Engine& engine)
+    : pointers_(engine), taker_(engine.input().addTapTaker([this, &engine](Vector2 pixel) {
+          // Taps count from the top-left corner, pointer events from the bottom-left.
+          return pointers_.covers({pixel.x, static_cast<float>(engine.application().screenHeight) - pixel.y});
+      })) {}
 
 }  // namespace engine::ui

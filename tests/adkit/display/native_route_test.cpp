@@ -28,6 +28,12 @@
 #include "engine/render/primitives.hpp"
 #include "engine/render/text_mesh.hpp"
 #include "engine/render/texture.hpp"
+#include "engine/ui/axis_touch_button.hpp"
+#include "engine/ui/canvas.hpp"
+#include "engine/ui/image.hpp"
+#include "engine/ui/modal.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/text.hpp"
 
 namespace {
 
@@ -168,6 +174,85 @@ TEST_F(NativeRouteTest, AScriptedTapOnTheBillboardReachesTheClickTracker) {
     EXPECT_EQ(run.countStartingWith("native ad: would open https://example.com/tyres"), 1);
     ASSERT_TRUE(run.stepUntil([&] { return report()["adUnits"]["unit-two-images"]["clicks"] == 1; }));
 }
+
+// What may stand between a tap at the middle of the screen and the billboard there.
+struct CoverCase {
+    const char* name;
+    void (*cover)(engine::Engine& e, engine::GameObject& canvas);
+};
+
+// A user-interface object of `size` canvas units centred at `at` (fractions of the screen).
+engine::GameObject& uiObject(engine::Engine& e, engine::GameObject& parent, const char* name, engine::Vector2 at,
+                             engine::Vector2 size) {
+    auto& object = e.createObject(name, &parent);
+    auto& rect = object.addComponent<engine::ui::RectTransform>();
+    rect.anchorMin = rect.anchorMax = at;
+    rect.sizeDelta = size;
+    return object;
+}
+
+class CoveredTapTest : public NativeRouteTest, public ::testing::WithParamInterface<CoverCase> {};
+
+TEST_P(CoveredTapTest, IsNoClickAndTheSameTapUncoveredIsOne) {
+    Billboard b = billboard("unit-two-images");
+    ASSERT_TRUE(run.stepUntil([&] { return applied(b); }));
+    engine::Engine& e = run.engine();
+    auto& canvas = e.createObject("Menus");
+    canvas.addComponent<engine::ui::Canvas>().screenMatchMode = engine::ui::ScreenMatchMode::Expand;
+    GetParam().cover(e, canvas);
+    const auto& app = e.application();
+    const float x = static_cast<float>(app.screenWidth) / 2, y = static_cast<float>(app.screenHeight) / 2;
+    for (int i = 0; i < 2; ++i) {
+        tap(x, y);
+        run.stepFrames(2);
+    }
+    EXPECT_EQ(run.countStartingWith("native ad: would open"), 0);
+
+    e.destroy(canvas);
+    e.setTimeScale(1);
+    run.stepFrames(1);
+    tap(x, y);
+    run.stepFrames(2);
+    EXPECT_EQ(run.countStartingWith("native ad: would open https://example.com/tyres"), 1);
+    ASSERT_TRUE(run.stepUntil([&] { return report()["adUnits"]["unit-two-images"]["clicks"] == 1; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Covers, CoveredTapTest,
+                         ::testing::Values(
+                             // The pause menu: a dimmed panel over the whole screen, its title (a label that lets
+                             // pointers through) in the middle, and the game paused.
+                             CoverCase{"ThePausePanelsTitle",
+                                       [](engine::Engine& e, engine::GameObject& canvas) {
+                                           auto& panel = uiObject(e, canvas, "PausePanel", {0.5f, 0.5f}, {4000, 4000});
+                                           panel.addComponent<engine::ui::Image>().color = {0, 0, 0, 0.6f};
+                                           auto& title = uiObject(e, panel, "Title", {0.5f, 0.5f}, {500, 80});
+                                           auto& text = title.addComponent<engine::ui::Text>();
+                                           text.raycastTarget = false;
+                                           text.setText("Paused");
+                                           e.setTimeScale(0);
+                                       }},
+                             CoverCase{"PausedWithNothingOverIt",
+                                       [](engine::Engine& e, engine::GameObject&) { e.setTimeScale(0); }},
+                             CoverCase{"ThePausePanelWhileRunning",
+                                       [](engine::Engine& e, engine::GameObject& canvas) {
+                                           uiObject(e, canvas, "PausePanel", {0.5f, 0.5f}, {4000, 4000})
+                                               .addComponent<engine::ui::Image>()
+                                               .color = {0, 0, 0, 0.6f};
+                                       }},
+                             CoverCase{"ADriveButton",
+                                       [](engine::Engine& e, engine::GameObject& canvas) {
+                                           auto& go = uiObject(e, canvas, "ThrottleButton", {0.5f, 0.5f}, {120, 120});
+                                           go.addComponent<engine::ui::Image>().color = {1, 1, 1, 0.25f};
+                                           go.addComponent<engine::ui::AxisTouchButton>().axisName = "Vertical";
+                                       }},
+                             // A confirmation in a corner: while it is open nothing beneath it takes a tap.
+                             CoverCase{"AnOpenDialogElsewhere",
+                                       [](engine::Engine& e, engine::GameObject& canvas) {
+                                           auto& card = uiObject(e, canvas, "Confirmation", {0.1f, 0.1f}, {200, 100});
+                                           card.addComponent<engine::ui::Image>();
+                                           card.addComponent<engine::ui::Modal>();
+                                       }}),
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(NativeRouteTest, AnAdWithoutImagesShowsTheSurfaceAsItWas) {
     Billboard b = billboard("unit-no-images");

@@ -127,6 +127,11 @@ INSTANTIATE_TEST_SUITE_P(
                                      image.transform().setPosition({30, 0, 5});
                                  },
                                  2},
+                      HiddenCase{"ItsRendererDisabled",
+                                 [](engine::Engine&, engine::GameObject& image) {
+                                     image.getComponent<engine::MeshRenderer>()->setEnabled(false);
+                                 },
+                                 2},
                       HiddenCase{"InViewNineTenthsOfASecond", [](engine::Engine&, engine::GameObject&) {}, 0.9f},
                       HiddenCase{"InViewASecondWhilePaused",
                                  [](engine::Engine& engine, engine::GameObject&) { engine.setTimeScale(0); }, 2}),
@@ -211,6 +216,93 @@ TEST_F(TrackingTest, ATapOnTheAdClicksItAndOpensItsLink) {
     EXPECT_EQ(events(), (std::vector<std::string>{"clicked", "opening"}));
     ASSERT_TRUE(eventually([&] { return network.hits("click") == 1; }));
     EXPECT_EQ(std::count(logLines.begin(), logLines.end(), "native ad: would open https://example.com/tyres"), 1);
+}
+
+// Half of the face is in view at 13 of its 25 sample points, not at 12. The view's top-right
+// corner cuts the image, turned a little about the line of sight so that the points leave the
+// view one at a time; the image's centre sits left of and below the corner by `offset`.
+struct HalfCase {
+    const char* name;
+    engine::Vector2 offset;
+    bool counted;
+};
+
+class HalfInViewTest : public TrackingTest, public ::testing::WithParamInterface<HalfCase> {};
+
+TEST_P(HalfInViewTest, CountsFromThirteenOfTwentyFivePoints) {
+    const auto& app = engine->application();
+    const engine::Ray edge = camera->viewportPointToRay({1, 1}, camera->aspect(app.screenWidth, app.screenHeight));
+    const Vector3 corner = edge.origin + edge.direction * ((5 - edge.origin.z) / edge.direction.z);
+    image->transform().setPosition({corner.x + GetParam().offset.x, corner.y + GetParam().offset.y, 5});
+    image->transform().setEulerAngles({0, 0, 27});
+    ASSERT_EQ(ad->registerImageGameObjects({image}), 1);
+    run(1.2f);
+    EXPECT_EQ(ad->impressionRecorded(), GetParam().counted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HalfInViewTest,
+                         ::testing::Values(HalfCase{"TwelvePoints", {-0.31f, -0.1f}, false},
+                                           HalfCase{"ThirteenPoints", {-0.49f, -0.1f}, true}),
+                         [](const auto& instance) { return std::string(instance.param.name); });
+
+// Taps at the middle of the image that are not its clicks.
+struct NoClickCase {
+    const char* name;
+    // Arranges the scene; what it returns lives until the tap is over.
+    std::shared_ptr<void> (*arrange)(engine::Engine& engine, engine::GameObject& image);
+};
+
+class NoClickTest : public TrackingTest, public ::testing::WithParamInterface<NoClickCase> {};
+
+TEST_P(NoClickTest, TheTapClicksNothing) {
+    ASSERT_EQ(ad->registerImageGameObjects({image}), 1);
+    const engine::Vector2 middle = screenPixel({0, 0, 5});
+    const std::shared_ptr<void> arranged = GetParam().arrange(*engine, *image);
+    tap(middle);
+    engine->step(kFrame);
+    EXPECT_EQ(events(), std::vector<std::string>{});
+    EXPECT_EQ(std::count(logLines.begin(), logLines.end(), "native ad: would open https://example.com/tyres"), 0);
+    EXPECT_EQ(network.hits("click"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoClickTest,
+    ::testing::Values(NoClickCase{"WhilePaused",
+                                  [](engine::Engine& engine, engine::GameObject&) -> std::shared_ptr<void> {
+                                      engine.setTimeScale(0);
+                                      return nullptr;
+                                  }},
+                      NoClickCase{"OnTheInterface",
+                                  [](engine::Engine& engine, engine::GameObject&) -> std::shared_ptr<void> {
+                                      return std::make_shared<engine::Input::TapTaker>(
+                                          engine.input().addTapTaker([](engine::Vector2) { return true; }));
+                                  }},
+                      NoClickCase{"ThroughAWallInFront",
+                                  [](engine::Engine& engine, engine::GameObject&) -> std::shared_ptr<void> {
+                                      auto& wall = engine.createObject("Wall");
+                                      wall.transform().setPosition({0, 0, 2.5f});
+                                      wall.addComponent<engine::BoxCollider>().setSize({4, 4, 0.2f});
+                                      return nullptr;
+                                  }},
+                      NoClickCase{"OnItsBack",
+                                  [](engine::Engine&, engine::GameObject& image) -> std::shared_ptr<void> {
+                                      image.transform().setEulerAngles({0, 180, 0});
+                                      return nullptr;
+                                  }}),
+    [](const auto& instance) { return std::string(instance.param.name); });
+
+TEST_F(TrackingTest, ATapTheInterfaceLeavesIsClickedAndOnlyThatOne) {
+    ASSERT_EQ(ad->registerImageGameObjects({image}), 1);
+    const engine::Vector2 middle = screenPixel({0, 0, 5});
+    // The interface covers the image's left half only.
+    auto taker = engine->input().addTapTaker([&](engine::Vector2 pixel) { return pixel.x < middle.x; });
+    tap({middle.x - 10, middle.y});
+    EXPECT_EQ(events(), std::vector<std::string>{});
+    tap({middle.x + 10, middle.y});
+    EXPECT_EQ(events(), (std::vector<std::string>{"clicked", "opening"}));
+    taker.reset();
+    tap({middle.x - 10, middle.y});
+    EXPECT_EQ(events().size(), 4u) << "a taker that is gone takes nothing";
 }
 
 TEST_F(TrackingTest, ATapOnTheAdChoicesBadgeOpensThePrivacyLink) {

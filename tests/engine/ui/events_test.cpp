@@ -11,6 +11,7 @@
 #include "engine/ui/modal.hpp"
 #include "engine/ui/pointer_events.hpp"
 #include "engine/ui/rect_transform.hpp"
+#include "engine/ui/text.hpp"
 
 namespace {
 
@@ -212,6 +213,80 @@ TEST(Modal, NothingBeneathAnOpenDialogTakesPointerEvents) {
     dialog.setActive(false);
     click({120, 120});
     EXPECT_EQ(belowClicks, 1);
+}
+
+// Which taps (screen pixels from the top-left) the interface takes from the 3D world.
+TEST(InterfaceTaps, TheInterfaceTakesTheTapsOverItsTargetsAndAllWhileADialogIsOpen) {
+    struct Case {
+        const char* name;
+        void (*arrange)(UiScene& s);
+        Vector2 tap;
+        bool taken;
+    };
+    // A panel spans 100 to 150 from the bottom-left: pixels 100 to 150 across, 570 to 620 down.
+    const auto panel = [](UiScene& s) { s.square("Panel", {100, 100}, 50); };
+    const Case cases[] = {
+        {"OnAPanel", panel, {120, 600}, true},
+        {"BesideAPanel", panel, {300, 600}, false},
+        {"WherePointerEventsWouldPutItUpsideDown", panel, {120, 120}, false},
+        {"OnALabelThatTakesPointers",
+         [](UiScene& s) {
+             auto& label = s.square("Label", {100, 100}, 50);
+             label.getComponent<engine::ui::Image>()->raycastTarget = false;
+             label.addComponent<engine::ui::Text>();
+         },
+         {120, 600},
+         true},
+        {"OnALabelThatLetsPointersThrough",
+         [](UiScene& s) {
+             auto& label = s.square("Label", {100, 100}, 50);
+             label.getComponent<engine::ui::Image>()->raycastTarget = false;
+             label.addComponent<engine::ui::Text>().raycastTarget = false;
+         },
+         {120, 600},
+         false},
+        {"AnywhereWhileADialogIsOpen",
+         [](UiScene& s) {
+             s.square("Dialog", {500, 300}, 200).addComponent<engine::ui::Modal>();
+         },
+         {5, 5},
+         true},
+        {"AfterTheDialogCloses",
+         [](UiScene& s) {
+             auto& dialog = s.square("Dialog", {500, 300}, 200);
+             dialog.addComponent<engine::ui::Modal>();
+             dialog.setActive(false);
+         },
+         {5, 5},
+         false},
+        {"OnAPanelOfADisabledCanvas",
+         [](UiScene& s) {
+             s.square("Panel", {100, 100}, 50);
+             s.canvas.getComponent<engine::ui::Canvas>()->setEnabled(false);
+         },
+         {120, 600},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiScene s;
+        c.arrange(s);
+        s.e.input().tap(c.tap);
+        EXPECT_EQ(s.e.input().tapTaken(0), c.taken);
+    }
+}
+
+TEST(InterfaceTaps, ATapIsJudgedByTheInterfaceUnderItWhenItCame) {
+    UiScene s;
+    auto& panel = s.square("Panel", {100, 100}, 50);
+    s.e.input().tap({120, 600});
+    // The panel goes before the frame runs (a release over a button that closes it, say).
+    panel.setActive(false);
+    s.e.input().tap({120, 600});
+    EXPECT_TRUE(s.e.input().tapTaken(0));
+    EXPECT_FALSE(s.e.input().tapTaken(1));
+    s.e.step(1.0f / 60);
+    EXPECT_FALSE(s.e.input().tapTaken(0)) << "the frame's taps are over";
 }
 
 TEST(KeyShortcut, TheTopmostShortcutOnAKeyClicksAndAHeldKeyHolds) {

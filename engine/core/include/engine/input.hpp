@@ -4,6 +4,7 @@
 // feed it; components read it.
 
 #include <array>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,6 +39,31 @@ public:
     static constexpr int kMaxTapsPerFrame = 16;
     void tap(Vector2 screenPixel);
     std::span<const Vector2> taps() const { return {taps_.data(), tapCount_}; }
+    // Whether tap `i` of this frame fell on the interface (a button, a panel, an open dialog, a
+    // console's box): asked of every tap taker as the tap came, so it is decided by what was on
+    // the screen under the finger, before the frame it belongs to runs. Such a tap is not the 3D
+    // world's.
+    bool tapTaken(std::size_t i) const { return i < tapCount_ && tapTaken_[i]; }
+
+    // What the interface lies under: a test of a screen pixel (top-left origin, as taps), which
+    // the interface's owners (the user interface, a console) register for as long as the handle
+    // lives. Tests run on the main thread and must not register or drop takers.
+    using TapTest = std::function<bool(Vector2 screenPixel)>;
+    class TapTaker {
+    public:
+        TapTaker() = default;
+        TapTaker(TapTaker&& other) noexcept;
+        TapTaker& operator=(TapTaker&& other) noexcept;
+        ~TapTaker();
+        void reset();
+
+    private:
+        friend class Input;
+        TapTaker(Input* input, int id) : input_(input), id_(id) {}
+        Input* input_ = nullptr;
+        int id_ = 0;
+    };
+    [[nodiscard]] TapTaker addTapTaker(TapTest test);
 
     // Called by the engine at the end of each frame: clears the went-down/went-up marks and the
     // frame's taps.
@@ -52,11 +78,18 @@ private:
         std::string name;
         bool held = false, down = false, up = false;
     };
+    struct Taker {
+        int id;
+        TapTest test;
+    };
     const Key* findKey(std::string_view name) const;
     std::vector<Axis> axes_;
     std::vector<Key> keys_;
     std::array<Vector2, kMaxTapsPerFrame> taps_{};
+    std::array<bool, kMaxTapsPerFrame> tapTaken_{};
     std::size_t tapCount_ = 0;
+    std::vector<Taker> takers_;
+    int nextTakerId_ = 1;
 };
 
 // Components that take pointer events (buttons, on-screen controls) implement this.

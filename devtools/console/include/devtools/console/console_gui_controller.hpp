@@ -21,6 +21,7 @@
 
 #include "devtools/console/two_ended_text.hpp"
 #include "engine/game_object.hpp"
+#include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/gui.hpp"
@@ -93,7 +94,8 @@ public:
     std::size_t measuredBytes() const;
     const std::shared_ptr<engine::Texture>& background() const { return backgroundTexture; }
 
-    // Hooks. onEnable/onDisable: subscribe to and leave the engine log. start: before the first
+    // Hooks. onEnable/onDisable: subscribe to and leave the engine log, take and leave the taps
+    // on the box. start: before the first
     // frame; the object is a root when DoNotDestroyOnLoad is set. update: reads this frame's input.
     // onGUI: inside the window's GUI pass, after every update of the frame.
     void onEnable() override;
@@ -107,6 +109,8 @@ private:
     engine::Rect area(int screenWidth, int screenHeight, int consoleHeight) const;
 
     engine::Log::Subscription subscription_;
+    // While enabled, taps on the shown box are the console's, not the game world's.
+    engine::Input::TapTaker tapTaker_;
     // Working state of drawing, kept between frames.
     std::unique_ptr<ConsoleLayout> layout_;
     engine::gui::GUIStyle style_;

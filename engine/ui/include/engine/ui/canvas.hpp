@@ -29,6 +29,10 @@ public:
     float scaleFactor(int screenWidth, int screenHeight) const;
     // The canvas's rectangle in canvas units: (0, 0, screen size / scale factor).
     Rect rect(int screenWidth, int screenHeight) const;
+
+    // awake: from here on the engine's taps on the interface are the interface's
+    // (engine/ui/pointer_events.hpp, InterfaceTaps).
+    void awake() override;
 };
 
 // The canvas an object belongs to (its own or its nearest ancestor's), or nullptr.

@@ -22,6 +22,10 @@ public:
 
     // The object that would take an event at `screen`, or nullptr.
     GameObject* raycast(Vector2 screen);
+    // Whether the interface lies under `screen`, so that a pointer there is not the 3D world's:
+    // a raycast target (a panel, a button, a label that takes pointers) is there, or a modal
+    // dialog is open.
+    bool covers(Vector2 screen);
     // `pointer` tells fingers apart, so several controls can be held at once.
     void pointerDown(int pointer, Vector2 screen);
     void pointerUp(int pointer, Vector2 screen);
@@ -33,6 +37,11 @@ public:
     GameObject* focused() const;
 
 private:
+    struct Under {
+        GameObject* hit = nullptr;          // the topmost raycast target
+        const GameObject* modal = nullptr;  // the topmost open dialog
+    };
+    Under under(Vector2 screen);
     bool alive(const GameObject* object) const;
     Engine& engine_;
     UiTree tree_;
@@ -41,6 +50,18 @@ private:
         GameObject* target;
     };
     std::vector<Press> presses_;
+};
+
+// Tells the engine's input which taps the user interface takes (PointerEvents::covers), judged
+// by the interface under each tap as it comes, a script's and a window's alike. A canvas makes
+// its engine's one when it wakes: `engine.extension<InterfaceTaps>()`.
+class InterfaceTaps {
+public:
+    explicit InterfaceTaps(Engine& engine);
+
+private:
+    PointerEvents pointers_;
+    Input::TapTaker taker_;
 };
 
 }  // namespace engine::ui
