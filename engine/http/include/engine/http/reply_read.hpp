@@ -82,6 +82,10 @@ public:
         requireDone("reply value read before it is done");
         return value_;
     }
+    std::optional<T>& value() {
+        requireDone("reply value read before it is done");
+        return value_;
+    }
 
 private:
     friend class FrameClient;
