@@ -4,12 +4,18 @@
 // - programmatic: the loopback ad service sends every billboard down the programmatic route and
 //   the bidder never answers, so the seven exchanges stay in flight while the frames are timed;
 // - native: every billboard and both fixed placements show a native ad of the local ad network,
-//   whose objects the native-ads client tracks every frame.
+//   whose objects the native-ads client tracks every frame;
+// - nested markup: the bidder answers every bid, as the timed frames start, with markup of nested
+//   divs: 1 MB of them (over the reply's limit, dropped as it arrives), or as many as the
+//   markup's limits let through (parsed on the HTTP worker while the race goes on). The slowest
+//   frame is the figure to watch.
 
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -26,6 +32,7 @@
 #include "adkit/services/vorsa_ad_manager.hpp"
 #include "devserver/native_network.hpp"
 #include "engine/engine.hpp"
+#include "engine/http/engine_client.hpp"
 #include "engine/nativeads/native_ads.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/render/text_mesh.hpp"
@@ -47,7 +54,8 @@ constexpr int kTimedFrames = 1800;
 constexpr int kBillboards = 7;  // on the harbour oval
 constexpr int kPlacements = 2;  // a Pimp and a Pmp
 
-// The ad service and a bidder that holds every bid until the round that sent it is over.
+// The ad service and a bidder that holds every bid until the round that sent it is over, then
+// answers it with the bid reply set (204 while none is).
 class HoldingExchange {
 public:
     HoldingExchange() {
@@ -63,7 +71,12 @@ public:
             });
             routes.post("/bid", [this](const auto&, auto& response) {
                 current()->hold();
-                response.status = 204;
+                const std::lock_guard lock(mutex_);
+                if (bidReply_.empty()) {
+                    response.status = 204;
+                } else {
+                    response.set_content(bidReply_, "application/json");
+                }
             });
         });
     }
@@ -73,6 +86,10 @@ public:
     }
 
     std::string url(const std::string& path) const { return server_->baseUrl() + path; }
+    void setBidReply(std::string reply) {
+        const std::lock_guard lock(mutex_);
+        bidReply_ = std::move(reply);
+    }
     std::string baseUrl() const { return server_->baseUrl(); }
 
     // Bids of the current round held so far.
@@ -94,6 +111,7 @@ private:
     }
 
     mutable std::mutex mutex_;
+    std::string bidReply_;
     std::shared_ptr<kit_test::HeldReplies> round_ = std::make_shared<kit_test::HeldReplies>();
     std::unique_ptr<devserver::DevServer> server_;
 };
@@ -142,13 +160,22 @@ struct RaceRun {
     // Before the timed frames, with real time to let the network answer: true once the ads are
     // where the run wants them.
     std::function<bool(engine::Engine&)> ready;
+    // With the ads on: called as the timed frames start, and true once what they time is over
+    // (the frames go on to at least kTimedFrames, and at most ten times that).
+    std::function<void()> startTimed = [] {};
+    std::function<bool(engine::Engine&)> timedOver = [](engine::Engine&) { return true; };
 };
 
-// One run of the scene; returns the mean wall time of a timed frame in seconds, or a negative
-// value when the ads did not get ready.
-double timedFrames(VorsaSdkScript::PersistantData& settings, const RaceRun& run) {
+// Wall times of the timed frames, in seconds; a negative mean when the ads did not get ready.
+struct FrameTimes {
+    double mean = -1;
+    double slowest = 0;
+};
+
+// One run of the scene.
+FrameTimes timedFrames(VorsaSdkScript::PersistantData& settings, const RaceRun& run) {
     resetClassWideState();
-    double perFrame = 0;
+    FrameTimes times;
     {
         engine::Engine game;
         game.extension<engine::PhysicsWorld>();
@@ -179,26 +206,33 @@ double timedFrames(VorsaSdkScript::PersistantData& settings, const RaceRun& run)
                 pmp->setEnabled(run.adsOn);
             }
         });
-        if (slots != kBillboards || placements != kPlacements) return -1;
+        if (slots != kBillboards || placements != kPlacements) return times;
 
         game.input().setAxis(engine::InputSource::Script, "Vertical", 1);
         const double loaded = game.time().time;
         while (game.time().time - loaded < kWarmUpSeconds) game.step(kFrame);
         if (run.adsOn) {
-            for (int wait = 0; wait < 400 && !run.ready(game); ++wait) {
+            for (int wait = 0; wait < 4000 && !run.ready(game); ++wait) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 game.step(kFrame);
             }
-            if (!run.ready(game)) return -1;
+            if (!run.ready(game)) return times;
+            run.startTimed();
         }
 
         const auto begin = std::chrono::steady_clock::now();
-        for (int frame = 0; frame < kTimedFrames; ++frame) game.step(kFrame);
-        perFrame = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() / kTimedFrames;
+        int frames = 0;
+        for (; frames < kTimedFrames || (run.adsOn && !run.timedOver(game) && frames < 10 * kTimedFrames); ++frames) {
+            const auto frameBegin = std::chrono::steady_clock::now();
+            game.step(kFrame);
+            times.slowest = std::max(
+                times.slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - frameBegin).count());
+        }
+        times.mean = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() / frames;
         benchmark::DoNotOptimize(game.time().fixedTime);
     }
     resetClassWideState();
-    return perFrame;
+    return times;
 }
 
 // Each iteration is one round: the scene with the ads off, then with them on; the counters give
@@ -207,27 +241,30 @@ void timeRounds(benchmark::State& state, VorsaSdkScript::PersistantData& setting
                 const std::function<void()>& afterRound, const char* what) {
     double off = 0;
     double on = 0;
+    double slowestOn = 0;
     for (auto _ : state) {
         run.adsOn = false;
-        const double offFrame = timedFrames(settings, run);
+        const FrameTimes offFrames = timedFrames(settings, run);
         run.adsOn = true;
-        const double onFrame = timedFrames(settings, run);
+        const FrameTimes onFrames = timedFrames(settings, run);
         afterRound();
-        if (offFrame < 0 || onFrame < 0) {
+        if (offFrames.mean < 0 || onFrames.mean < 0) {
             state.SkipWithError("the scene's ads did not get ready");
             break;
         }
-        off += offFrame;
-        on += onFrame;
-        state.SetIterationTime((offFrame + onFrame) * kTimedFrames);
+        off += offFrames.mean;
+        on += onFrames.mean;
+        slowestOn = std::max(slowestOn, onFrames.slowest);
+        state.SetIterationTime((offFrames.mean + onFrames.mean) * kTimedFrames);
     }
     const double rounds = static_cast<double>(state.iterations());
     if (rounds == 0 || off == 0) return;
     state.counters["ads_off_frame_us"] = off / rounds * 1e6;
     state.counters["ads_on_frame_us"] = on / rounds * 1e6;
     state.counters["ads_on_over_off"] = on / off;
-    std::printf("race frame, %s: ads off %.1f us, ads on %.1f us, on/off %.3f\n", what, off / rounds * 1e6,
-                on / rounds * 1e6, on / off);
+    state.counters["ads_on_slowest_frame_ms"] = slowestOn * 1e3;
+    std::printf("race frame, %s: ads off %.1f us, ads on %.1f us, on/off %.3f, slowest with ads %.2f ms\n", what,
+                off / rounds * 1e6, on / rounds * 1e6, on / off, slowestOn * 1e3);
 }
 
 // The settings asset of a verified publisher.
@@ -252,6 +289,51 @@ void BM_RaceFrameProgrammaticOverNone(benchmark::State& state) {
         state, settings, run, [&] { exchange.releaseRound(); }, "programmatic");
 }
 BENCHMARK(BM_RaceFrameProgrammaticOverNone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// A bid reply whose markup is `depth` nested divs around the two images.
+std::string nestedMarkupReply(const HoldingExchange& exchange, std::size_t depth) {
+    std::string markup;
+    markup.reserve(depth * 5 + 128);
+    for (std::size_t level = 0; level < depth; ++level) markup += "<div>";
+    markup += fmt::format(R"(<img src="{}"><img src="{}">)", exchange.url("/creative.png"), exchange.url("/pixel"));
+    nlohmann::ordered_json bid = {
+        {"id", "b1"}, {"impid", "slot-1"}, {"price", 1.0}, {"adm", markup}, {"nurl", exchange.url("/win")}};
+    return nlohmann::ordered_json{{"id", "r1"}, {"seatbid", {{{"seat", "s1"}, {"bid", {bid}}}}}}.dump();
+}
+
+// Argument: the markup's nesting depth.
+void BM_RaceFrameNestedMarkupBids(benchmark::State& state) {
+    const auto depth = static_cast<std::size_t>(state.range(0));
+    HoldingExchange exchange;
+    exchange.setBidReply(nestedMarkupReply(exchange, depth));
+    VorsaSdkScript::PersistantData settings = verifiedSettings();
+    settings.ORTBEndPoint = exchange.url("/bid");
+    RaceRun run;
+    run.adServiceUrl = exchange.baseUrl();
+    run.nativeAdsUrl = kit_test::unreachableBaseUrl() + "/native/openrtb2/auction";
+    run.ready = [&](engine::Engine&) { return exchange.held() >= kBillboards; };
+    run.startTimed = [&] { exchange.releaseRound(); };
+    // Over once every reply has been dropped or read: nothing in flight, and each read markup has
+    // gone on to its win notice, which the bidder does not serve.
+    const bool readable = depth < VorsaSdkScript::Display::kMaxMarkupTags;
+    run.timedOver = [readable](engine::Engine& game) {
+        if (engine::http::frameClient(game).inFlight() != 0) return false;
+        int answered = 0;
+        game.forEachObject([&](engine::GameObject& object) {
+            if (auto* request = object.getComponent<VorsaAdRequest>()) answered += !request->response.seatbid.empty();
+        });
+        return !readable || answered == kBillboards;
+    };
+    timeRounds(
+        state, settings, run, [&] { exchange.releaseRound(); },
+        readable ? "nested markup at its limits" : "1 MB of nested markup");
+}
+BENCHMARK(BM_RaceFrameNestedMarkupBids)
+    ->Arg(VorsaSdkScript::Display::kMaxMarkupTags - 3)
+    ->Arg(200'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4);
 
 // Ready when every billboard holds its ad and both placements show theirs.
 bool nativeAdsShown(engine::Engine& game) {

@@ -1,5 +1,6 @@
 #include "adkit/display/html_adm.hpp"
 
+#include <fmt/format.h>
 #include <gumbo.h>
 
 #include <algorithm>
@@ -11,8 +12,20 @@ namespace VorsaSdkScript::Display {
 
 namespace {
 
+// Lenient (every error is recovered from, as a browser does), and without the record of each
+// error, which holds a copy of the stack of open elements: nested markup raises an error per
+// level, and that record grew with the square of the depth.
+GumboOptions parseOptions() {
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    options.stop_on_first_error = false;
+    return options;
+}
+
+const GumboOptions kParseOptions = parseOptions();
+
 struct GumboOutputDeleter {
-    void operator()(GumboOutput* output) const { gumbo_destroy_output(&kGumboDefaultOptions, output); }
+    void operator()(GumboOutput* output) const { gumbo_destroy_output(&kParseOptions, output); }
 };
 
 // Every img element under `root`, parents before children and siblings in order. Iterative, so
@@ -51,8 +64,14 @@ std::string asWritten(const GumboAttribute& attribute) {
 }  // namespace
 
 void HtmlAdm::ParseAdmSrc(const std::string& htmlTag) {
+    if (htmlTag.size() > kMaxMarkupBytes) {
+        throw std::runtime_error(fmt::format("ad markup: over {} bytes", kMaxMarkupBytes));
+    }
+    if (static_cast<std::size_t>(std::ranges::count(htmlTag, '<')) > kMaxMarkupTags) {
+        throw std::runtime_error(fmt::format("ad markup: over {} tags", kMaxMarkupTags));
+    }
     const std::unique_ptr<GumboOutput, GumboOutputDeleter> document(
-        gumbo_parse_with_options(&kGumboDefaultOptions, htmlTag.data(), htmlTag.size()));
+        gumbo_parse_with_options(&kParseOptions, htmlTag.data(), htmlTag.size()));
     if (!document) throw std::runtime_error("ad markup: the HTML parser gave no document");
     const std::vector<const GumboNode*> images = imgElements(document->document);
     if (images.empty()) throw std::runtime_error("ad markup: no img element");

@@ -1,6 +1,7 @@
 #include "adkit/display/vorsa_ad_request.hpp"
 
 #include <cmath>
+#include <optional>
 #include <typeinfo>
 
 #include <fmt/format.h>
@@ -14,6 +15,7 @@
 #include "engine/engine.hpp"
 #include "engine/http/engine_client.hpp"
 #include "engine/http/image_download.hpp"
+#include "engine/http/reply_read.hpp"
 #include "engine/physics/box_collider.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/render/text_mesh.hpp"
@@ -46,6 +48,28 @@ engine::http::Request getOf(std::string url) {
     engine::http::Request request;
     request.url = std::move(url);
     return request;
+}
+
+// What the HTTP worker makes of a bid reply: the reply as an RTBResponse, and the markup of its
+// first seat's first bid; each absent where reading it failed.
+struct BidReading {
+    std::optional<RTBResponse> response;
+    std::optional<HtmlAdm> markup;
+};
+
+// On the HTTP worker: reads nothing of the billboard's. An error status's body is no bid reply.
+BidReading readBidReply(const engine::http::Result& reply) {
+    BidReading reading;
+    if (!reply.ok()) return reading;
+    try {
+        reading.response = json::fromOutsideText<RTBResponse>(engine::decodeText(reply.body));
+        HtmlAdm markup;
+        markup.ParseAdmSrc(reading.response->seatbid.at(0).bid.at(0).adm);
+        reading.markup = std::move(markup);
+    } catch (const std::exception&) {
+        // What was read stays; the billboard drops the rest silently.
+    }
+    return reading;
 }
 
 }  // namespace
@@ -163,31 +187,35 @@ void VorsaAdRequest::waitResponse() {
     }
 }
 
+// The reply and its markup are read on the HTTP worker, so no frame waits on a parse.
 engine::Routine VorsaAdRequest::postBidRequest(std::string endpoint, std::string body) {
     try {
         engine::http::Request post = engine::http::jsonPost(std::move(endpoint), std::move(body));
         engine::Engine& e = co_await engine::runningEngine();
-        auto transfer = engine::http::frameClient(e).start(std::move(post));
-        co_await engine::waitFor(*transfer);
-        const engine::http::Result result = transfer->result();
-        transfer.reset();
-        if (!result.ok()) co_return;
+        engine::http::FrameClient& client = engine::http::frameClient(e);
+        post.settings = client.defaults();
+        post.settings->maxBodyBytes = kMaxBidReplyBytes;
+        auto reading = client.read(std::move(post), readBidReply);
+        co_await engine::waitFor(*reading);
+        if (!reading->response().ok() || !reading->value()) co_return;
+        BidReading read = std::move(*reading->value());
+        reading.reset();
         response = RTBResponse{};
-        response = json::fromOutsideText<RTBResponse>(engine::decodeText(result.body));
-        admTagTexture();
+        if (!read.response) co_return;
+        response = std::move(*read.response);
+        admTagTexture(std::move(read.markup));
     } catch (const std::exception&) {
         // Swallowed: the billboard stays as it is.
     }
 }
 
 // The first seat's first bid, whatever the others offer; no price, impression or currency check.
-void VorsaAdRequest::admTagTexture() {
+void VorsaAdRequest::admTagTexture(std::optional<HtmlAdm> markup) {
     const Bid& bid = response.seatbid.at(0).bid.at(0);
-    HtmlAdm markup;
-    markup.ParseAdmSrc(bid.adm);
-    std::string creative = markup.srcList.at(0);
-    if (markup.srcList.size() < 2) throw std::runtime_error("ad markup: no pixel image");
-    std::string pixel = engine::replaceAll(markup.srcList[1], kAuctionPriceMacro, kAuctionPrice);
+    if (!markup) throw std::runtime_error("ad markup: unreadable");
+    std::string creative = markup->srcList.at(0);
+    if (markup->srcList.size() < 2) throw std::runtime_error("ad markup: no pixel image");
+    std::string pixel = engine::replaceAll(markup->srcList[1], kAuctionPriceMacro, kAuctionPrice);
     engine().startRoutine(*this, sendNotices(bid.nurl, std::move(pixel), std::move(creative)));
 }
 

@@ -1,8 +1,8 @@
 #include "engine/http/frame_client.hpp"
 
-#include "decode_worker.hpp"
 #include "engine/http/image_download.hpp"
 #include "exchange.hpp"
+#include "reply_worker.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -23,11 +23,11 @@ struct FrameClient::Impl {
     CURLM* multi = nullptr;
     std::vector<Transfer*> inFlight;
     std::chrono::steady_clock::time_point lastPerform{};
-    bool started = false;                   // a request was added since the last perform
-    std::vector<ImageDownload*> downloads;  // not yet done
+    bool started = false;                         // a request was added since the last perform
+    std::vector<detail::ReplyReading*> readings;  // not yet done
     Settings defaults;
     // Last, so its thread is joined before anything else goes.
-    detail::DecodeWorker decoder;
+    detail::ReplyWorker worker;
 };
 
 Transfer::Transfer() = default;
@@ -68,10 +68,10 @@ FrameClient::FrameClient() : impl_(std::make_unique<Impl>()) {
 
 FrameClient::~FrameClient() {
     failAll("HTTP client shut down");
-    for (ImageDownload* download : impl_->downloads) {
-        download->finish(ImageResult{{}, "HTTP client shut down"});
+    for (detail::ReplyReading* reading : impl_->readings) {
+        reading->finish("HTTP client shut down");
     }
-    impl_->downloads.clear();
+    impl_->readings.clear();
     curl_multi_cleanup(impl_->multi);
 }
 
@@ -101,11 +101,15 @@ std::shared_ptr<ImageDownload> FrameClient::downloadImage(Request request) {
     request.method = Method::Get;
     request.settings = settings;
     std::shared_ptr<ImageDownload> download(new ImageDownload(start(std::move(request)), settings.imageLimits));
-    if (!download->moveOn(impl_->decoder)) {
-        impl_->downloads.push_back(download.get());
-        download->client_ = this;
-    }
+    track(download);
     return download;
+}
+
+void FrameClient::track(const std::shared_ptr<detail::ReplyReading>& reading) {
+    if (!reading->moveOn(impl_->worker)) {
+        impl_->readings.push_back(reading.get());
+        reading->client_ = this;
+    }
 }
 
 const Settings& FrameClient::defaults() const { return impl_->defaults; }
@@ -114,7 +118,7 @@ void FrameClient::setDefaults(const Settings& settings) { impl_->defaults = sett
 
 void FrameClient::poll() {
     moveTransfersOn();
-    std::erase_if(impl_->downloads, [this](ImageDownload* download) { return download->moveOn(impl_->decoder); });
+    std::erase_if(impl_->readings, [this](detail::ReplyReading* reading) { return reading->moveOn(impl_->worker); });
 }
 
 void FrameClient::moveTransfersOn() {
@@ -156,9 +160,9 @@ void FrameClient::failAll(const char* error) {
     }
 }
 
-void FrameClient::forget(ImageDownload& download) {
-    std::erase(impl_->downloads, &download);
-    download.client_ = nullptr;
+void FrameClient::forget(detail::ReplyReading& reading) {
+    std::erase(impl_->readings, &reading);
+    reading.client_ = nullptr;
 }
 
 void FrameClient::detach(Transfer& transfer) {

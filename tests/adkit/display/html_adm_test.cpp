@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
 using VorsaSdkScript::Display::HtmlAdm;
+using VorsaSdkScript::Display::kMaxMarkupBytes;
+using VorsaSdkScript::Display::kMaxMarkupTags;
 using Sources = std::vector<std::string>;
 
 Sources sourcesOf(const std::string& markup) {
@@ -68,6 +73,64 @@ TEST(HtmlAdmTest, DeepNestingDoesNotExhaustTheStack) {
     for (int i = 0; i < 5000; ++i) markup += "<div>";
     markup += R"(<img src="http://a/deep">)";
     EXPECT_EQ(sourcesOf(markup), (Sources{"http://a/deep"}));
+}
+
+// Markup of `opening` repeated `times`, then one image.
+std::string nested(std::string_view opening, std::size_t times) {
+    std::string markup;
+    markup.reserve(opening.size() * times + 32);
+    for (std::size_t i = 0; i < times; ++i) markup += opening;
+    return markup + R"(<img src="http://a/deep">)";
+}
+
+// Kilobytes of the process's memory from /proc/self/status ("VmHWM", "VmRSS"), -1 if unknown.
+long statusKilobytes(std::string_view field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':') {
+            return std::stol(line.substr(field.size() + 1));
+        }
+    }
+    return -1;
+}
+
+TEST(HtmlAdmTest, DeepNestingParsesToTheAddressInBoundedMemory) {
+    // The peak is measured from here: writing 5 to clear_refs resets it to the memory in use.
+    if (!(std::ofstream("/proc/self/clear_refs") << "5")) GTEST_SKIP() << "no /proc/self/clear_refs";
+    const long before = statusKilobytes("VmRSS");
+    ASSERT_GT(before, 0);
+    for (const std::string_view opening : {"<div>", "<b>", "<div><b><span>"}) {
+        SCOPED_TRACE(opening);
+        const std::size_t times = (kMaxMarkupTags - 1) / static_cast<std::size_t>(std::ranges::count(opening, '<'));
+        EXPECT_EQ(sourcesOf(nested(opening, times)), (Sources{"http://a/deep"}));
+    }
+    // A record of every parse error, each with its copy of the open elements, took hundreds of MB
+    // at these depths; the parse itself needs a few MB.
+    EXPECT_LT(statusKilobytes("VmHWM") - before, 64 * 1024);
+}
+
+TEST(HtmlAdmTest, MarkupOverItsLimitsIsRefusedAtTheLimitItIsRead) {
+    const std::string image = R"(<img src="http://a/1">)";
+    struct Case {
+        const char* name;
+        std::string markup;
+        bool read;
+    };
+    const std::string filler(kMaxMarkupBytes - image.size(), ' ');
+    const std::string tags(kMaxMarkupTags - 1, '<');  // text: a '<' that opens no tag stays text
+    for (const Case& c :
+         {Case{"bytes at the limit", image + filler, true}, Case{"a byte over", image + filler + " ", false},
+          Case{"tags at the limit", image + tags, true}, Case{"a tag over", image + tags + "<", false}}) {
+        SCOPED_TRACE(c.name);
+        HtmlAdm adm;
+        if (c.read) {
+            adm.ParseAdmSrc(c.markup);
+            EXPECT_EQ(adm.srcList, (Sources{"http://a/1"}));
+        } else {
+            EXPECT_THROW(adm.ParseAdmSrc(c.markup), std::runtime_error);
+            EXPECT_TRUE(adm.srcList.empty());
+        }
+    }
 }
 
 }  // namespace

@@ -453,6 +453,35 @@ TEST_F(NativeRouteTest, APmpShowsTheAdOnItsObjectAndItsTwoChildren) {
     EXPECT_EQ(count("Fresh Tyres Weekend"), 1);
 }
 
+// The scene's image objects stay ahead of the one the Pmp appends: the first of them shows the
+// image, and the Pmp's own surface counts as the ad without showing it.
+TEST_F(NativeRouteTest, APmpWhoseImageListHasEntriesShowsTheImageOnTheFirstOfThem) {
+    auto& e = run.engine();
+    auto& poster = clickableQuad(e, "Poster", {1.2f, 0, 0});
+    auto& sign = clickableQuad(e, "Sign", {-0.6f, 0, 0});
+    clickableQuad(e, "Icon", {0, -1.2f, 0}, &sign);
+    auto& text = e.createObject("Caption", &sign);
+    text.addComponent<engine::TextMesh>();
+    auto& placement = sign.addComponent<Pmp>();
+    placement.AdUnitId = "unit-two-images";
+    placement.ImageTx = {&poster};
+    ASSERT_TRUE(run.stepUntil([&] { return !text.getComponent<engine::TextMesh>()->text.empty(); }));
+    run.stepFrames(2);
+    EXPECT_EQ(placement.ImageTx, (std::vector<engine::GameObject*>{&poster, &sign}));
+    ASSERT_TRUE(poster.getComponent<engine::MeshRenderer>()->material().mainTexture());
+    EXPECT_EQ(poster.getComponent<engine::MeshRenderer>()->material().mainTexture()->width(), 60);
+    EXPECT_FALSE(sign.getComponent<engine::MeshRenderer>()->material().mainTexture());
+    EXPECT_EQ(count("registered"), 1);
+
+    auto* camera = e.find("Camera")->getComponent<engine::Camera>();
+    const auto& app = e.application();
+    const engine::Vector3 at =
+        camera->worldToViewportPoint(sign.transform().position(), camera->aspect(app.screenWidth, app.screenHeight));
+    tap(at.x * static_cast<float>(app.screenWidth), (1 - at.y) * static_cast<float>(app.screenHeight));
+    run.stepFrames(2);
+    EXPECT_EQ(run.countStartingWith("ad Clicked"), 1);
+}
+
 // A Pimp whose two image objects stand side by side in front of the camera; only the first
 // shows the image, both count as the ad.
 class PimpTest : public NativeRouteTest {

@@ -13,7 +13,9 @@
 #include "adkit/services/vorsa_ad_manager.hpp"
 #include "display_test_support.hpp"
 #include "engine/device_info.hpp"
+#include "engine/http/engine_client.hpp"
 #include "engine/render/material.hpp"
+#include "read_gate.hpp"
 
 namespace {
 
@@ -23,6 +25,8 @@ using display_test::ExchangeScript;
 using display_test::KitRun;
 using VorsaSdkScript::kAdUnitIdsPath;
 using VorsaSdkScript::kAgentInfoPath;
+using VorsaSdkScript::Display::kMaxBidReplyBytes;
+using VorsaSdkScript::Display::kMaxMarkupBytes;
 using VorsaSdkScript::Display::roundedBidFloor;
 
 const std::string kAdUnits(kAdUnitIdsPath);
@@ -97,6 +101,15 @@ TEST_F(RouteDecisionTest, OtherStatusWithAnEntryTakesTheProgrammaticRoute) {
     startWith(R"({"status":404,"payload":["ignored-unit"]})");
     EXPECT_EQ(board.slot->receivedAdUnitId(), "");
     EXPECT_EQ(run.countStartingWith("ignored-unit"), 0);
+    EXPECT_EQ(service->count(kAgent), 1u);
+    EXPECT_EQ(exchange.seen("/bid").size(), 1u);
+}
+
+TEST_F(RouteDecisionTest, A2xxOtherThan200WithAnEntryTakesTheProgrammaticRoute) {
+    startWith(R"({"status":201,"payload":["created-unit"]})");
+    EXPECT_EQ(board.slot->receivedAdUnitId(), "");
+    EXPECT_EQ(run.countStartingWith("created-unit"), 0);
+    EXPECT_EQ(board.slot->nativeAdLoader(), nullptr);
     EXPECT_EQ(service->count(kAgent), 1u);
     EXPECT_EQ(exchange.seen("/bid").size(), 1u);
 }
@@ -208,6 +221,28 @@ TEST_F(VorsaAdRequestTest, TheBidGoesOutFourSecondsAfterTheRouteStartsAndAPauseD
     EXPECT_LT(bid - lookup, 3.5);
 }
 
+// The frame client counts a request from the frame that starts it, so these times are exact to
+// the frame: the route starts in the frame that draws the slot id, the lookup goes out 1 s later
+// and, held by the service, is still in flight when the bid follows 3 s after it.
+TEST_F(VorsaAdRequestTest, TheLookupWaitsOneSecondAndTheBidThreeMore) {
+    ExchangeScript s;
+    s.holdAgent = true;
+    exchange.setScript(s);
+    const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250, 0.5f, "");
+    const engine::http::FrameClient& client = engine::http::frameClient(run.engine());
+    ASSERT_TRUE(run.stepUntil([&] { return !b.slot->AdSlotId.empty(); }));
+    ASSERT_EQ(client.inFlight(), 0u);
+    const double started = now();
+    auto stepUntilInFlight = [&](std::size_t count) {
+        for (int frame = 0; frame < 600 && client.inFlight() < count; ++frame) run.engine().step(1 / 60.f);
+        return now();
+    };
+    const double lookup = stepUntilInFlight(1);
+    const double bid = stepUntilInFlight(2);
+    EXPECT_NEAR(lookup - started, 1.0, 1.5 / 60);
+    EXPECT_NEAR(bid - lookup, 3.0, 1.5 / 60);
+}
+
 TEST_F(VorsaAdRequestTest, ALookupSlowerThanThreeSecondsGivesAnEmptyBody) {
     ExchangeScript s;
     s.holdAgent = true;
@@ -243,6 +278,19 @@ TEST_F(VorsaAdRequestTest, AFailedLookupSendsAnEmptyBody) {
     ASSERT_TRUE(runUntilSeen("/bid"));
     EXPECT_EQ(exchange.seen("/bid")[0].body, "");
     EXPECT_TRUE(run.lines().empty());
+}
+
+TEST_F(VorsaAdRequestTest, ALookupWithoutLocationInfoFillsNothingAndSendsAnEmptyBody) {
+    ExchangeScript s;
+    s.agentBody = R"({"agent":"TestAgent/1.0"})";
+    exchange.setScript(s);
+    const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250);
+    ASSERT_TRUE(runUntilSeen("/bid"));
+    EXPECT_EQ(exchange.seen(kAgent).size(), 1u);
+    EXPECT_EQ(exchange.seen("/bid")[0].body, "");
+    EXPECT_EQ(b.slot->bidRequestText(), "");
+    EXPECT_TRUE(b.slot->request.imp.empty());
+    EXPECT_EQ(b.slot->request.device.ua, "");
 }
 
 TEST_F(VorsaAdRequestTest, TwoBillboardsRunIndependentFlows) {
@@ -530,7 +578,85 @@ TEST_F(VorsaAdRequestTest, ABidErrorOrUnreadableReplyIsSwallowed) {
     EXPECT_TRUE(run.lines().empty());
 }
 
+TEST_F(VorsaAdRequestTest, AnErrorStatusReplyIsNotUsedThoughItHoldsABid) {
+    struct Case {
+        int status;
+        bool used;
+    };
+    for (const Case& c : {Case{200, true}, Case{299, true}, Case{400, false}, Case{404, false}, Case{500, false}}) {
+        SCOPED_TRACE(c.status);
+        exchange.server().clearRequests();
+        ExchangeScript s;
+        s.bidStatus = c.status;  // with the standard reply: one seat, one bid, both images
+        exchange.setScript(s);
+        const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250);
+        ASSERT_TRUE(runUntilSeen("/bid"));
+        if (c.used) {
+            ASSERT_TRUE(runUntilSeen("/creative.png"));
+        }
+        run.stepFrames(60);
+        EXPECT_EQ(exchange.bidderTargets().size(), c.used ? 4u : 1u);
+        EXPECT_EQ(b.slot->response.seatbid.size(), c.used ? 1u : 0u);
+        run.engine().destroy(*b.object);
+        run.stepFrames(1);
+    }
+}
+
+// A reply of `bytes` whose bid names the standard images, its markup padded to `markupBytes`.
+std::string paddedReply(const Exchange& exchange, std::size_t markupBytes, std::size_t bytes) {
+    std::string markup = exchange.standardMarkup();
+    markup.resize(std::max(markupBytes, markup.size()), ' ');
+    std::string reply = exchange.bidReply(markup, exchange.url("/win"));
+    reply.resize(std::max(bytes, reply.size()), ' ');  // white space after the JSON
+    return reply;
+}
+
+TEST_F(VorsaAdRequestTest, RepliesAndMarkupAtTheirLimitsAreReadAndAByteOverIsNot) {
+    struct Case {
+        const char* name;
+        std::size_t markupBytes;
+        std::size_t replyBytes;
+        bool read;
+    };
+    for (const Case& c : {Case{"reply at its limit", 0, kMaxBidReplyBytes, true},
+                          Case{"reply a byte over", 0, kMaxBidReplyBytes + 1, false},
+                          Case{"markup at its limit", kMaxMarkupBytes, 0, true},
+                          Case{"markup a byte over", kMaxMarkupBytes + 1, 0, false}}) {
+        SCOPED_TRACE(c.name);
+        exchange.server().clearRequests();
+        ExchangeScript s;
+        s.bidBody = paddedReply(exchange, c.markupBytes, c.replyBytes);
+        exchange.setScript(s);
+        const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250);
+        ASSERT_TRUE(runUntilSeen("/bid"));
+        if (c.read) {
+            ASSERT_TRUE(runUntilSeen("/creative.png"));
+        }
+        run.stepFrames(60);
+        EXPECT_EQ(exchange.bidderTargets().size(), c.read ? 4u : 1u);
+        run.engine().destroy(*b.object);
+        run.stepFrames(1);
+    }
+    EXPECT_TRUE(run.lines().empty());
+}
+
 // --- No frame waits on the bidder -----------------------------------------------------------
+
+TEST_F(VorsaAdRequestTest, TheReplyIsReadOffTheMainThreadWhileFramesGoOn) {
+    engine::http::test::ReadGate gate;  // holds the HTTP worker at the start of each read
+    const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250);
+    ASSERT_TRUE(runUntilSeen("/bid"));
+    ASSERT_TRUE(run.stepUntil([&] { return gate.isHolding(); }));
+    EXPECT_NE(gate.readingThread(), std::this_thread::get_id());
+    const double held = now();
+    run.stepFrames(120);
+    EXPECT_NEAR(now() - held, 2.0, 1e-3);  // the race went on
+    EXPECT_EQ(exchange.bidderTargets(), (std::vector<std::string>{"/bid"}));
+    EXPECT_TRUE(b.slot->response.seatbid.empty());
+    gate.release();
+    ASSERT_TRUE(run.stepUntil([&] { return showsCreative(b); }));
+    EXPECT_EQ(b.slot->response.seatbid.size(), 1u);
+}
 
 TEST_F(VorsaAdRequestTest, AHangingBidderNeverStallsAFrame) {
     ExchangeScript s;

@@ -2,14 +2,12 @@
 #include "engine/http/image_download.hpp"
 
 #include "polling.hpp"
+#include "read_gate.hpp"
 #include "test_images.hpp"
 #include "test_server.hpp"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -207,62 +205,17 @@ TEST_F(ImageDownloads, ImageIsUnavailableUntilDone) {
     EXPECT_EQ(download->image().error, "request cancelled");
 }
 
-// Holds the decoding thread at the start of each decode until released, and notes which thread
-// it was. Declare it before the client, so the client's thread is joined before it goes.
-class DecodeGate {
-public:
-    DecodeGate() {
-        detail::setDecodeHook([this] { hold(); });
-    }
-    ~DecodeGate() {
-        release();
-        detail::setDecodeHook({});
-    }
-
-    bool isHolding() const {
-        const std::lock_guard lock(mutex_);
-        return holding_;
-    }
-    std::thread::id decodingThread() const {
-        const std::lock_guard lock(mutex_);
-        return thread_;
-    }
-    void release() {
-        {
-            const std::lock_guard lock(mutex_);
-            released_ = true;
-        }
-        changed_.notify_all();
-    }
-
-private:
-    void hold() {
-        std::unique_lock lock(mutex_);
-        holding_ = true;
-        thread_ = std::this_thread::get_id();
-        // Bounded only so that a decode on the polling thread fails the test instead of hanging it.
-        changed_.wait_for(lock, std::chrono::seconds(30), [this] { return released_; });
-        holding_ = false;
-    }
-
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    bool holding_ = false;
-    bool released_ = false;
-    std::thread::id thread_;
-};
-
 class ImageDecodeThread : public testing::Test {
 protected:
     TestServer server;
-    DecodeGate gate;
+    ReadGate gate;
     std::unique_ptr<FrameClient> client = std::make_unique<FrameClient>();
 };
 
 TEST_F(ImageDecodeThread, DecodingRunsOffThePollingThreadAndPollDoesNotWaitForIt) {
     const auto download = client->downloadImage(Request{.url = server.url("/image.png")});
     ASSERT_TRUE(pollUntil(*client, [&] { return gate.isHolding(); }));
-    EXPECT_NE(gate.decodingThread(), std::this_thread::get_id());
+    EXPECT_NE(gate.readingThread(), std::this_thread::get_id());
     for (int frame = 0; frame < 10; ++frame) {
         client->poll();
     }

@@ -4,14 +4,18 @@
 // ad service for an ad unit of its size, and the reply picks the route. With an ad unit it loads a
 // native ad; without one it runs its own auction: 1 s, the user-agent lookup, 3 s, the bid
 // request, the first bid's win notice and pixel, then the creative onto its material. Every
-// network step is frame-driven, so no frame waits on the network; every step stops with the
-// billboard's object.
+// network step is frame-driven, so no frame waits on the network, and the bid reply and its
+// markup are read on the HTTP layer's worker, so no frame waits on a parse; every step stops with
+// the billboard's object.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "adkit/display/bid_records.hpp"
 #include "adkit/display/hand_over.hpp"
+#include "adkit/display/html_adm.hpp"
 #include "adkit/services/records.hpp"
 #include "adkit/services/rest_client.hpp"
 #include "engine/game_object.hpp"
@@ -67,7 +71,8 @@ private:
     void GetRequestData(const std::string& userAgent, const std::string& ip);
     void waitResponse();
     engine::Routine postBidRequest(std::string endpoint, std::string body);
-    void admTagTexture();
+    // `markup`: the bid's, read with the reply; absent when it could not be read.
+    void admTagTexture(std::optional<HtmlAdm> markup);
     engine::Routine sendNotices(std::string winNotice, std::string pixel, std::string creative);
     void GettinCreativeTexture(const std::string& url);
     engine::Routine downloadCreative(std::string url);
@@ -101,6 +106,10 @@ private:
     std::vector<engine::GameObject*> ImageTx;
     OwnLoader<engine::nativeads::AdLoader> adLoader;
 };
+
+// A longer bid reply is dropped unread. Bid replies run to a few KB; this leaves room for a bid
+// whose markup is at its limit (kMaxMarkupBytes) even with that markup escaped twice over.
+inline constexpr std::size_t kMaxBidReplyBytes = 256 * 1024;
 
 // A bid's bid floor as sent: widened to 64 bits and rounded to 2 places, halves to even
 // (0.125 gives 0.12).

@@ -15,7 +15,8 @@ class ImageDownload;
 
 namespace detail {
 class Exchange;
-}
+class ReplyReading;
+}  // namespace detail
 
 // One frame-driven request, shared by whoever waits on it. Dropping the last reference while the
 // request is in flight aborts it. Main thread only, like the FrameClient that started it.
@@ -36,7 +37,7 @@ public:
 
 private:
     friend class FrameClient;
-    friend class ImageDownload;
+    friend class detail::ReplyReading;
     Transfer();
     void complete(Result result);
 
@@ -47,13 +48,15 @@ private:
 };
 
 // Frame-driven HTTP on one curl multi handle. poll(), once per frame on the main thread, moves
-// every request on without blocking and completes those that have finished. Images are decoded
-// on a thread of the client's own, started at the first image download. Main thread only.
+// every request on without blocking and completes those that have finished. Replies that are
+// read off the main thread (images decoded, replies parsed) go to a thread of the client's own,
+// started at the first of them, one after the other. Main thread only.
 class FrameClient final : public engine::FrameService {
 public:
     FrameClient();
-    // Requests still in flight and image downloads not yet done end with the error "HTTP client
-    // shut down". Waits for a decode in progress to finish (at most a few hundred ms).
+    // Requests still in flight and readings not yet done (image downloads included) end with the
+    // error "HTTP client shut down". Waits for a read in progress to finish (at most a few hundred
+    // ms: the readers' inputs are bounded).
     ~FrameClient() override;
     FrameClient(const FrameClient&) = delete;
     FrameClient& operator=(const FrameClient&) = delete;
@@ -66,6 +69,12 @@ public:
     // off the main thread; the download is done at the poll() after the decode.
     std::shared_ptr<ImageDownload> downloadImage(Request request);
 
+    // The request, whose finished reply (any outcome) `reader` turns into a value on the client's
+    // thread: `reader` is a callable T(const Result&) that touches nothing the main thread does.
+    // The ReplyRead<T> is done at the poll() after the read. Defined in reply_read.hpp.
+    template <class Reader>
+    auto read(Request request, Reader reader);
+
     // The settings of every request started without its own (the safe Settings{} at first); a change
     // applies to requests started afterwards.
     const Settings& defaults() const;
@@ -73,17 +82,19 @@ public:
 
     void poll() override;
 
-    // Transfers in flight (image downloads count while their GET is).
+    // Transfers in flight (image downloads and other readings count while their request is).
     std::size_t inFlight() const;
 
 private:
     friend class Transfer;
-    friend class ImageDownload;
+    friend class detail::ReplyReading;
     struct Impl;
 
+    // Moves a new reading on once and, unless that finished it, keeps it moving at each poll().
+    void track(const std::shared_ptr<detail::ReplyReading>& reading);
     void moveTransfersOn();
     void detach(Transfer& transfer);
-    void forget(ImageDownload& download);
+    void forget(detail::ReplyReading& reading);
     void failAll(const char* error);
 
     std::unique_ptr<Impl> impl_;
