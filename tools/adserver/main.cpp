@@ -2,9 +2,9 @@
 // development and tests.
 #include "devserver/ad_service.hpp"
 #include "devserver/bidder.hpp"
-#include "devserver/config_reader.hpp"
 #include "devserver/dev_server.hpp"
 #include "devserver/native_network.hpp"
+#include "devserver/server_config.hpp"
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
@@ -53,17 +53,13 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     try {
-        const devserver::ordered_json file = devserver::loadConfigFile(configPath);
-        const devserver::ConfigReader sections(file, "config", {"adService", "bidder", "nativeNetwork"});
-        devserver::AdServiceConfig adService = devserver::AdServiceConfig::fromJson(sections.object("adService"));
-        devserver::BidderConfig bidder = devserver::BidderConfig::fromJson(sections.object("bidder"));
-        auto nativeNetwork = std::make_unique<devserver::NativeNetwork>(
-            devserver::NativeNetworkConfig::fromJson(sections.object("nativeNetwork")));
+        devserver::ServerConfig config = devserver::ServerConfig::load(configPath);
+        auto nativeNetwork = std::make_unique<devserver::NativeNetwork>(std::move(config.nativeNetwork));
 
         const sigset_t stopSignals = blockStopSignals();
         devserver::DevServer server;
-        server.mount(std::make_unique<devserver::AdService>(std::move(adService)));
-        server.mount(std::make_unique<devserver::Bidder>(std::move(bidder)));
+        server.mount(std::make_unique<devserver::AdService>(std::move(config.adService)));
+        server.mount(std::make_unique<devserver::Bidder>(std::move(config.bidder)));
         const devserver::NativeNetwork& network = *nativeNetwork;  // owned by the server from here
         server.mount(std::move(nativeNetwork));
         if (logRequests) {

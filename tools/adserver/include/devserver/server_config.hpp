@@ -1,0 +1,22 @@
+#pragma once
+
+#include "devserver/ad_service_config.hpp"
+#include "devserver/bidder_config.hpp"
+#include "devserver/native_network_config.hpp"
+
+#include <filesystem>
+
+namespace devserver {
+
+// The dev server's whole configuration file: one optional section per service
+// (tools/adserver/README.md describes every key).
+struct ServerConfig {
+    AdServiceConfig adService;
+    BidderConfig bidder;
+    NativeNetworkConfig nativeNetwork;
+
+    // Reads and checks the file. Throws ConfigError naming the file or the key at fault.
+    static ServerConfig load(const std::filesystem::path& path);
+};
+
+}  // namespace devserver
