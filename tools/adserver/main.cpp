@@ -1,9 +1,6 @@
 // adkit-devserver: the ad kit's local ad service, bidder and native ad network on 127.0.0.1, for
 // development and tests.
-#include "devserver/ad_service.hpp"
-#include "devserver/bidder.hpp"
 #include "devserver/dev_server.hpp"
-#include "devserver/native_network.hpp"
 #include "devserver/server_config.hpp"
 
 #include <fmt/format.h>
@@ -12,7 +9,6 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
-#include <memory>
 #include <string>
 #include <utility>
 
@@ -54,14 +50,9 @@ int main(int argc, char** argv) {
 
     try {
         devserver::ServerConfig config = devserver::ServerConfig::load(configPath);
-        auto nativeNetwork = std::make_unique<devserver::NativeNetwork>(std::move(config.nativeNetwork));
-
         const sigset_t stopSignals = blockStopSignals();
         devserver::DevServer server;
-        server.mount(std::make_unique<devserver::AdService>(std::move(config.adService)));
-        server.mount(std::make_unique<devserver::Bidder>(std::move(config.bidder)));
-        const devserver::NativeNetwork& network = *nativeNetwork;  // owned by the server from here
-        server.mount(std::move(nativeNetwork));
+        const devserver::NativeNetwork& network = devserver::mountServices(server, std::move(config));
         if (logRequests) {
             server.setRequestObserver(printRequest);
         }

@@ -2,6 +2,8 @@
 
 #include "devserver/ad_service_config.hpp"
 #include "devserver/bidder_config.hpp"
+#include "devserver/dev_server.hpp"
+#include "devserver/native_network.hpp"
 #include "devserver/native_network_config.hpp"
 
 #include <filesystem>
@@ -18,5 +20,9 @@ struct ServerConfig {
     // Reads and checks the file. Throws ConfigError naming the file or the key at fault.
     static ServerConfig load(const std::filesystem::path& path);
 };
+
+// Mounts the three services of config on server, as adkit-devserver serves them (draws their
+// creatives); returns the native network, owned by the server, for its counts.
+const NativeNetwork& mountServices(DevServer& server, ServerConfig config);
 
 }  // namespace devserver
