@@ -394,6 +394,56 @@ TEST(DevServer, SlowClientsDoNotKeepOthersWaiting) {
     EXPECT_EQ(reply->status, 200);
 }
 
+// A request as sent over the socket and the same request dispatched in-process.
+struct DispatchCase {
+    const char* method;
+    const char* target;
+    const char* body;
+    int status;
+};
+
+TEST(DevServer, AnswersInProcessAsOverTheSocket) {
+    const auto server = startProbeServer();
+    httplib::Client client(DevServer::kHost, server->port());
+    const std::vector<DispatchCase> cases = {
+        {"GET", "/items/42", "", 200},        {"GET", "/items/4%32", "", 200},  {"GET", "/items/x", "", 404},
+        {"POST", "/echo", R"({"a":1})", 200}, {"POST", "/echo", "{nope", 400},  {"GET", "/broken", "", 500},
+        {"DELETE", "/echo", "", 404},         {"GET", "/nowhere?x=1", "", 404}, {"POST", "/size", "12345", 200},
+    };
+    for (const DispatchCase& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {}", c.method, c.target));
+        const std::string method = c.method;
+        const auto overSocket = method == "GET"    ? client.Get(c.target)
+                                : method == "POST" ? client.Post(c.target, c.body, "application/json")
+                                                   : client.Delete(c.target);
+        ASSERT_TRUE(overSocket);
+
+        httplib::Request request;
+        request.method = c.method;
+        request.target = c.target;
+        const std::string target = c.target;
+        request.path = httplib::detail::decode_url(target.substr(0, target.find('?')), false);
+        request.body = c.body;
+        httplib::Response inProcess;
+        server->dispatch(request, inProcess);
+
+        EXPECT_EQ(overSocket->status, c.status);
+        EXPECT_EQ(inProcess.status == -1 ? 200 : inProcess.status, c.status);  // httplib sends -1 as 200
+        EXPECT_EQ(inProcess.body, overSocket->body);
+        const auto requests = server->requests();
+        ASSERT_GE(requests.size(), 2u);
+        EXPECT_EQ(requests.back().method, c.method);
+        EXPECT_EQ(requests.back().path, requests[requests.size() - 2].path);
+        EXPECT_EQ(requests.back().body, c.body);
+    }
+
+    // A GET route answers HEAD, without a body.
+    const auto head = client.Head("/items/7");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);
+    EXPECT_EQ(head->body, "");
+}
+
 TEST(DevServer, SetupOnlyBeforeStartAndStopTwice) {
     auto server = startProbeServer();
     EXPECT_THROW(server->mount(std::make_unique<ProbeModule>()), std::logic_error);

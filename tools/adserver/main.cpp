@@ -1,10 +1,7 @@
 // adkit-devserver: the ad kit's local ad service, bidder and native ad network on 127.0.0.1, for
 // development and tests.
-#include "devserver/ad_service.hpp"
-#include "devserver/bidder.hpp"
-#include "devserver/config_reader.hpp"
 #include "devserver/dev_server.hpp"
-#include "devserver/native_network.hpp"
+#include "devserver/server_config.hpp"
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
@@ -12,7 +9,6 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
-#include <memory>
 #include <string>
 #include <utility>
 
@@ -53,19 +49,10 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     try {
-        const devserver::ordered_json file = devserver::loadConfigFile(configPath);
-        const devserver::ConfigReader sections(file, "config", {"adService", "bidder", "nativeNetwork"});
-        devserver::AdServiceConfig adService = devserver::AdServiceConfig::fromJson(sections.object("adService"));
-        devserver::BidderConfig bidder = devserver::BidderConfig::fromJson(sections.object("bidder"));
-        auto nativeNetwork = std::make_unique<devserver::NativeNetwork>(
-            devserver::NativeNetworkConfig::fromJson(sections.object("nativeNetwork")));
-
+        devserver::ServerConfig config = devserver::ServerConfig::load(configPath);
         const sigset_t stopSignals = blockStopSignals();
         devserver::DevServer server;
-        server.mount(std::make_unique<devserver::AdService>(std::move(adService)));
-        server.mount(std::make_unique<devserver::Bidder>(std::move(bidder)));
-        const devserver::NativeNetwork& network = *nativeNetwork;  // owned by the server from here
-        server.mount(std::move(nativeNetwork));
+        const devserver::NativeNetwork& network = devserver::mountServices(server, std::move(config));
         if (logRequests) {
             server.setRequestObserver(printRequest);
         }

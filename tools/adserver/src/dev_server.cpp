@@ -8,6 +8,7 @@
 #include <cctype>
 #include <chrono>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -40,6 +41,7 @@ DevServer::DevServer(ServerLimits limits) : limits_(limits), log_(limits.log) {
         setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
     applyLimits();
+    routeToRouter();
 }
 
 void DevServer::applyLimits() {
@@ -70,6 +72,59 @@ void DevServer::applyLimits() {
         }));
 }
 
+// httplib matches every path here; the router matches the modules' routes, once the body is read
+// for the methods that carry one.
+void DevServer::routeToRouter() {
+    const auto withoutBody = [this](const httplib::Request& request, httplib::Response& response) {
+        httplib::Request routed = request;
+        router_.dispatch(routed, response);
+    };
+    server_.Get(".*", withoutBody);  // HEAD as well
+    server_.Options(".*", withoutBody);
+    server_.Post(".*", readingBody());
+    server_.Put(".*", readingBody());
+    server_.Patch(".*", readingBody());
+    server_.Delete(".*", readingBody());
+}
+
+// httplib caps only a body that states its Content-Length (it skips the body and sets 413);
+// a chunked one it would read whole, so the body is read here and counted as it comes.
+httplib::Server::HandlerWithContentReader DevServer::readingBody() {
+    return [this, limit = limits_.maxBodyBytes](const httplib::Request& request, httplib::Response& response,
+                                                const httplib::ContentReader& reader) {
+        std::string body;
+        bool tooLarge = false;
+        const auto append = [&](const char* data, std::size_t size) {
+            if (size > limit - body.size()) {
+                tooLarge = true;
+                return false;
+            }
+            body.append(data, size);
+            return true;
+        };
+        // A multipart body is read as its parts' contents, one after the other.
+        const bool complete = request.is_multipart_form_data()
+                                  ? reader([](const httplib::MultipartFormData&) { return true; }, append)
+                                  : reader(append);
+        if (complete) {
+            httplib::Request withBody = request;
+            withBody.body = std::move(body);
+            router_.dispatch(withBody, response);
+            return;
+        }
+        RecordedRequest record = recordOf(request);
+        record.body = std::move(body);
+        log_.record(std::move(record));
+        if (tooLarge || response.status == 413) {
+            sendJson(response, 413, errorBody(fmt::format("request body over the limit of {} bytes", limit)));
+        } else {
+            sendJson(response, 400, errorBody("request body could not be read"));
+        }
+        // What is left of the body is not read; the connection can't carry another request.
+        response.set_header("Connection", "close");
+    };
+}
+
 DevServer::~DevServer() { stop(); }
 
 void DevServer::requireNotStarted(const char* operation) const {
@@ -80,7 +135,7 @@ void DevServer::requireNotStarted(const char* operation) const {
 
 RouteModule& DevServer::mount(std::unique_ptr<RouteModule> module) {
     requireNotStarted("mount");
-    Routes routes(server_, log_, address_, limits_.maxBodyBytes);
+    Routes routes(router_, address_);
     module->mount(routes);
     modules_.push_back(std::move(module));
     return *modules_.back();
@@ -91,18 +146,9 @@ void DevServer::setRequestObserver(RequestLog::Observer observer) {
     log_.setObserver(std::move(observer));
 }
 
-// Registered last, so they only see what no module matched.
-void DevServer::mountFallbacks() {
-    Routes routes(server_, log_, address_, limits_.maxBodyBytes);
-    routes.any(".*", [](const httplib::Request& request, httplib::Response& response) {
-        sendJson(response, 404, errorBody(fmt::format("no route for {} {}", request.method, request.path)));
-    });
-}
-
 void DevServer::start(int port) {
     requireNotStarted("start");
     started_ = true;
-    mountFallbacks();
     const int bound = port == 0 ? server_.bind_to_any_port(kHost) : (server_.bind_to_port(kHost, port) ? port : -1);
     if (bound <= 0) {
         throw std::runtime_error(fmt::format("cannot listen on {}:{}", kHost, port));

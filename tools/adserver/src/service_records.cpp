@@ -87,7 +87,8 @@ const std::vector<RecordField>& locationInfoFields() {
 ordered_json buildRecord(const std::vector<RecordField>& fields, const ordered_json* given, const std::string& where) {
     if (given) {
         expectObject(*given, where);
-        for (const auto& [key, value] : given->items()) {
+        for (const auto& member : given->items()) {
+            const std::string& key = member.key();
             const bool declared =
                 std::any_of(fields.begin(), fields.end(), [&](const RecordField& field) { return field.key == key; });
             if (!declared) {

@@ -37,6 +37,7 @@ struct ServerLimits {
 // The local HTTP server that the route modules share. It listens on 127.0.0.1 only, serves
 // on its own threads and records every request it gets, matched or not, in a bounded log.
 // Unmatched requests get a 404, requests it refuses (411, 413, unreadable) an error body too.
+// httplib reads each request; the server's Router picks the route that answers it.
 class DevServer {
 public:
     static constexpr const char* kHost = kLoopbackHost;
@@ -61,6 +62,12 @@ public:
     int port() const { return address_.port(); }
     std::string baseUrl() const { return address_.baseUrl(); }  // "http://127.0.0.1:PORT"
 
+    // Answers one request in-process, as the server answers one that came over a socket once its
+    // body is read: the same routes, log and error replies, without a socket (before start() too).
+    // request.path and request.params are what httplib makes of the target; request.matches is
+    // set here.
+    void dispatch(httplib::Request& request, httplib::Response& response) { router_.dispatch(request, response); }
+
     std::vector<RecordedRequest> requests() const { return log_.all(); }
     std::size_t count(std::string_view path) const { return log_.count(path); }
     void clearRequests() { log_.clear(); }
@@ -68,11 +75,13 @@ public:
 private:
     void requireNotStarted(const char* operation) const;
     void applyLimits();
-    void mountFallbacks();
+    void routeToRouter();
+    httplib::Server::HandlerWithContentReader readingBody();
 
     const ServerLimits limits_;
     httplib::Server server_;
     RequestLog log_;
+    Router router_{log_};
     ServerAddress address_;  // before the modules, which keep a reference to it
     std::vector<std::unique_ptr<RouteModule>> modules_;
     std::thread thread_;

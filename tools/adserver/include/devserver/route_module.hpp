@@ -7,8 +7,10 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <regex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace devserver {
 
@@ -36,17 +38,45 @@ private:
     std::atomic<int> port_{0};
 };
 
-// What a route module sees of the server. Every request is recorded in the log before its
-// handler runs; a handler that throws BadRequest answers 400, any other exception 500, both
-// with an error body, so a handler never takes the server down. A body longer than the
-// server's limit answers 413 and one that can't be read 400 before any handler runs.
-class Routes {
+// The routes of the server's modules in the order they were added, and the one place where a
+// request is matched to its route and answered. The server hands it every request once the body
+// is read; nothing is added once it serves, so any thread may dispatch.
+class Router {
 public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-    Routes(httplib::Server& server, RequestLog& log, const ServerAddress& address,
-           std::size_t maxBodyBytes = kMaxBodyBytes)
-        : server_(server), log_(log), address_(address), maxBodyBytes_(maxBodyBytes) {}
+    explicit Router(RequestLog& log) : log_(log) {}
+
+    // pattern is a regular expression matched against the whole path; GET routes take HEAD too.
+    void add(std::string method, const std::string& pattern, Handler handler);
+
+    // Records the request in the log, then runs the first route of its method whose pattern
+    // matches the path, with request.matches set from the match. A handler that throws BadRequest
+    // answers 400, any other exception 500, and a request no route takes 404, each with an error
+    // body. A handler that sets no status leaves it -1, which httplib sends as 200.
+    void dispatch(httplib::Request& request, httplib::Response& response) const;
+
+private:
+    struct Route {
+        std::string method;
+        std::regex pattern;
+        Handler handler;
+    };
+
+    RequestLog& log_;
+    std::vector<Route> routes_;
+};
+
+// What a route module sees of the server: where to add its routes, and the server's address.
+// Every request is recorded in the log before its handler runs; a handler that throws BadRequest
+// answers 400, any other exception 500, both with an error body, so a handler never takes the
+// server down. A body longer than the server's limit answers 413 and one that can't be read 400
+// before any handler runs.
+class Routes {
+public:
+    using Handler = Router::Handler;
+
+    Routes(Router& router, const ServerAddress& address) : router_(router), address_(address) {}
 
     // The server's address; it outlives the modules, and its port is set before any handler runs.
     const ServerAddress& address() const { return address_; }
@@ -58,13 +88,8 @@ public:
     void any(const std::string& pattern, const Handler& handler);
 
 private:
-    Handler guarded(Handler handler);
-    httplib::Server::HandlerWithContentReader readingBody(Handler handler);
-
-    httplib::Server& server_;
-    RequestLog& log_;
+    Router& router_;
     const ServerAddress& address_;
-    std::size_t maxBodyBytes_;
 };
 
 // The log's record of a request, with the body it came with.

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "devserver/ad_service_config.hpp"
+#include "devserver/bidder_config.hpp"
+#include "devserver/dev_server.hpp"
+#include "devserver/native_network.hpp"
+#include "devserver/native_network_config.hpp"
+
+#include <filesystem>
+
+namespace devserver {
+
+// The dev server's whole configuration file: one optional section per service
+// (tools/adserver/README.md describes every key).
+struct ServerConfig {
+    AdServiceConfig adService;
+    BidderConfig bidder;
+    NativeNetworkConfig nativeNetwork;
+
+    // Reads and checks the file. Throws ConfigError naming the file or the key at fault.
+    static ServerConfig load(const std::filesystem::path& path);
+};
+
+// Mounts the three services of config on server, as adkit-devserver serves them (draws their
+// creatives); returns the native network, owned by the server, for its counts.
+const NativeNetwork& mountServices(DevServer& server, ServerConfig config);
+
+}  // namespace devserver
