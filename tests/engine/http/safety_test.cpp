@@ -129,7 +129,7 @@ TEST_F(HttpSafety, RedirectsStopAtTheLimit) {
 
 TEST(HttpServerText, ControlCharactersOfAStatusLineAreRemoved) {
     // ESC, a lone carriage return, DEL, CSI as UTF-8, a C0 control, and NEL as UTF-8 with a C0
-    // control between its bytes; an ordinary é stays.
+    // control between its bytes (each of the two is then no character: replaced); an ordinary é stays.
     const RawReplyServer server(
         "HTTP/1.1 404 Not\x1b[2J Found\rX\x7f\xc2\x9b"
         "1m\x01 \xc2\x02\x85\xc3\xa9\r\n"
@@ -140,7 +140,7 @@ TEST(HttpServerText, ControlCharactersOfAStatusLineAreRemoved) {
     for (const Result& result : {send(Request{.url = server.url("/")}), transfer->result()}) {
         EXPECT_EQ(result.outcome, Outcome::Reply);
         EXPECT_EQ(result.status, 404);
-        EXPECT_EQ(result.error, "HTTP/1.1 404 Not[2J FoundX1m \xc3\xa9");
+        EXPECT_EQ(result.error, "HTTP/1.1 404 Not[2J FoundX1m \xef\xbf\xbd\xef\xbf\xbd\xc3\xa9");
         EXPECT_EQ(result.body, "gone");
     }
 }
