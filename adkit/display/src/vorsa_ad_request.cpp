@@ -151,7 +151,10 @@ void VorsaAdRequest::UserAgent() { engine().startRoutine(*this, userAgentLookup(
 // caught: the engine logs them as the routine's.
 engine::Routine VorsaAdRequest::userAgentLookup() {
     engine::Engine& e = co_await engine::runningEngine();
-    auto transfer = engine::http::frameClient(e).start(getOf(e.extension<AdServiceAddress>().url(kAgentInfoPath)));
+    engine::http::FrameClient& client = engine::http::frameClient(e);
+    engine::http::Request lookup = getOf(e.extension<AdServiceAddress>().url(kAgentInfoPath));
+    limitToServiceReply(lookup, client);
+    auto transfer = client.start(std::move(lookup));
     co_await engine::waitFor(*transfer);
     const engine::http::Result result = transfer->result();
     transfer.reset();

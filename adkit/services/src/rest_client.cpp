@@ -30,10 +30,17 @@ Response fullRecord(const engine::http::Result& r) {
 
 }  // namespace
 
+void limitToServiceReply(engine::http::Request& request, const engine::http::FrameClient& client) {
+    request.settings = client.defaults();
+    request.settings->maxBodyBytes = kMaxServiceReplyBytes;
+}
+
 engine::Routine RestClient::HttpPost(std::string url, std::string body, Callback callback) {
     engine::http::Request request = engine::http::jsonPost(std::move(url), std::move(body));
     engine::Engine& e = co_await engine::runningEngine();
-    auto transfer = engine::http::frameClient(e).start(std::move(request));
+    engine::http::FrameClient& client = engine::http::frameClient(e);
+    limitToServiceReply(request, client);
+    auto transfer = client.start(std::move(request));
     co_await engine::waitFor(*transfer);
     reportTransportFailure(transfer->result(), callback);
     callback(fullRecord(transfer->result()));
@@ -43,7 +50,9 @@ engine::Routine RestClient::HttpGet(std::string url, Callback callback) {
     engine::http::Request request;
     request.url = std::move(url);
     engine::Engine& e = co_await engine::runningEngine();
-    auto transfer = engine::http::frameClient(e).start(std::move(request));
+    engine::http::FrameClient& client = engine::http::frameClient(e);
+    limitToServiceReply(request, client);
+    auto transfer = client.start(std::move(request));
     co_await engine::waitFor(*transfer);
     const engine::http::Result result = transfer->result();
     transfer.reset();  // released at once

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/text.hpp"
+
 namespace engine {
 
 namespace {
@@ -558,8 +560,9 @@ void Engine::trace(std::string_view kind, std::string_view subject, std::string_
     traceSink_(fmt::format("{:.3f} {} {} {} {}", time_.time, time_.frameCount, kind, subject, value));
 }
 
+// An exception's text may quote outside input (a reply's field, a file's line).
 void Engine::reportException(Behaviour& b, const char* hook, const char* what) {
-    log_.write(LogType::Exception, what, fmt::format("{}.{} (on {})", b.typeName(), hook, b.gameObject().path()));
+    log_.write(LogType::Exception, fitForLog(what), fmt::format("{}.{} (on {})", b.typeName(), hook, b.gameObject().path()));
 }
 
 }  // namespace engine

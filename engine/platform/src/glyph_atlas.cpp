@@ -22,6 +22,14 @@ void GlyphAtlas::load(const Fonts& engineFonts) {
     regular = addFont(engineFonts, FontStyle::Regular);
     bold = addFont(engineFonts, FontStyle::Bold);
     ImGui::GetIO().FontDefault = regular;
+    // Built here rather than at the backend's first frame, so the zero-width characters can be
+    // added as empty glyphs instead of drawing as the fallback '?'.
+    ImGui::GetIO().Fonts->Build();
+    for (ImFont* font : {regular, bold}) {
+        for (const char32_t codepoint : Font::kZeroWidth)
+            font->AddGlyph(nullptr, static_cast<ImWchar>(codepoint), 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        font->BuildLookupTable();
+    }
 }
 
 }  // namespace engine::platform

@@ -959,6 +959,7 @@ void SceneRenderer::drawTextMesh(const TextMesh& text, FrameStats& stats) {
             float pen = run.x + lineOffset;
             for (size_t pos = 0; pos < chars.size();) {
                 const char32_t cp = decodeUtf8(chars, pos);
+                if (Font::zeroWidth(cp)) continue;
                 const ImFontGlyph* g = font->FindGlyph(static_cast<ImWchar>(cp <= 0xFFFF ? cp : U'?'));
                 if (g && g->Visible) {
                     const auto corner = [&](float gx, float gy, float u, float v) {

@@ -98,6 +98,7 @@ char32_t Font::drawable(char32_t codepoint) {
 float Font::advance(char32_t codepoint, float size) const {
     // A tab is four spaces wide, as the GUI draws it.
     if (codepoint == '\t') return advances_[' '] * 4 * size;
+    if (zeroWidth(codepoint)) return 0;
     return advances_[drawable(codepoint)] * size;
 }
 

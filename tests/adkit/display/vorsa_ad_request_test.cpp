@@ -280,6 +280,21 @@ TEST_F(VorsaAdRequestTest, AFailedLookupSendsAnEmptyBody) {
     EXPECT_TRUE(run.lines().empty());
 }
 
+// The lookup's reply is read in a frame, so it is held to the service's reply limit: padded to the
+// limit it fills the request, one byte over it fills nothing.
+TEST_F(VorsaAdRequestTest, ALookupReplyOverTheServiceLimitFillsNothing) {
+    const std::string agent = R"({"locationInfo":{"ip":"203.0.113.7"},"agent":"TestAgent/1.0"})";
+    for (const std::size_t padding : {std::size_t{0}, std::size_t{1}}) {
+        SCOPED_TRACE(padding);
+        ExchangeScript s;
+        s.agentBody = agent + std::string(kMaxServiceReplyBytes - agent.size() + padding, ' ');
+        exchange.setScript(s);
+        const Billboard b = display_test::makeBillboard(run.engine(), fmt::format("Board {}", padding), 300, 250);
+        ASSERT_TRUE(runUntilSeen("/bid", padding + 1));
+        EXPECT_EQ(b.slot->request.device.ip, padding == 0 ? "203.0.113.7" : "");
+    }
+}
+
 TEST_F(VorsaAdRequestTest, ALookupWithoutLocationInfoFillsNothingAndSendsAnEmptyBody) {
     ExchangeScript s;
     s.agentBody = R"({"agent":"TestAgent/1.0"})";

@@ -1,5 +1,6 @@
 #include "adkit/services/rest_client.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -35,6 +36,8 @@ protected:
             routes.any("/empty", reply(200, ""));
             routes.any("/missing", reply(404, "no such thing"));
             routes.any("/broken", reply(500, "server broke"));
+            routes.any("/at-limit", reply(200, std::string(kMaxServiceReplyBytes, 'a')));
+            routes.any("/over-limit", reply(200, std::string(kMaxServiceReplyBytes + 1, 'a')));
             routes.any("/held", [held](const httplib::Request&, httplib::Response& res) {
                 held->hold();
                 res.set_content("too late", "text/plain");
@@ -108,6 +111,24 @@ TEST_F(RestClientTest, ATransportFailureCallsBackTwiceFirstWithoutDataThenWithEm
         ASSERT_TRUE(calls_[0].Error.has_value());
         EXPECT_FALSE(calls_[0].Error->empty());
         EXPECT_EQ(calls_[0].Error, calls_[1].Error);
+    }
+}
+
+// A service reply is read in a frame: one longer than the limit is not taken at all.
+TEST_F(RestClientTest, AReplyOverTheServiceLimitIsATransportFailure) {
+    for (Verb verb : {Verb::Post, Verb::Get}) {
+        SCOPED_TRACE(verb == Verb::Post ? "POST" : "GET");
+        calls_.clear();
+        runToEnd(routine(verb, url("/at-limit")));
+        ASSERT_EQ(calls_.size(), 1U);
+        EXPECT_EQ(calls_[0].Data->size(), kMaxServiceReplyBytes);
+
+        calls_.clear();
+        runToEnd(routine(verb, url("/over-limit")));
+        ASSERT_EQ(calls_.size(), 2U);
+        EXPECT_FALSE(calls_[0].Data.has_value());
+        EXPECT_EQ(calls_[1].Data, "");
+        EXPECT_EQ(calls_[1].Error, fmt::format("reply body over the limit of {} bytes", kMaxServiceReplyBytes));
     }
 }
 

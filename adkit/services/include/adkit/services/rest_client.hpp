@@ -5,12 +5,25 @@
 // callback. It stops with its owner's object; a request still
 // in flight is then aborted and the callback never runs.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "engine/routine.hpp"
+
+namespace engine::http {
+class FrameClient;
+struct Request;
+}  // namespace engine::http
+
+// The longest reply the kit takes from its ad service (its records are a few hundred bytes): a
+// longer one is a transport failure, so no reply read in a frame takes long to parse.
+inline constexpr std::size_t kMaxServiceReplyBytes = 64 * 1024;
+
+// Gives `request` the client's settings with the ad service's reply limit.
+void limitToServiceReply(engine::http::Request& request, const engine::http::FrameClient& client);
 
 class Response {
 public:

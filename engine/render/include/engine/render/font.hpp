@@ -5,6 +5,7 @@
 // Sizes are pixel heights from the lowest descender to the highest ascender (as the GUI's font
 // sizes are), not em sizes. Characters outside Latin-1 are measured and drawn as '?'.
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -30,6 +31,12 @@ public:
 
     // Horizontal advance of one character at `size`.
     float advance(char32_t codepoint, float size) const;
+    // Characters drawn as nothing, with no advance: the zero-width space, non-joiner and joiner,
+    // the word joiner (which the log puts after an outside '<') and the byte order mark.
+    static constexpr std::array<char32_t, 5> kZeroWidth{0x200B, 0x200C, 0x200D, 0x2060, 0xFEFF};
+    static bool zeroWidth(char32_t codepoint) {
+        return std::find(kZeroWidth.begin(), kZeroWidth.end(), codepoint) != kZeroWidth.end();
+    }
     float ascent(float size) const { return ascentShare_ * size; }
     float lineHeight(float size) const { return size; }
     // The file the metrics come from; empty for the stand-in.
