@@ -562,7 +562,8 @@ void Engine::trace(std::string_view kind, std::string_view subject, std::string_
 
 // An exception's text may quote outside input (a reply's field, a file's line).
 void Engine::reportException(Behaviour& b, const char* hook, const char* what) {
-    log_.write(LogType::Exception, fitForLog(what), fmt::format("{}.{} (on {})", b.typeName(), hook, b.gameObject().path()));
+    log_.write(LogType::Exception, fitForLog(what),
+               fmt::format("{}.{} (on {})", b.typeName(), hook, b.gameObject().path()));
 }
 
 }  // namespace engine

@@ -71,7 +71,8 @@ struct [[nodiscard]] ImageSize {
     bool ok() const { return error.empty(); }
 };
 
-// Reads the header of PNG, JPEG or GIF bytes; other formats and a side of 0 pixels are an error. Any thread may call it.
+// Reads the header of PNG, JPEG or GIF bytes; other formats and a side of 0 pixels are an error. Any thread may call
+// it.
 ImageSize readImageSize(std::string_view bytes);
 
 // Decodes PNG, JPEG or GIF (its first frame) bytes. Other formats, images over the limits and
