@@ -1,4 +1,5 @@
-// Decoding a downloaded image: any bytes give an image within the limits, whole, or an error.
+// Decoding a downloaded image: any bytes give an image within the limits, whole and of the size
+// its header gives, or an error.
 // The limits are below the game's so that the fuzzer reaches them often.
 
 #include <cstddef>
@@ -18,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(
         image.width > 0 && image.width <= limits.maxWidth && image.height > 0 && image.height <= limits.maxHeight,
         "a decoded image is within the limits");
+    // The native-ads client budgets an image by its header's size before it decodes it.
+    const engine::http::ImageSize header = engine::http::readImageSize(fuzz::asText(data, size));
+    fuzz::check(header.ok() && header.width == image.width && header.height == image.height,
+                "a decoded image has the size its header gives");
     fuzz::check(image.rgba.size() == static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4,
                 "a decoded image holds 4 bytes a pixel");
     // Under ASan a buffer shorter than its size stops here.

@@ -246,7 +246,12 @@ void VorsaAdRequest::GettinCreativeTexture(const std::string& url) {
 
 engine::Routine VorsaAdRequest::downloadCreative(std::string url) {
     engine::Engine& e = co_await engine::runningEngine();
-    auto download = engine::http::frameClient(e).downloadImage(getOf(url));
+    engine::http::FrameClient& client = engine::http::frameClient(e);
+    engine::http::Request get = getOf(url);
+    get.settings = client.defaults();
+    get.settings->maxBodyBytes = kMaxCreativeBytes;
+    if (width > 0 && height > 0) get.settings->imageLimits = {kMaxCreativeScale * width, kMaxCreativeScale * height};
+    auto download = client.downloadImage(std::move(get));
     co_await engine::waitFor(*download);
     const engine::http::ImageResult& decoded = download->image();
     if (!decoded.ok()) co_return;

@@ -120,6 +120,11 @@ std::optional<std::string_view> refusedBeforeDecoding(std::string_view bytes) {
 
 ImageSize readImageSize(std::string_view bytes) {
     if (bytes.size() > INT_MAX) return {0, 0, fmt::format("image data of {} bytes is too large", bytes.size())};
+    // The header reader already meets what the decoder would mishandle (a JPEG's tables come
+    // before its size).
+    if (const auto refused = refusedBeforeDecoding(bytes)) {
+        return {0, 0, fmt::format("image could not be decoded ({})", *refused)};
+    }
     ImageSize size;
     int channels = 0;
     if (stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
@@ -133,9 +138,6 @@ ImageSize readImageSize(std::string_view bytes) {
 ImageResult decodeImage(std::string_view bytes, const ImageLimits& limits) {
     const ImageSize header = readImageSize(bytes);
     if (!header.ok()) return failure(header.error);
-    if (const auto refused = refusedBeforeDecoding(bytes)) {
-        return failure(fmt::format("image could not be decoded ({})", *refused));
-    }
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int size = static_cast<int>(bytes.size());
     int width = header.width;

@@ -269,6 +269,7 @@ void Client::Impl::runLoad(const std::shared_ptr<AdLoader::State>& loader, const
     LoadAdError error;
     http::Request request = http::jsonPost(s.networkUrl, bidRequestBody(facts));
     request.settings = s.http;
+    request.settings->maxBodyBytes = s.maxReplyBytes;
     const http::Result reply = http::send(request, &loadsCancelled);
     if (reply.outcome == http::Outcome::TransportFailure) {
         error = loadError(LoadAdError::NetworkError, reply.error);
@@ -312,6 +313,7 @@ Client::Impl::ImageFetch Client::Impl::fetchImage(const std::string& url, const 
     ImageFetch fetch;
     http::Request request{http::Method::Get, url};
     request.settings = s.http;
+    request.settings->maxBodyBytes = s.maxImageBytes;
     if (s.http.totalTimeout.count() > 0)
         request.settings->totalTimeout = std::max(
             milliseconds{1}, std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now()));

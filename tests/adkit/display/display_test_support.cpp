@@ -74,7 +74,10 @@ Exchange::Exchange() {
             reply(response, script().pixelStatus, "", "image/gif");
         });
         routes.get("/creative.*", [this, reply](const auto&, auto& response) {
-            reply(response, script().creativeStatus, png_, "image/png");
+            const ExchangeScript now = script();
+            std::string body = png_;
+            if (now.creativeBytes > body.size()) body.resize(now.creativeBytes, '\0');
+            reply(response, now.creativeStatus, body, "image/png");
         });
         routes.get("/other.png",
                    [this, reply](const auto&, auto& response) { reply(response, 200, png_, "image/png"); });

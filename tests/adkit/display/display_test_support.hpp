@@ -48,6 +48,7 @@ struct ExchangeScript {
     int winStatus = 200;
     int pixelStatus = 200;
     int creativeStatus = 200;
+    std::size_t creativeBytes = 0;  // more than the image's own: the image padded after its end to this length
 };
 
 // The ad service and the bidder on one loopback server. The bidder's standard markup names

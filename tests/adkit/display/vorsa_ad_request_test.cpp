@@ -308,6 +308,35 @@ TEST_F(VorsaAdRequestTest, ALookupWithoutLocationInfoFillsNothingAndSendsAnEmpty
     EXPECT_EQ(b.slot->request.device.ua, "");
 }
 
+// The creative (8 x 4 pixels) shows on a slot of at least half its size each way, and only while
+// it is within the creative byte limit.
+TEST_F(VorsaAdRequestTest, ACreativeOverItsLimitsIsNotShown) {
+    struct Case {
+        const char* name;
+        int width, height;
+        std::size_t bytes;
+        bool shown;
+    };
+    const std::vector<Case> cases = {
+        {"twice the slot", 4, 2, 0, true},
+        {"too wide", 3, 2, 0, false},
+        {"too tall", 4, 1, 0, false},
+        {"at the byte limit", 4, 2, VorsaSdkScript::Display::kMaxCreativeBytes, true},
+        {"a byte over", 4, 2, VorsaSdkScript::Display::kMaxCreativeBytes + 1, false},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        ExchangeScript s;
+        s.creativeBytes = c.bytes;
+        exchange.setScript(s);
+        const Billboard b = display_test::makeBillboard(run.engine(), c.name, c.width, c.height);
+        ASSERT_TRUE(runUntilSeen("/creative.png", i + 1));
+        EXPECT_EQ(b.slot->showsProgrammaticCreative(), c.shown);
+        EXPECT_EQ(b.shown(), c.shown);
+    }
+}
+
 TEST_F(VorsaAdRequestTest, TwoBillboardsRunIndependentFlows) {
     const Billboard a = display_test::makeBillboard(run.engine(), "A", 300, 250, 0.5f, "");
     const Billboard b = display_test::makeBillboard(run.engine(), "B", 728, 90, 0.5f, "");

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/http/client.hpp"
 #include "engine/nativeads/native_response.hpp"
 #include "engine/render/texture.hpp"
 #include "native_test_support.hpp"
@@ -312,6 +313,44 @@ TEST_F(NativeAdsTest, TheBudgetCountsTheAdsAliveAndGetsBackWhatAGoneAdHeld) {
     loadWith(*loader, {200, bidReply(markup)});
     EXPECT_EQ(recorder.ads.size(), 2u);
     EXPECT_EQ(recorder.failures.size(), 1u);
+}
+
+// A bid reply or an image longer than its limit is not taken: the load fails as a network error.
+TEST_F(NativeAdsTest, ABidReplyOrAnImageOverItsByteLimitFailsTheLoad) {
+    const std::string reply = bidReply(nativeMarkup(network));
+    const std::size_t imageBytes = engine::http::send({engine::http::Method::Get, network.url("/img/0.png")}).body.size();
+    const std::size_t iconBytes = engine::http::send({engine::http::Method::Get, network.url("/icon.png")}).body.size();
+    ASSERT_GT(imageBytes, 0u);
+    ASSERT_GT(iconBytes, 0u);
+    struct Case {
+        const char* name;
+        std::size_t replyLimit, imageLimit;
+        std::string failure;  // empty: the ad loads
+    };
+    const std::vector<Case> cases = {
+        {"at the limits", reply.size(), std::max(imageBytes, iconBytes), ""},
+        {"reply a byte over", reply.size() - 1, std::max(imageBytes, iconBytes),
+         fmt::format("NetworkError: reply body over the limit of {} bytes", reply.size() - 1)},
+        {"image a byte over", reply.size(), imageBytes - 1,
+         fmt::format("NetworkError: the image {} could not be downloaded: reply body over the limit of {} bytes",
+                     network.url("/img/0.png"), imageBytes - 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::nativeads::ClientSettings settings = client().settings();
+        settings.maxReplyBytes = c.replyLimit;
+        settings.maxImageBytes = c.imageLimit;
+        client().configure(settings);
+        recorder.ads.clear();
+        recorder.failures.clear();
+        auto loader = makeLoader();
+        loadWith(*loader, {200, reply});
+        if (c.failure.empty()) {
+            EXPECT_EQ(recorder.ads.size(), 1u) << ::testing::PrintToString(recorder.failures);
+        } else {
+            EXPECT_EQ(recorder.failures, std::vector<std::string>{c.failure});
+        }
+    }
 }
 
 TEST_F(NativeAdsTest, TheImageAndTheIconAreFetchedAtOnce) {

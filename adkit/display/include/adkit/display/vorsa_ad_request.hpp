@@ -111,6 +111,12 @@ private:
 // whose markup is at its limit (kMaxMarkupBytes) even with that markup escaped twice over.
 inline constexpr std::size_t kMaxBidReplyBytes = 256 * 1024;
 
+// A creative is refused unread past these, so seven billboards' creatives hold a few MB: display
+// creatives weigh tens to hundreds of KB, and are made at the slot's size or twice it for sharp
+// screens. A slot without a size keeps the HTTP layer's image limits.
+inline constexpr std::size_t kMaxCreativeBytes = 2 * 1024 * 1024;
+inline constexpr int kMaxCreativeScale = 2;  // times the slot's width and height
+
 // A bid's bid floor as sent: widened to 64 bits and rounded to 2 places, halves to even
 // (0.125 gives 0.12).
 double roundedBidFloor(float bidfloor);

@@ -71,13 +71,13 @@ struct [[nodiscard]] ImageSize {
     bool ok() const { return error.empty(); }
 };
 
-// Reads the header of PNG, JPEG or GIF bytes; other formats and a side of 0 pixels are an error. Any thread may call
-// it.
+// Reads the header of PNG, JPEG or GIF bytes; other formats, a side of 0 pixels and data the
+// decoder would mishandle are an error (the same refusals as decodeImage's). Any thread may call it.
 ImageSize readImageSize(std::string_view bytes);
 
 // Decodes PNG, JPEG or GIF (its first frame) bytes. Other formats, images over the limits and
-// images without a pixel are rejected with an error. Runs on the calling thread: about 20 ms per megapixel of PNG on a
-// desktop core (bench/bench_http.cpp); peak memory is the decoder's, the result is not copied.
+// images without a pixel are rejected with an error. Runs on the calling thread: about 20 ms per
+// megapixel of PNG on a desktop core (bench/bench_http.cpp); peak memory is the decoder's, the result is not copied.
 // Any thread may call it.
 ImageResult decodeImage(std::string_view bytes, const ImageLimits& limits = {});
 

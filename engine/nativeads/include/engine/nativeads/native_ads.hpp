@@ -50,6 +50,11 @@ struct ClientSettings {
     // goes. An image being decoded counts twice (the decoder's buffer and the texture) until its
     // texture is made. An image that would go past it fails its load.
     std::size_t decodedImageBudget = std::size_t{48} * 1024 * 1024;
+    // The longest bid reply and image the client takes (each replaces `http.maxBodyBytes` there):
+    // bid replies run to a few KB and ad images to a few hundred, and a reply is held whole, and
+    // parsed, while it is read.
+    std::size_t maxReplyBytes = std::size_t{256} * 1024;
+    std::size_t maxImageBytes = std::size_t{2} * 1024 * 1024;
     // Timeouts and limits of every exchange with the ad network.
     http::Settings http = [] {
         http::Settings s;
