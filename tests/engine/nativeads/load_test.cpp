@@ -318,7 +318,8 @@ TEST_F(NativeAdsTest, TheBudgetCountsTheAdsAliveAndGetsBackWhatAGoneAdHeld) {
 // A bid reply or an image longer than its limit is not taken: the load fails as a network error.
 TEST_F(NativeAdsTest, ABidReplyOrAnImageOverItsByteLimitFailsTheLoad) {
     const std::string reply = bidReply(nativeMarkup(network));
-    const std::size_t imageBytes = engine::http::send({engine::http::Method::Get, network.url("/img/0.png")}).body.size();
+    const std::size_t imageBytes =
+        engine::http::send({engine::http::Method::Get, network.url("/img/0.png")}).body.size();
     const std::size_t iconBytes = engine::http::send({engine::http::Method::Get, network.url("/icon.png")}).body.size();
     ASSERT_GT(imageBytes, 0u);
     ASSERT_GT(iconBytes, 0u);
