@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "exchange.hpp"
+#include "engine/text.hpp"
 #include "fuzz_support.hpp"
 #include "status_line.hpp"
 
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::check(line.starts_with(*status) &&
                         line.substr(status->size()).find_first_not_of("\r\n ") == std::string_view::npos,
                     "a status line is its line less the line end and trailing spaces");
-        const std::string text = engine::http::detail::withoutControlCharacters(*status);
+        const std::string text = engine::fitForLog(*status);
         for (std::size_t at = 0; at < text.size(); ++at) {
             const auto byte = static_cast<unsigned char>(text[at]);
             const bool c1 = byte == 0xc2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0x80 &&

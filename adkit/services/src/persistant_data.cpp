@@ -64,6 +64,8 @@ PersistantData PersistantData::load(const std::filesystem::path& file) {
 }
 
 void PersistantData::save(const std::filesystem::path& file) const {
+    // What earlier saves cut short left beside the file goes first.
+    engine::removeStaleTemporaries(file);
     json::Value document = loaded_.is_object() ? loaded_ : json::Value::object();
     const json::Value fields = json::toJson(*this);
     for (const auto& [key, value] : fields.items()) document[key] = value;

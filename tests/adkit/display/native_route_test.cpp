@@ -28,6 +28,7 @@
 #include "engine/render/primitives.hpp"
 #include "engine/render/text_mesh.hpp"
 #include "engine/render/texture.hpp"
+#include "engine/text.hpp"
 #include "engine/ui/axis_touch_button.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/image.hpp"
@@ -54,6 +55,8 @@ constexpr const char* kUnits = R"({
                          "icon": { "size": 16, "background": "#208040", "label": "T" } },
     "unit-no-images": { "headline": "Just Words", "price": 0.5, "link": "https://example.com/words",
                         "images": [], "icon": { "size": 16, "background": "#208040", "label": "W" } },
+    "unit-tagged": { "headline": "<color=red>Win</color> <b>big", "price": 0.5, "link": "https://example.com/win",
+                     "images": [], "icon": { "size": 16, "background": "#208040", "label": "W" } },
     "unit-no-fill": { "noFill": true }
   }
 })";
@@ -253,6 +256,24 @@ INSTANTIATE_TEST_SUITE_P(Covers, CoveredTapTest,
                                            card.addComponent<engine::ui::Modal>();
                                        }}),
                          [](const auto& instance) { return std::string(instance.param.name); });
+
+// A headline's tags are the network's text: the caption shows it as sent, the log lines quote it
+// so that no tag of it is taken as ours.
+TEST_F(NativeRouteTest, AHeadlinesTagsReachTheLogAsText) {
+    const std::string headline = "<color=red>Win</color> <b>big";
+    Billboard b = billboard("unit-tagged");
+    ASSERT_TRUE(run.stepUntil([&] { return applied(b); }));
+    run.stepFrames(2);  // the load line, written on the client's thread, arrives at a later frame
+    EXPECT_EQ(caption(b).text, headline);
+    EXPECT_EQ(count(engine::fitForLog(headline)), 1);
+    int quoted = 0;
+    for (const std::string& m : run.messages()) {
+        EXPECT_EQ(m.find("<color"), std::string::npos) << m;
+        EXPECT_EQ(m.find("<b>"), std::string::npos) << m;
+        quoted += m.find(engine::fitForLog(headline)) != std::string::npos;
+    }
+    EXPECT_EQ(quoted, 2) << "the load line and the headline line";
+}
 
 TEST_F(NativeRouteTest, AnAdWithoutImagesShowsTheSurfaceAsItWas) {
     Billboard b = billboard("unit-no-images");

@@ -1,6 +1,9 @@
 #include "adkit/services/persistant_data.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -233,6 +236,22 @@ TEST_F(PersistantDataTest, ASaveReplacesTheEarlierFile) {
     asset.ORTBEndPoint = "http://127.0.0.1:9/after";
     asset.save(file);
     EXPECT_EQ(PersistantData::load(file).ORTBEndPoint, "http://127.0.0.1:9/after");
+}
+
+// A save cut short leaves its temporary file; the next save removes it, and no other writer's.
+TEST_F(PersistantDataTest, ASaveRemovesTheTemporaryFilesOfDeadWriters) {
+    const auto file = dir_ / "vorsa-settings.json";
+    const pid_t child = ::fork();
+    if (child == 0) std::_Exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const auto temporary = [&](pid_t writer) {
+        return dir_ / fmt::format("vorsa-settings.json.tmp-{}-0123456789abcdef", writer);
+    };
+    write(temporary(child), "{");
+    write(temporary(::getpid()), "{");
+    filledAsset().save(file);
+    EXPECT_FALSE(std::filesystem::exists(temporary(child)));
+    EXPECT_TRUE(std::filesystem::exists(temporary(::getpid())));
 }
 
 TEST_F(PersistantDataTest, LoadsLenientlyKeepingMissingFieldsEmpty) {
