@@ -276,14 +276,21 @@ VorsaSdkScript::PersistantData verifiedSettings() {
     return settings;
 }
 
+// A race whose billboards all go down the programmatic route to `exchange`'s bidder (no native
+// network answers): ready once every billboard's bid request is held there.
+RaceRun programmaticRun(const HoldingExchange& exchange) {
+    RaceRun run;
+    run.adServiceUrl = exchange.baseUrl();
+    run.nativeAdsUrl = kit_test::unreachableBaseUrl() + "/native/openrtb2/auction";
+    run.ready = [&exchange](engine::Engine&) { return exchange.held() >= kBillboards; };
+    return run;
+}
+
 void BM_RaceFrameProgrammaticOverNone(benchmark::State& state) {
     HoldingExchange exchange;
     VorsaSdkScript::PersistantData settings = verifiedSettings();
     settings.ORTBEndPoint = exchange.url("/bid");
-    RaceRun run;
-    run.adServiceUrl = exchange.baseUrl();
-    run.nativeAdsUrl = kit_test::unreachableBaseUrl() + "/native/openrtb2/auction";
-    run.ready = [&](engine::Engine&) { return exchange.held() >= kBillboards; };
+    const RaceRun run = programmaticRun(exchange);
     // The engine has dropped its transfers; free the server's workers.
     timeRounds(
         state, settings, run, [&] { exchange.releaseRound(); }, "programmatic");
@@ -308,10 +315,7 @@ void BM_RaceFrameNestedMarkupBids(benchmark::State& state) {
     exchange.setBidReply(nestedMarkupReply(exchange, depth));
     VorsaSdkScript::PersistantData settings = verifiedSettings();
     settings.ORTBEndPoint = exchange.url("/bid");
-    RaceRun run;
-    run.adServiceUrl = exchange.baseUrl();
-    run.nativeAdsUrl = kit_test::unreachableBaseUrl() + "/native/openrtb2/auction";
-    run.ready = [&](engine::Engine&) { return exchange.held() >= kBillboards; };
+    RaceRun run = programmaticRun(exchange);
     run.startTimed = [&] { exchange.releaseRound(); };
     // Over once every reply has been dropped or read: nothing in flight, and each read markup has
     // gone on to its win notice, which the bidder does not serve.

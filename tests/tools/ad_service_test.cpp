@@ -326,15 +326,24 @@ TEST_F(AdServiceTest, ExampleConfigurationServesEveryRoute) {
     EXPECT_EQ(native->status, 200);
     EXPECT_EQ(ordered_json::parse(native->body)["payload"].size(), 1u);
 
-    const auto programmatic = adUnits(728, 90, "demo-game");
-    ASSERT_TRUE(programmatic);
-    EXPECT_EQ(programmatic->status, 404);
-    EXPECT_EQ(ordered_json::parse(programmatic->body)["payload"].size(), 1u);
+    // Every billboard size of the two circuits has an entry: native (200) or programmatic.
+    struct Size {
+        int width, height, status;
+    };
+    for (const Size& size : {Size{728, 90, 404}, Size{320, 50, 404}, Size{300, 50, 404}, Size{320, 100, 404},
+                             Size{160, 600, 404}, Size{1024, 768, 404}, Size{240, 400, 404}, Size{250, 250, 200},
+                             Size{480, 320, 200}, Size{300, 600, 200}, Size{320, 480, 200}, Size{768, 1024, 200}}) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        const auto reply = adUnits(size.width, size.height, "demo-game");
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, size.status);
+        EXPECT_EQ(ordered_json::parse(reply->body)["payload"].size(), 1u);
+    }
 
-    const auto empty = adUnits(320, 50, "demo-game");
-    ASSERT_TRUE(empty);
-    EXPECT_EQ(empty->status, 200);
-    EXPECT_TRUE(ordered_json::parse(empty->body)["payload"].empty());
+    const auto unconfigured = adUnits(120, 600, "demo-game");
+    ASSERT_TRUE(unconfigured);
+    EXPECT_EQ(unconfigured->status, 404);
+    EXPECT_TRUE(ordered_json::parse(unconfigured->body)["payload"].empty());
 
     const auto agent = client_->Get(devserver::kAgentInfoPath);
     ASSERT_TRUE(agent);

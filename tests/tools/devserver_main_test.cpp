@@ -3,6 +3,7 @@
 #include "devserver/bidder.hpp"
 #include "devserver/native_network.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -163,16 +164,19 @@ TEST(DevServerProgram, PrintsTheNativeNetworksCountsWhenStopped) {
     for (std::string line = process.readLine(); !line.empty(); line = process.readLine()) {
         summary.push_back(line);
     }
-    EXPECT_EQ(summary, (std::vector<std::string>{
-                           "native demo-adunit-300x250: 1 request, 1 fill, 1 impression, 1 click, revenue 0.0015 USD, "
-                           "12.4 s in view",
-                           "native demo-native-nofill: 0 requests, 0 fills, 0 impressions, 0 clicks, revenue 0.0000 "
-                           "USD, 0.0 s in view",
-                           "native demo-native-pitwall: 0 requests, 0 fills, 0 impressions, 0 clicks, revenue 0.0000 "
-                           "USD, 0.0 s in view",
-                           "native demo-native-screen: 0 requests, 0 fills, 0 impressions, 0 clicks, revenue 0.0000 "
-                           "USD, 0.0 s in view",
-                       }));
+    // A line per configured unit, in name order; only the one used counted anything.
+    std::vector<std::string> expected;
+    for (const char* unit : {"demo-adunit-250x250", "demo-adunit-300x250", "demo-adunit-300x600", "demo-adunit-320x480",
+                             "demo-adunit-480x320", "demo-adunit-768x1024", "demo-native-nofill", "demo-native-pitwall",
+                             "demo-native-screen"}) {
+        expected.push_back(std::string_view(unit) == "demo-adunit-300x250"
+                               ? "native demo-adunit-300x250: 1 request, 1 fill, 1 impression, 1 click, revenue 0.0015 "
+                                 "USD, 12.4 s in view"
+                               : fmt::format("native {}: 0 requests, 0 fills, 0 impressions, 0 clicks, revenue 0.0000 "
+                                             "USD, 0.0 s in view",
+                                             unit));
+    }
+    EXPECT_EQ(summary, expected);
 }
 
 TEST(DevServerProgram, StopsOnSigint) {

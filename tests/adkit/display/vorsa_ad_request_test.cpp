@@ -49,6 +49,21 @@ protected:
         return reached;
     }
     void settle(int frames = 30) { run.stepFrames(frames); }
+    // One billboard's exchange with the script as it stands, run until its bid was posted and,
+    // when `creativeDue`, its creative was asked for, and a second longer; the billboard is then
+    // destroyed. Returns the seats of the bid reply it kept.
+    std::size_t oneBoardsExchange(bool creativeDue) {
+        const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250);
+        EXPECT_TRUE(runUntilSeen("/bid"));
+        if (creativeDue) {
+            EXPECT_TRUE(runUntilSeen("/creative.png"));
+        }
+        run.stepFrames(60);
+        const std::size_t seats = b.slot->response.seatbid.size();
+        run.engine().destroy(*b.object);
+        run.stepFrames(1);
+        return seats;
+    }
     double now() { return run.engine().time().time; }
     // The game time of the frame that sent the first request to `path`: after each frame, the
     // server is given real time to see a request that frame sent before the clock moves on, so a
@@ -633,16 +648,9 @@ TEST_F(VorsaAdRequestTest, AnErrorStatusReplyIsNotUsedThoughItHoldsABid) {
         ExchangeScript s;
         s.bidStatus = c.status;  // with the standard reply: one seat, one bid, both images
         exchange.setScript(s);
-        const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250);
-        ASSERT_TRUE(runUntilSeen("/bid"));
-        if (c.used) {
-            ASSERT_TRUE(runUntilSeen("/creative.png"));
-        }
-        run.stepFrames(60);
+        const std::size_t seats = oneBoardsExchange(c.used);
         EXPECT_EQ(exchange.bidderTargets().size(), c.used ? 4u : 1u);
-        EXPECT_EQ(b.slot->response.seatbid.size(), c.used ? 1u : 0u);
-        run.engine().destroy(*b.object);
-        run.stepFrames(1);
+        EXPECT_EQ(seats, c.used ? 1u : 0u);
     }
 }
 
@@ -671,15 +679,8 @@ TEST_F(VorsaAdRequestTest, RepliesAndMarkupAtTheirLimitsAreReadAndAByteOverIsNot
         ExchangeScript s;
         s.bidBody = paddedReply(exchange, c.markupBytes, c.replyBytes);
         exchange.setScript(s);
-        const Billboard b = display_test::makeBillboard(run.engine(), "Board", 300, 250);
-        ASSERT_TRUE(runUntilSeen("/bid"));
-        if (c.read) {
-            ASSERT_TRUE(runUntilSeen("/creative.png"));
-        }
-        run.stepFrames(60);
+        oneBoardsExchange(c.read);
         EXPECT_EQ(exchange.bidderTargets().size(), c.read ? 4u : 1u);
-        run.engine().destroy(*b.object);
-        run.stepFrames(1);
     }
     EXPECT_TRUE(run.lines().empty());
 }

@@ -40,6 +40,9 @@ DevServer::DevServer(ServerLimits limits) : limits_(limits), log_(limits.log) {
         const int yes = 1;
         setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
+    // Replies go out at once: with Nagle's wait and a client's delayed acknowledgement, every
+    // request on a kept-alive connection took some 40 ms more.
+    server_.set_tcp_nodelay(true);
     applyLimits();
     routeToRouter();
 }
