@@ -1,6 +1,7 @@
 #pragma once
 // The JSON records the kit exchanges with its ad service. Keys are the field names, written in
-// declaration order; reading is lenient (unknown keys passed over, missing ones stay empty).
+// declaration order; replies are read with json::fromOutsideText (unknown keys passed over,
+// missing ones and misfits left empty, numbers in text fields read as their text).
 
 #include <chrono>
 #include <optional>
