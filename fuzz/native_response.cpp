@@ -39,6 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(ad.value.valueMicros >= 0, "a price is never negative");
     fuzz::check(ad.imageUrls.size() + (ad.iconUrl.empty() ? 0 : 1) <= engine::nativeads::kMaxImageAssets,
                 "an ad lists no more image assets than the cap");
+    fuzz::check(
+        engine::firstCharacters(ad.headline, engine::nativeads::kMaxHeadlineCharacters) == ad.headline &&
+            engine::firstCharacters(ad.advertiser, engine::nativeads::kMaxAdvertiserCharacters) == ad.advertiser,
+        "ad texts are no longer than the request asks");
+    for (const auto* trackers : {&ad.clickTrackers, &ad.impressionTrackers, &ad.viewTrackers})
+        fuzz::check(trackers->size() <= engine::nativeads::kMaxTrackersPerKind, "trackers of a kind are capped");
     checkUrls(ad.imageUrls, false);
     if (!ad.iconUrl.empty()) checkUrls({ad.iconUrl}, false);
     if (!ad.linkUrl.empty()) checkUrls({ad.linkUrl}, false);

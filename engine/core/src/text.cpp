@@ -63,6 +63,13 @@ std::string fitForLog(std::string_view text) {
     return out;
 }
 
+std::string firstCharacters(std::string_view text, std::size_t count) {
+    std::size_t at = 0;
+    for (std::size_t characters = 0; at < text.size() && characters < count; ++characters)
+        at += utf8SequenceAt(text, at).length;
+    return std::string(text.substr(0, at));
+}
+
 bool isWebUrl(std::string_view url) {
     auto startsWithNoCase = [&](std::string_view prefix) {
         if (url.size() < prefix.size()) return false;

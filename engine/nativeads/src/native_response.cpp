@@ -53,7 +53,7 @@ std::int64_t intMember(const Value& object, const char* key, std::int64_t fallba
 
 // The tracker url with the price in, or nothing when it is not one we send.
 void addTracker(std::vector<std::string>& to, const std::string& url, const std::string& price) {
-    if (isWebUrl(url)) to.push_back(replaceAll(url, kPriceToken, price));
+    if (to.size() < kMaxTrackersPerKind && isWebUrl(url)) to.push_back(replaceAll(url, kPriceToken, price));
 }
 
 BidReplyReading readMarkup(const Value& native, BidReplyReading reading) {
@@ -112,8 +112,8 @@ BidReplyReading readMarkup(const Value& native, BidReplyReading reading) {
         for (const Value& t : *imps)
             if (t.is_string()) addTracker(ad.impressionTrackers, t.get<std::string>(), price);
     if (std::string privacy = stringMember(native, "privacy"); isWebUrl(privacy)) ad.privacyUrl = std::move(privacy);
-    ad.headline = withoutControlCharacters(ad.headline);
-    ad.advertiser = withoutControlCharacters(ad.advertiser);
+    ad.headline = firstCharacters(withoutControlCharacters(ad.headline), kMaxHeadlineCharacters);
+    ad.advertiser = firstCharacters(withoutControlCharacters(ad.advertiser), kMaxAdvertiserCharacters);
     reading.ok = true;
     return reading;
 }
@@ -126,10 +126,10 @@ std::string nativeRequestText() {
     };
     Value request{{"ver", "1.2"}, {"context", 3}, {"plcmttype", 4}};
     request["assets"] = Value::array({
-        Value{{"id", 1}, {"required", 1}, {"title", {{"len", 90}}}},
+        Value{{"id", 1}, {"required", 1}, {"title", {{"len", kMaxHeadlineCharacters}}}},
         image(2, 3, 100, 50),
         image(3, 1, 16, 16),
-        Value{{"id", 4}, {"required", 0}, {"data", {{"type", 1}, {"len", 40}}}},
+        Value{{"id", 4}, {"required", 0}, {"data", {{"type", 1}, {"len", kMaxAdvertiserCharacters}}}},
         image(5, 3, 100, 50),
         image(6, 3, 100, 50),
     });

@@ -149,6 +149,28 @@ TEST(Text, WebUrlsAreHttpAndHttpsOnly) {
         EXPECT_FALSE(engine::isWebUrl(url)) << url;
 }
 
+TEST(Text, FirstCharactersCountCharactersNotBytes) {
+    struct Case {
+        std::string_view text;
+        std::size_t count;
+        std::string_view kept;
+    };
+    // "é" is two bytes, "東" three, "🏁" four.
+    const Case cases[] = {
+        {"abc", 2, "ab"},
+        {"abc", 3, "abc"},
+        {"abc", 4, "abc"},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9"},
+        {"a\xE6\x9D\xB1"
+         "b",
+         2, "a\xE6\x9D\xB1"},
+        {"\xF0\x9F\x8F\x81x", 1, "\xF0\x9F\x8F\x81"},
+        {"abc", 0, ""},
+        {"", 5, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(engine::firstCharacters(c.text, c.count), c.kept) << c.text << " " << c.count;
+}
+
 TEST(Text, ReplaceAllReplacesEveryTokenOnce) {
     EXPECT_EQ(engine::replaceAll("p=${X}&q=${X}", "${X}", "1.5"), "p=1.5&q=1.5");
     EXPECT_EQ(engine::replaceAll("aa", "a", "aa"), "aaaa") << "what was put in is not searched again";

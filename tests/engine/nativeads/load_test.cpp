@@ -163,6 +163,44 @@ TEST(NativeReply, ThePriceGoesIntoTrackersAndTheValue) {
     EXPECT_EQ(euros.ad.impressionTrackers, std::vector<std::string>{"http://127.0.0.1/i?p=2.0&q=2.0"});
 }
 
+// Texts longer than the request asks for are cut there; trackers past the most of their kind are
+// left out.
+TEST(NativeReply, LongTextsAreCutAndTrackersCapped) {
+    using engine::nativeads::kMaxAdvertiserCharacters;
+    using engine::nativeads::kMaxHeadlineCharacters;
+    using engine::nativeads::kMaxTrackersPerKind;
+    auto repeated = [](std::string_view piece, std::size_t times) {
+        std::string text;
+        for (std::size_t i = 0; i < times; ++i) text += piece;
+        return text;
+    };
+    auto urls = [](const char* kind, std::size_t count) {
+        json list = json::array();
+        for (std::size_t i = 0; i < count; ++i) list.push_back(fmt::format("http://127.0.0.1/{}/{}", kind, i));
+        return list;
+    };
+    for (const std::size_t extra : {std::size_t{0}, std::size_t{1}}) {
+        SCOPED_TRACE(extra);
+        json events = json::array();
+        for (const json& url : urls("e", kMaxTrackersPerKind + extra))
+            events.push_back(json{{"event", 1}, {"method", 1}, {"url", url}});
+        const json adm{
+            {"assets",
+             json::array({json{{"id", 1}, {"title", {{"text", repeated("\xC3\xA9", kMaxHeadlineCharacters + extra)}}}},
+                          json{{"id", 4}, {"data", {{"value", repeated("x", kMaxAdvertiserCharacters + extra)}}}}})},
+            {"link", {{"url", "http://127.0.0.1/l"}, {"clicktrackers", urls("c", kMaxTrackersPerKind + extra)}}},
+            {"imptrackers", urls("i", kMaxTrackersPerKind + extra)},
+            {"eventtrackers", events}};
+        const auto reading = engine::nativeads::readBidReply(200, bidReply(adm));
+        ASSERT_TRUE(reading.ok) << reading.error.toString();
+        EXPECT_EQ(reading.ad.headline, repeated("\xC3\xA9", kMaxHeadlineCharacters));
+        EXPECT_EQ(reading.ad.advertiser, repeated("x", kMaxAdvertiserCharacters));
+        EXPECT_EQ(reading.ad.clickTrackers.size(), kMaxTrackersPerKind);
+        EXPECT_EQ(reading.ad.clickTrackers.back(), fmt::format("http://127.0.0.1/c/{}", kMaxTrackersPerKind - 1));
+        EXPECT_EQ(reading.ad.impressionTrackers.size(), kMaxTrackersPerKind);
+    }
+}
+
 // Numbers where text stands read as their text, whole floats as integers; what does not fit is
 // missing, and a missing title still refuses the ad.
 TEST(NativeReply, FieldsOfAnotherTypeAreReadAsTheKitReadsReplies) {

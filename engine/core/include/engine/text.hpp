@@ -22,6 +22,9 @@ inline constexpr std::size_t kLogTextCap = 2048;
 // the note "... (cut from N bytes)" says how long the text was. The result is valid UTF-8; an
 // uncut result passes through again unchanged.
 [[nodiscard]] std::string fitForLog(std::string_view text);
+// The first `count` characters of UTF-8 text (all of it when it has no more); a cut never falls
+// inside a character.
+[[nodiscard]] std::string firstCharacters(std::string_view text, std::size_t count);
 // Whether the url's scheme is http or https (letter case aside).
 [[nodiscard]] bool isWebUrl(std::string_view url);
 // Every occurrence of `token` in `text` replaced by `value` (an empty token replaces nothing).

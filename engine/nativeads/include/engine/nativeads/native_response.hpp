@@ -30,6 +30,12 @@ struct BidRequestFacts {
 // The most image assets (main images and icon) an ad may list: the request asks for four. Markup
 // that lists more is refused.
 inline constexpr std::size_t kMaxImageAssets = 8;
+// The longest headline and advertiser the request asks for, in characters; longer ones are cut
+// there. And the most trackers of one kind (click, impression, view) an ad is sent with; those
+// listed past it are left out, so an ad cannot have the client send a flood of requests.
+inline constexpr std::size_t kMaxHeadlineCharacters = 90;
+inline constexpr std::size_t kMaxAdvertiserCharacters = 40;
+inline constexpr std::size_t kMaxTrackersPerKind = 16;
 
 // A native ad as its markup describes it, before its images are downloaded. Every url here is
 // http or https; trackers already carry the bid's price in place of ${AUCTION_PRICE}.
