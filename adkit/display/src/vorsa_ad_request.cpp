@@ -153,7 +153,7 @@ engine::Routine VorsaAdRequest::userAgentLookup() {
     engine::Engine& e = co_await engine::runningEngine();
     engine::http::FrameClient& client = engine::http::frameClient(e);
     engine::http::Request lookup = getOf(e.extension<AdServiceAddress>().url(kAgentInfoPath));
-    limitToServiceReply(lookup, client);
+    limitReply(lookup, client, kMaxServiceReplyBytes);
     auto transfer = client.start(std::move(lookup));
     co_await engine::waitFor(*transfer);
     const engine::http::Result result = transfer->result();
@@ -196,8 +196,7 @@ engine::Routine VorsaAdRequest::postBidRequest(std::string endpoint, std::string
         engine::http::Request post = engine::http::jsonPost(std::move(endpoint), std::move(body));
         engine::Engine& e = co_await engine::runningEngine();
         engine::http::FrameClient& client = engine::http::frameClient(e);
-        post.settings = client.defaults();
-        post.settings->maxBodyBytes = kMaxBidReplyBytes;
+        limitReply(post, client, kMaxBidReplyBytes);
         auto reading = client.read(std::move(post), readBidReply);
         co_await engine::waitFor(*reading);
         if (!reading->response().ok() || !reading->value()) co_return;
@@ -248,8 +247,7 @@ engine::Routine VorsaAdRequest::downloadCreative(std::string url) {
     engine::Engine& e = co_await engine::runningEngine();
     engine::http::FrameClient& client = engine::http::frameClient(e);
     engine::http::Request get = getOf(url);
-    get.settings = client.defaults();
-    get.settings->maxBodyBytes = kMaxCreativeBytes;
+    limitReply(get, client, kMaxCreativeBytes);
     if (width > 0 && height > 0) get.settings->imageLimits = {kMaxCreativeScale * width, kMaxCreativeScale * height};
     auto download = client.downloadImage(std::move(get));
     co_await engine::waitFor(*download);

@@ -30,16 +30,16 @@ Response fullRecord(const engine::http::Result& r) {
 
 }  // namespace
 
-void limitToServiceReply(engine::http::Request& request, const engine::http::FrameClient& client) {
+void limitReply(engine::http::Request& request, const engine::http::FrameClient& client, std::size_t maxBodyBytes) {
     request.settings = client.defaults();
-    request.settings->maxBodyBytes = kMaxServiceReplyBytes;
+    request.settings->maxBodyBytes = maxBodyBytes;
 }
 
 engine::Routine RestClient::HttpPost(std::string url, std::string body, Callback callback) {
     engine::http::Request request = engine::http::jsonPost(std::move(url), std::move(body));
     engine::Engine& e = co_await engine::runningEngine();
     engine::http::FrameClient& client = engine::http::frameClient(e);
-    limitToServiceReply(request, client);
+    limitReply(request, client, kMaxServiceReplyBytes);
     auto transfer = client.start(std::move(request));
     co_await engine::waitFor(*transfer);
     reportTransportFailure(transfer->result(), callback);
@@ -51,7 +51,7 @@ engine::Routine RestClient::HttpGet(std::string url, Callback callback) {
     request.url = std::move(url);
     engine::Engine& e = co_await engine::runningEngine();
     engine::http::FrameClient& client = engine::http::frameClient(e);
-    limitToServiceReply(request, client);
+    limitReply(request, client, kMaxServiceReplyBytes);
     auto transfer = client.start(std::move(request));
     co_await engine::waitFor(*transfer);
     const engine::http::Result result = transfer->result();

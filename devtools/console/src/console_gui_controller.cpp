@@ -52,9 +52,8 @@ void ConsoleGUIController::onEnable() {
                                                     engine::LogType type) { Log(message, stackTrace, type); });
     tapTaker_ = engine().input().addTapTaker([this](engine::Vector2 pixel) {
         const engine::Application& app = engine().application();
-        const int divisor = static_cast<int>(GUIHeight);
-        return ShowConsole && divisor != 0 &&
-               area(app.screenWidth, app.screenHeight, app.screenHeight / divisor).contains(pixel);
+        const std::optional<int> height = shownHeight();
+        return height && area(app.screenWidth, app.screenHeight, *height).contains(pixel);
     });
 }
 
@@ -142,12 +141,17 @@ engine::Rect ConsoleGUIController::area(int screenWidth, int screenHeight, int c
     return {0, 0, 0, 0};
 }
 
-void ConsoleGUIController::onGUI() {
-    if (!ShowConsole) return;
-    const engine::Application& app = engine().application();
+std::optional<int> ConsoleGUIController::shownHeight() const {
     const int divisor = static_cast<int>(GUIHeight);
-    if (divisor == 0) return;  // no share of the screen to draw in
-    const int consoleHeight = app.screenHeight / divisor;
+    if (!ShowConsole || divisor == 0) return std::nullopt;  // divisor 0: no share of the screen to draw in
+    return engine().application().screenHeight / divisor;
+}
+
+void ConsoleGUIController::onGUI() {
+    const std::optional<int> shown = shownHeight();
+    if (!shown) return;
+    const engine::Application& app = engine().application();
+    const int consoleHeight = *shown;
     const float width = static_cast<float>(app.screenWidth);
 
     auto& gui = engine().extension<engine::gui::Gui>();

@@ -135,19 +135,25 @@ ImageSize readImageSize(std::string_view bytes) {
     return size;
 }
 
+std::string overTheLimits(const ImageSize& size, const ImageLimits& limits) {
+    if (size.width <= limits.maxWidth && size.height <= limits.maxHeight) return {};
+    return fmt::format("image of {}x{} pixels is over the limit of {}x{}", size.width, size.height, limits.maxWidth,
+                       limits.maxHeight);
+}
+
 ImageResult decodeImage(std::string_view bytes, const ImageLimits& limits) {
     const ImageSize header = readImageSize(bytes);
     if (!header.ok()) return failure(header.error);
-    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-    const int size = static_cast<int>(bytes.size());
-    int width = header.width;
-    int height = header.height;
+    return decodeImage(bytes, header, limits);
+}
+
+ImageResult decodeImage(std::string_view bytes, const ImageSize& header, const ImageLimits& limits) {
+    if (std::string over = overTheLimits(header, limits); !over.empty()) return failure(std::move(over));
+    int width = 0;
+    int height = 0;
     int channels = 0;
-    if (width > limits.maxWidth || height > limits.maxHeight) {
-        return failure(fmt::format("image of {}x{} pixels is over the limit of {}x{}", width, height, limits.maxWidth,
-                                   limits.maxHeight));
-    }
-    stbi_uc* pixels = stbi_load_from_memory(data, size, &width, &height, &channels, STBI_rgb_alpha);
+    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                            static_cast<int>(bytes.size()), &width, &height, &channels, STBI_rgb_alpha);
     if (pixels == nullptr) {
         return failure(fmt::format("image could not be decoded ({})", stbi_failure_reason()));
     }

@@ -330,9 +330,7 @@ Client::Impl::ImageFetch Client::Impl::fetchImage(const std::string& url, const 
     };
     const http::ImageSize size = http::readImageSize(reply.body);
     if (!size.ok()) return refuse(size.error);
-    if (size.width > limits.maxWidth || size.height > limits.maxHeight)
-        return refuse(fmt::format("image of {}x{} pixels is over the limit of {}x{}", size.width, size.height,
-                                  limits.maxWidth, limits.maxHeight));
+    if (std::string over = http::overTheLimits(size, limits); !over.empty()) return refuse(over);
     // Until the texture is made, the decoder's buffer and the texture's pixels are both alive.
     const std::size_t bytes = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4;
     if (!pixelBudget->take(2 * bytes, s.decodedImageBudget))
@@ -340,7 +338,7 @@ Client::Impl::ImageFetch Client::Impl::fetchImage(const std::string& url, const 
                                   size.width, size.height, s.decodedImageBudget));
     fetch.pixels = PixelCharge(pixelBudget, 2 * bytes);
     {
-        const http::ImageResult decoded = http::decodeImage(reply.body, limits);
+        const http::ImageResult decoded = http::decodeImage(reply.body, size, limits);
         if (!decoded.ok()) {
             fetch.pixels.shrinkTo(0);
             return refuse(decoded.error);

@@ -22,8 +22,8 @@ struct Request;
 // longer one is a transport failure, so no reply read in a frame takes long to parse.
 inline constexpr std::size_t kMaxServiceReplyBytes = 64 * 1024;
 
-// Gives `request` the client's settings with the ad service's reply limit.
-void limitToServiceReply(engine::http::Request& request, const engine::http::FrameClient& client);
+// Gives `request` the client's settings with a reply body of at most `maxBodyBytes`.
+void limitReply(engine::http::Request& request, const engine::http::FrameClient& client, std::size_t maxBodyBytes);
 
 class Response {
 public:

@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -107,6 +108,9 @@ public:
 private:
     std::shared_ptr<engine::Texture> MakeTex(std::int32_t width, std::int32_t height, engine::Color col) const;
     engine::Rect area(int screenWidth, int screenHeight, int consoleHeight) const;
+    // The console's height in pixels while it is shown; nothing when hidden or GUIHeight leaves
+    // it no share of the screen.
+    std::optional<int> shownHeight() const;
 
     engine::Log::Subscription subscription_;
     // While enabled, taps on the shown box are the console's, not the game world's.

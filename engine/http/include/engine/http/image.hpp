@@ -75,10 +75,16 @@ struct [[nodiscard]] ImageSize {
 // decoder would mishandle are an error (the same refusals as decodeImage's). Any thread may call it.
 ImageSize readImageSize(std::string_view bytes);
 
+// Why an image of `size` is over `limits` ("image of WxH pixels is over the limit of WxH"), or
+// empty when it is within them.
+[[nodiscard]] std::string overTheLimits(const ImageSize& size, const ImageLimits& limits);
+
 // Decodes PNG, JPEG or GIF (its first frame) bytes. Other formats, images over the limits and
 // images without a pixel are rejected with an error. Runs on the calling thread: about 20 ms per
 // megapixel of PNG on a desktop core (bench/bench_http.cpp); peak memory is the decoder's, the result is not copied.
 // Any thread may call it.
 ImageResult decodeImage(std::string_view bytes, const ImageLimits& limits = {});
+// The same for bytes whose header has been read already: `header` is readImageSize(bytes), ok.
+ImageResult decodeImage(std::string_view bytes, const ImageSize& header, const ImageLimits& limits);
 
 }  // namespace engine::http
