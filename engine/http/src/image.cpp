@@ -106,6 +106,61 @@ std::optional<std::string_view> pngChunkProblem(std::string_view bytes) {
     return std::nullopt;
 }
 
+// Whether a scan of the JPEG decodes with a Huffman table that no table definition before it
+// gave: the decoder keeps its tables in memory it never clears, and would read whatever is there.
+// The segments are walked as the decoder walks them; a baseline scan uses its components' DC and
+// AC tables, a progressive one its DC tables (first DC scans) or its AC tables (the others).
+bool usesUndefinedHuffmanTable(std::string_view bytes) {
+    const auto byte = [&](std::size_t at) -> std::size_t {
+        return at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : 0;
+    };
+    bool defined[2][4] = {};  // [DC, AC][table]
+    bool progressive = false;
+    std::size_t at = 2;  // past the start of image
+    while (at + 1 < bytes.size()) {
+        if (byte(at) != 0xff || byte(at + 1) == 0xff) {
+            ++at;  // fill bytes
+            continue;
+        }
+        const std::size_t marker = byte(at + 1);
+        if (marker == 0xd9) break;  // end of image
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) {
+            at += 2;  // markers without a segment
+            continue;
+        }
+        const std::size_t segment = at + 4;
+        const std::size_t end = at + 2 + (byte(at + 2) << 8 | byte(at + 3));
+        if (marker == 0xc2) progressive = true;
+        if (marker == 0xc4) {
+            for (std::size_t table = segment; table < end && table < bytes.size();) {
+                const std::size_t kind = byte(table) >> 4, id = byte(table) & 15;
+                if (kind <= 1 && id <= 3) defined[kind][id] = true;
+                std::size_t codes = 0;
+                for (std::size_t length = 1; length <= 16; ++length) codes += byte(table + length);
+                table += 17 + codes;
+            }
+        } else if (marker == 0xda) {
+            const std::size_t components = byte(segment);
+            const std::size_t spectralStart = byte(segment + 1 + 2 * components);
+            const std::size_t successiveHigh = byte(segment + 3 + 2 * components) >> 4;
+            const bool usesDc = !progressive || (spectralStart == 0 && successiveHigh == 0);
+            const bool usesAc = !progressive || spectralStart != 0;
+            for (std::size_t c = 0; c < components; ++c) {
+                const std::size_t tables = byte(segment + 2 + 2 * c), dc = tables >> 4, ac = tables & 15;
+                if ((usesDc && dc <= 3 && !defined[0][dc]) || (usesAc && ac <= 3 && !defined[1][ac])) return true;
+            }
+            // The scan's data runs to the next marker: FF followed by neither 00 nor a restart.
+            at = end;
+            while (at + 1 < bytes.size() &&
+                   !(byte(at) == 0xff && byte(at + 1) != 0x00 && (byte(at + 1) < 0xd0 || byte(at + 1) > 0xd7)))
+                ++at;
+            continue;
+        }
+        at = std::max(end, at + 2);
+    }
+    return false;
+}
+
 // Why the decoder must not see `bytes`, or nothing.
 std::optional<std::string_view> refusedBeforeDecoding(std::string_view bytes) {
     if (bytes.starts_with(kPngSignature)) return pngChunkProblem(bytes);
@@ -113,6 +168,8 @@ std::optional<std::string_view> refusedBeforeDecoding(std::string_view bytes) {
     if (bytes.starts_with('\xff') && mayHoldOversizedHuffmanTable(bytes)) {
         return "JPEG Huffman table of more than 256 codes";
     }
+    if (bytes.starts_with('\xff') && usesUndefinedHuffmanTable(bytes))
+        return "JPEG scan with an undefined Huffman table";
     return std::nullopt;
 }
 

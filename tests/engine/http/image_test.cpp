@@ -135,6 +135,33 @@ TEST(ImageDecode, JpegHuffmanTablesOfMoreThan256CodesAreRefused) {
     EXPECT_TRUE(decoded.ok()) << decoded.error;
 }
 
+// The decoder never clears its Huffman tables: a scan naming one that no table definition gave
+// would decode with whatever memory held. Such a JPEG is refused; its scan naming DC and AC
+// tables that are defined decodes.
+TEST(ImageDecode, JpegScansWithAnUndefinedHuffmanTableAreRefused) {
+    const std::string jpeg = encodeJpeg(patternImage(8, 8));
+    const std::size_t scan = jpeg.find("\xff\xda");
+    ASSERT_NE(scan, std::string::npos);
+    const std::size_t firstTables = scan + 6;  // marker, length, component count, first selector
+    struct Case {
+        const char* name;
+        char tables;  // DC table << 4 | AC table of the scan's first component
+        bool refused;
+    };
+    for (const Case& c : {Case{"as written", jpeg[firstTables], false}, Case{"undefined DC table", '\x20', true},
+                          Case{"undefined AC table", '\x02', true}}) {
+        std::string edited = jpeg;
+        edited[firstTables] = c.tables;
+        const ImageResult decoded = decodeImage(edited);
+        if (c.refused) {
+            EXPECT_EQ(decoded.error, "image could not be decoded (JPEG scan with an undefined Huffman table)")
+                << c.name;
+        } else {
+            EXPECT_TRUE(decoded.ok()) << c.name << ": " << decoded.error;
+        }
+    }
+}
+
 class ImageDownloads : public testing::Test {
 protected:
     ImageResult download(Request request) {
