@@ -23,15 +23,13 @@ const AdUnitReply* findAdUnit(const AdServiceConfig& config, const std::string& 
 
 void AdService::mount(Routes& routes) {
     address_ = &routes.address();
-    routes.post(kVerifyClientPath, [this](const httplib::Request& request, httplib::Response& response) {
-        verifyClient(request, response);
-    });
-    routes.post(kAdUnitIdsPath,
-                [this](const httplib::Request& request, httplib::Response& response) { adUnitIds(request, response); });
-    routes.get(kAgentInfoPath, [this](const httplib::Request&, httplib::Response& response) { agentInfo(response); });
+    routes.post(kVerifyClientPath,
+                [this](const Request& request, Response& response) { verifyClient(request, response); });
+    routes.post(kAdUnitIdsPath, [this](const Request& request, Response& response) { adUnitIds(request, response); });
+    routes.get(kAgentInfoPath, [this](const Request&, Response& response) { agentInfo(response); });
 }
 
-void AdService::verifyClient(const httplib::Request& request, httplib::Response& response) const {
+void AdService::verifyClient(const Request& request, Response& response) const {
     const ordered_json body = parseJsonObject(request.body);
     const std::string clientId = requireText(body, "client_id");
     const std::string gameId = requireText(body, "game_id");
@@ -50,7 +48,7 @@ void AdService::verifyClient(const httplib::Request& request, httplib::Response&
     sendJson(response, reply.status, {{"success", reply.success}, {"payload", payload}});
 }
 
-void AdService::adUnitIds(const httplib::Request& request, httplib::Response& response) const {
+void AdService::adUnitIds(const Request& request, Response& response) const {
     const ordered_json body = parseJsonObject(request.body);
     const int height = requireInteger(body, "height");
     const int width = requireInteger(body, "width");
@@ -71,7 +69,7 @@ void AdService::adUnitIds(const httplib::Request& request, httplib::Response& re
         {{"success", found->success}, {"message", found->message}, {"payload", found->payload}, {"code", found->code}});
 }
 
-void AdService::agentInfo(httplib::Response& response) const {
+void AdService::agentInfo(Response& response) const {
     const AgentReply& reply = config_.agentLookup;
     ordered_json body = ordered_json::object();
     if (reply.locationInfo) {

@@ -163,18 +163,14 @@ Bidder::Bidder(BidderConfig config) : config_(std::move(config)), pixel_(transpa
 
 void Bidder::mount(Routes& routes) {
     address_ = &routes.address();
-    routes.post(kAuctionPath,
-                [this](const httplib::Request& request, httplib::Response& response) { auction(request, response); });
-    routes.get(kWinNoticePath,
-               [](const httplib::Request&, httplib::Response& response) { response.set_content("", "text/plain"); });
-    routes.get(kPixelPath, [this](const httplib::Request&, httplib::Response& response) {
-        response.set_content(pixel_, "image/png");
-    });
+    routes.post(kAuctionPath, [this](const Request& request, Response& response) { auction(request, response); });
+    routes.get(kWinNoticePath, [](const Request&, Response& response) { response.set_content("", "text/plain"); });
+    routes.get(kPixelPath, [this](const Request&, Response& response) { response.set_content(pixel_, "image/png"); });
     routes.get(std::string(kCreativePath) + R"(/([0-9]+x[0-9]+)/([0-9]+)/([0-9]+)\.png)",
-               [this](const httplib::Request& request, httplib::Response& response) { creative(request, response); });
+               [this](const Request& request, Response& response) { creative(request, response); });
 }
 
-void Bidder::auction(const httplib::Request& request, httplib::Response& response) const {
+void Bidder::auction(const Request& request, Response& response) const {
     const BidRequest bidRequest = readBidRequest(request.body);
     const std::string base = address_->baseUrl();
     ordered_json seatbids = ordered_json::array();
@@ -231,7 +227,7 @@ void Bidder::auction(const httplib::Request& request, httplib::Response& respons
              {{"bidid", first->bidid}, {"id", bidRequest.id}, {"cur", first->cur}, {"seatbid", std::move(seatbids)}});
 }
 
-void Bidder::creative(const httplib::Request& request, httplib::Response& response) const {
+void Bidder::creative(const Request& request, Response& response) const {
     const auto found = creatives_.find(
         fmt::format("{}/{}/{}", request.matches[1].str(), request.matches[2].str(), request.matches[3].str()));
     if (found == creatives_.end()) {

@@ -48,7 +48,7 @@ int requireInteger(const ordered_json& object, std::string_view key) {
 
 ordered_json errorBody(std::string_view message) { return {{"success", false}, {"message", message}}; }
 
-void sendJson(httplib::Response& response, int status, const ordered_json& body) {
+void sendJson(Response& response, int status, const ordered_json& body) {
     response.status = status;
     // Messages may quote request bytes; replace what isn't UTF-8 instead of failing the reply.
     response.set_content(body.dump(-1, ' ', false, ordered_json::error_handler_t::replace), "application/json");

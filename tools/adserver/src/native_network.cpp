@@ -203,23 +203,19 @@ NativeNetwork::NativeNetwork(NativeNetworkConfig config) : config_(std::move(con
 
 void NativeNetwork::mount(Routes& routes) {
     address_ = &routes.address();
-    routes.post(kNativeAuctionPath,
-                [this](const httplib::Request& request, httplib::Response& response) { auction(request, response); });
+    routes.post(kNativeAuctionPath, [this](const Request& request, Response& response) { auction(request, response); });
     routes.get(std::string(kNativeImagePath) + R"(/([A-Za-z0-9._~-]+)/([0-9]+)\.png)",
-               [this](const httplib::Request& request, httplib::Response& response) { image(request, response); });
+               [this](const Request& request, Response& response) { image(request, response); });
     routes.get(std::string(kNativeIconPath) + R"(/([A-Za-z0-9._~-]+)\.png)",
-               [this](const httplib::Request& request, httplib::Response& response) { icon(request, response); });
+               [this](const Request& request, Response& response) { icon(request, response); });
     routes.get(kNativeImpressionPath,
-               [this](const httplib::Request& request, httplib::Response& response) { impression(request, response); });
-    routes.get(kNativeClickPath,
-               [this](const httplib::Request& request, httplib::Response& response) { click(request, response); });
-    routes.get(kNativeViewPath,
-               [this](const httplib::Request& request, httplib::Response& response) { view(request, response); });
-    routes.get(kNativeReportPath,
-               [this](const httplib::Request&, httplib::Response& response) { sendJson(response, 200, report()); });
+               [this](const Request& request, Response& response) { impression(request, response); });
+    routes.get(kNativeClickPath, [this](const Request& request, Response& response) { click(request, response); });
+    routes.get(kNativeViewPath, [this](const Request& request, Response& response) { view(request, response); });
+    routes.get(kNativeReportPath, [this](const Request&, Response& response) { sendJson(response, 200, report()); });
 }
 
-void NativeNetwork::auction(const httplib::Request& request, httplib::Response& response) {
+void NativeNetwork::auction(const Request& request, Response& response) {
     const NativeBidRequest bidRequest = readBidRequest(request.body);
     const auto found = config_.adUnits.find(bidRequest.tagId);
     if (found == config_.adUnits.end()) {
@@ -312,7 +308,7 @@ void NativeNetwork::auction(const httplib::Request& request, httplib::Response& 
               {"seatbid", {{{"seat", config_.seat}, {"bid", ordered_json::array({bid})}}}}});
 }
 
-void NativeNetwork::image(const httplib::Request& request, httplib::Response& response) const {
+void NativeNetwork::image(const Request& request, Response& response) const {
     const auto unit = images_.find(request.matches[1].str());
     const std::string index = request.matches[2].str();
     std::size_t at = 0;
@@ -324,7 +320,7 @@ void NativeNetwork::image(const httplib::Request& request, httplib::Response& re
     response.set_content(unit->second[at], "image/png");
 }
 
-void NativeNetwork::icon(const httplib::Request& request, httplib::Response& response) const {
+void NativeNetwork::icon(const Request& request, Response& response) const {
     const auto found = icons_.find(request.matches[1].str());
     if (found == icons_.end()) {
         sendJson(response, 404, errorBody(fmt::format("no icon at {}", request.path)));
@@ -333,7 +329,7 @@ void NativeNetwork::icon(const httplib::Request& request, httplib::Response& res
     response.set_content(found->second, "image/png");
 }
 
-const std::string& NativeNetwork::trackedUnit(const httplib::Request& request) const {
+const std::string& NativeNetwork::trackedUnit(const Request& request) const {
     if (!request.has_param("unit")) {
         throw BadRequest(fmt::format("{} lacks the \"unit\" parameter", request.path));
     }
@@ -345,7 +341,7 @@ const std::string& NativeNetwork::trackedUnit(const httplib::Request& request) c
     return found->first;
 }
 
-void NativeNetwork::impression(const httplib::Request& request, httplib::Response& response) {
+void NativeNetwork::impression(const Request& request, Response& response) {
     const std::string& unit = trackedUnit(request);
     // Without a price the impression is worth what the unit bids.
     double price = config_.adUnits.at(unit).price;
@@ -366,7 +362,7 @@ void NativeNetwork::impression(const httplib::Request& request, httplib::Respons
     response.status = 204;
 }
 
-void NativeNetwork::click(const httplib::Request& request, httplib::Response& response) {
+void NativeNetwork::click(const Request& request, Response& response) {
     const std::string& unit = trackedUnit(request);
     {
         const std::lock_guard lock(mutex_);
@@ -375,7 +371,7 @@ void NativeNetwork::click(const httplib::Request& request, httplib::Response& re
     response.status = 204;
 }
 
-void NativeNetwork::view(const httplib::Request& request, httplib::Response& response) {
+void NativeNetwork::view(const Request& request, Response& response) {
     const std::string& unit = trackedUnit(request);
     const std::optional<std::uint64_t> ms =
         request.has_param("ms") ? parseMilliseconds(request.get_param_value("ms")) : std::nullopt;

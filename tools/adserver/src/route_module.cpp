@@ -22,7 +22,7 @@ std::string ServerAddress::expand(std::string_view text) const {
     return expanded.append(text);
 }
 
-RecordedRequest recordOf(const httplib::Request& request) {
+RecordedRequest recordOf(const Request& request) {
     return {request.method, request.path, request.target, request.get_header_value("Content-Type"), request.body, 0};
 }
 
@@ -30,7 +30,7 @@ void Router::add(std::string method, const std::string& pattern, Handler handler
     routes_.push_back({std::move(method), std::regex(pattern), std::move(handler)});
 }
 
-void Router::dispatch(httplib::Request& request, httplib::Response& response) const {
+void Router::dispatch(Request& request, Response& response) const {
     log_.record(recordOf(request));
     const std::string_view method = request.method == "HEAD" ? std::string_view("GET") : request.method;
     const auto route = std::find_if(routes_.begin(), routes_.end(), [&](const Route& candidate) {

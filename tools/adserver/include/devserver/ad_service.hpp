@@ -3,7 +3,7 @@
 #include "devserver/ad_service_config.hpp"
 #include "devserver/route_module.hpp"
 
-#include <httplib.h>
+#include "devserver/http_message.hpp"
 
 #include <utility>
 
@@ -24,9 +24,9 @@ public:
     void mount(Routes& routes) override;
 
 private:
-    void verifyClient(const httplib::Request& request, httplib::Response& response) const;
-    void adUnitIds(const httplib::Request& request, httplib::Response& response) const;
-    void agentInfo(httplib::Response& response) const;
+    void verifyClient(const Request& request, Response& response) const;
+    void adUnitIds(const Request& request, Response& response) const;
+    void agentInfo(Response& response) const;
 
     AdServiceConfig config_;
     const ServerAddress* address_ = nullptr;  // set by mount()

@@ -3,7 +3,7 @@
 #include "devserver/bidder_config.hpp"
 #include "devserver/route_module.hpp"
 
-#include <httplib.h>
+#include "devserver/http_message.hpp"
 
 #include <map>
 #include <string>
@@ -28,8 +28,8 @@ public:
     void mount(Routes& routes) override;
 
 private:
-    void auction(const httplib::Request& request, httplib::Response& response) const;
-    void creative(const httplib::Request& request, httplib::Response& response) const;
+    void auction(const Request& request, Response& response) const;
+    void creative(const Request& request, Response& response) const;
 
     BidderConfig config_;
     std::map<std::string, std::string> creatives_;  // PNG bytes by "WIDTHxHEIGHT/SEAT/BID"

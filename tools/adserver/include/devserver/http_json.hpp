@@ -1,7 +1,7 @@
 #pragma once
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
+#include "devserver/http_message.hpp"
 
 #include <stdexcept>
 #include <string>
@@ -26,6 +26,6 @@ int requireInteger(const ordered_json& object, std::string_view key);
 
 // Every error reply of the server: {"success":false,"message":...}.
 ordered_json errorBody(std::string_view message);
-void sendJson(httplib::Response& response, int status, const ordered_json& body);
+void sendJson(Response& response, int status, const ordered_json& body);
 
 }  // namespace devserver

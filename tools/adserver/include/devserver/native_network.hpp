@@ -3,7 +3,7 @@
 #include "devserver/native_network_config.hpp"
 #include "devserver/route_module.hpp"
 
-#include <httplib.h>
+#include "devserver/http_message.hpp"
 
 #include <cstdint>
 #include <map>
@@ -55,15 +55,15 @@ public:
     std::string summary() const;
 
 private:
-    void auction(const httplib::Request& request, httplib::Response& response);
-    void image(const httplib::Request& request, httplib::Response& response) const;
-    void icon(const httplib::Request& request, httplib::Response& response) const;
-    void impression(const httplib::Request& request, httplib::Response& response);
-    void click(const httplib::Request& request, httplib::Response& response);
-    void view(const httplib::Request& request, httplib::Response& response);
+    void auction(const Request& request, Response& response);
+    void image(const Request& request, Response& response) const;
+    void icon(const Request& request, Response& response) const;
+    void impression(const Request& request, Response& response);
+    void click(const Request& request, Response& response);
+    void view(const Request& request, Response& response);
 
     // The configured unit named by the request's "unit" parameter; BadRequest for none.
-    const std::string& trackedUnit(const httplib::Request& request) const;
+    const std::string& trackedUnit(const Request& request) const;
 
     NativeNetworkConfig config_;
     std::map<std::string, std::vector<std::string>> images_;  // PNG bytes by unit, in image order

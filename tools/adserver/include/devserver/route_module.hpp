@@ -2,7 +2,7 @@
 
 #include "devserver/request_log.hpp"
 
-#include <httplib.h>
+#include "devserver/http_message.hpp"
 
 #include <atomic>
 #include <cstddef>
@@ -43,7 +43,7 @@ private:
 // is read; nothing is added once it serves, so any thread may dispatch.
 class Router {
 public:
-    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+    using Handler = std::function<void(const Request&, Response&)>;
 
     explicit Router(RequestLog& log) : log_(log) {}
 
@@ -54,7 +54,7 @@ public:
     // matches the path, with request.matches set from the match. A handler that throws BadRequest
     // answers 400, any other exception 500, and a request no route takes 404, each with an error
     // body. A handler that sets no status leaves it -1, which httplib sends as 200.
-    void dispatch(httplib::Request& request, httplib::Response& response) const;
+    void dispatch(Request& request, Response& response) const;
 
 private:
     struct Route {
@@ -93,7 +93,7 @@ private:
 };
 
 // The log's record of a request, with the body it came with.
-RecordedRequest recordOf(const httplib::Request& request);
+RecordedRequest recordOf(const Request& request);
 
 // A set of routes served by the dev server (the ad service, a bidder, an ad network).
 // The server owns its modules and keeps them alive while it serves; handlers run on the
