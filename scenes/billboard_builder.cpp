@@ -20,8 +20,12 @@ using engine::Vector3;
 
 namespace {
 
-constexpr float kMaxWidth = 12;      // metres
-constexpr float kMaxHeight = 6;      // metres
+constexpr float kMaxWidth = 12;  // metres
+constexpr float kMaxHeight = 6;  // metres
+// A banner (far wider than tall) that would be thinner than this grows to it, up to kBannerWidth
+// wide, so it reads from as far off as the other boards.
+constexpr float kBannerHeight = 2.5f;
+constexpr float kBannerWidth = 20;
 constexpr float kGroundGap = 2.5f;   // from the ground to the ad's bottom edge, clear over the barriers
 constexpr float kFrame = 0.2f;       // the backing board's margin round the ad
 constexpr float kBoardDepth = 0.2f;  // the backing board's thickness
@@ -71,7 +75,8 @@ std::shared_ptr<engine::Mesh> standMesh(Vector2 ad, float postX, float top, cons
 Vector2 billboardSize(VorsaSdkScript::ImageRatio size) {
     const VorsaSdkScript::AdSize pixels = VorsaSdkScript::adSize(size);
     const float w = static_cast<float>(pixels.width), h = static_cast<float>(pixels.height);
-    const float metresPerPixel = std::min(kMaxWidth / w, kMaxHeight / h);
+    float metresPerPixel = std::min(kMaxWidth / w, kMaxHeight / h);
+    if (h * metresPerPixel < kBannerHeight) metresPerPixel = std::min(kBannerHeight / h, kBannerWidth / w);
     return {w * metresPerPixel, h * metresPerPixel};
 }
 

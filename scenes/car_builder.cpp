@@ -98,7 +98,8 @@ MovementControls& addPlayerControls(engine::Engine& e, CarParts& car) {
         auto& l = obj.addComponent<engine::Light>();
         l.color = {1, 0.15f, 0.1f, 1};
         l.intensity = 0;
-        l.range = 2;
+        // Reaches the lens a quarter metre ahead and the car's tail round it, never the road or a wall.
+        l.range = kRearLampReach;
         return &l;
     };
     auto& controls = car.root->addComponent<MovementControls>();

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "engine/engine.hpp"
+#include "engine/physics/box_collider.hpp"
 #include "engine/render/mesh_instances.hpp"
 #include "engine/render/primitives.hpp"
 #include "scenes/look.hpp"
@@ -239,9 +240,9 @@ std::shared_ptr<engine::Mesh> tyreStacks(const Swatches& s, bool far) {
 
 // A gantry over the road: two posts `halfSpan` to each side, a beam with a chequered banner
 // facing both ways and five start lights facing the cars coming (-z).
+constexpr float kBeamY = 5.6f, kBeamHeight = 1.4f, kBeamDepth = 0.7f;
 std::shared_ptr<engine::Mesh> gantry(const Swatches& s, const Palette& p, float halfSpan) {
     FacetBuilder b;
-    constexpr float kBeamY = 5.6f, kBeamHeight = 1.4f, kBeamDepth = 0.7f;
     for (float x : {-halfSpan, halfSpan}) {
         b.box({x, kBeamY * 0.5f + 0.4f, 0}, {0.7f, kBeamY + kBeamHeight * 0.5f + 0.8f, 0.7f}, s.accent);
         b.box({x, 0.2f, 0}, {1.2f, 0.4f, 1.2f}, s.concrete);
@@ -262,11 +263,13 @@ std::shared_ptr<engine::Mesh> gantry(const Swatches& s, const Palette& p, float 
 
 // A grandstand `length` long (along x, centred), its front at z = 0 and its tiers rising away
 // (+z) under a roof; the tiers' faces show the crowd.
+constexpr int kTiers = 7;
+constexpr float kFront = 1.0f, kTread = 1.3f, kRise = 0.55f, kFirst = 0.9f;
+constexpr float kStandDepth = kFront + kTread * kTiers, kStandTop = kFirst + kRise * (kTiers - 1);
+constexpr float kStandRoofY = kStandTop + 3.2f;
 std::shared_ptr<engine::Mesh> grandstand(const Swatches& s, const Palette& p, float length) {
     FacetBuilder b;
-    constexpr int kTiers = 7;
-    constexpr float kFront = 1.0f, kTread = 1.3f, kRise = 0.55f, kFirst = 0.9f;
-    const float depth = kFront + kTread * kTiers, top = kFirst + kRise * (kTiers - 1);
+    const float depth = kStandDepth;
     const float half = length * 0.5f;
     b.box({0, 0.45f, 0.3f}, {length, 0.9f, 0.3f}, s.band);
     for (int k = 0; k < kTiers; ++k) {
@@ -277,7 +280,7 @@ std::shared_ptr<engine::Mesh> grandstand(const Swatches& s, const Palette& p, fl
         b.picture({-half, below, z}, {half, below, z}, {half, y, z}, {-half, y, z}, {0, 0, -1},
                   p.pictureUv(kCrowd, 0, 0), p.pictureUv(kCrowd, 1, 0.12f));
     }
-    const float roofY = top + 3.2f;
+    const float roofY = kStandRoofY;
     b.box({0, roofY * 0.5f, depth + 0.2f}, {length, roofY, 0.4f}, s.wall);
     for (float x = -half; x <= half + 0.01f; x += std::max(8.0f, length / 6))
         b.box({x, roofY * 0.5f, kFront}, {0.25f, roofY, 0.25f}, s.steel);
@@ -287,9 +290,10 @@ std::shared_ptr<engine::Mesh> grandstand(const Swatches& s, const Palette& p, fl
 }
 
 // A pit building `length` long (along x, centred), its front with the garage doors at z = 0.
+constexpr float kPitHeight = 6.5f, kPitDepth = 12;
 std::shared_ptr<engine::Mesh> pitBuilding(const Swatches& s, float length) {
     FacetBuilder b;
-    constexpr float kHeight = 6.5f, kDepth = 12;
+    constexpr float kHeight = kPitHeight, kDepth = kPitDepth;
     b.box({0, kHeight * 0.5f, kDepth * 0.5f}, {length, kHeight, kDepth}, s.wall);
     const int doors = std::max(1, static_cast<int>(length / 5.5f));
     const float pitch = length / static_cast<float>(doors);
@@ -382,6 +386,16 @@ engine::MeshInstances& instances(engine::Engine& e, engine::GameObject& parent, 
     return copies;
 }
 
+// A solid box of a building, in the space of `pose` (the building's copy), as a child "Solid" of
+// `building`: the finish camera and the chase camera's rays meet it, the cars never reach it past
+// the barriers.
+void solid(engine::Engine& e, engine::GameObject& building, const Matrix4x4& pose, Vector3 centre, Vector3 size) {
+    auto& obj = e.createObject("Solid", &building);
+    obj.transform().setPosition(pose.multiplyPoint3x4(centre));
+    obj.transform().setRotation(Quaternion::lookRotation(pose.multiplyVector({0, 0, 1})));
+    obj.addComponent<engine::BoxCollider>().setSize(size);
+}
+
 void standInFar(engine::MeshInstances& copies, std::shared_ptr<engine::Mesh> farMesh, float distance) {
     copies.farMesh = std::move(farMesh);
     copies.farDistance = distance;
@@ -420,8 +434,12 @@ engine::GameObject& buildDressing(engine::Engine& e, engine::GameObject& parent,
     const NearTrack near(track);
 
     if (d.gantry) {
-        instances(e, root, "Start Gantry", gantry(s, palette, clearance + 0.6f), material,
-                  {pose(track.centre[0], track.forward[0])});
+        const float halfSpan = clearance + 0.6f;
+        const Matrix4x4 at = pose(track.centre[0], track.forward[0]);
+        auto& gantryObject = instances(e, root, "Start Gantry", gantry(s, palette, halfSpan), material, {at});
+        for (float x : {-halfSpan, halfSpan})
+            solid(e, gantryObject.gameObject(), at, {x, kBeamY * 0.5f, 0}, {0.7f, kBeamY, 0.7f});
+        solid(e, gantryObject.gameObject(), at, {0, kBeamY, 0}, {2 * halfSpan + 0.7f, kBeamHeight, kBeamDepth});
         for (float side : {-1.0f, 1.0f}) keepouts.push_back({track.centre[0] + track.left[0] * (side * clearance), 3});
     }
 
@@ -435,10 +453,17 @@ engine::GameObject& buildDressing(engine::Engine& e, engine::GameObject& parent,
         keepouts.push_back(buildingKeepout(track, b, clearance));
     }
     // Each building's mesh is made for its own length.
-    for (size_t i = 0; i < d.grandstands.size(); ++i)
-        instances(e, root, "Grandstand", grandstand(s, palette, d.grandstands[i].length), material, {stands[i]});
-    for (size_t i = 0; i < d.pits.size(); ++i)
-        instances(e, root, "Pit Building", pitBuilding(s, d.pits[i].length), material, {pits[i]});
+    for (size_t i = 0; i < d.grandstands.size(); ++i) {
+        const float length = d.grandstands[i].length;
+        auto& stand = instances(e, root, "Grandstand", grandstand(s, palette, length), material, {stands[i]});
+        solid(e, stand.gameObject(), stands[i], {0, kStandRoofY * 0.5f, kStandDepth * 0.5f},
+              {length, kStandRoofY, kStandDepth});
+    }
+    for (size_t i = 0; i < d.pits.size(); ++i) {
+        const float length = d.pits[i].length;
+        auto& pit = instances(e, root, "Pit Building", pitBuilding(s, length), material, {pits[i]});
+        solid(e, pit.gameObject(), pits[i], {0, kPitHeight * 0.5f, kPitDepth * 0.5f}, {length, kPitHeight, kPitDepth});
+    }
 
     if (d.tyreStacks) {
         std::vector<Matrix4x4> stacks;

@@ -73,13 +73,15 @@ engine::GameObject& placeScreen(engine::Engine& e, engine::GameObject& parent, V
 
 engine::GameObject& placeSign(engine::Engine& e, engine::GameObject& parent, Vector3 foot, Vector3 facing,
                               const std::string& adUnitId) {
-    constexpr float kWidth = 6, kHeight = 1.5f, kWall = 1.8f, kDepth = 0.4f;
+    // The sign stands clear over the barrier (2 metres), which would hide it from the cars.
+    constexpr float kWidth = 6, kHeight = 1.5f, kWall = 4.2f, kDepth = 0.4f;
+    constexpr float kSignY = kWall - kHeight * 0.5f - 0.3f;
     auto& wall = standAt(e, parent, fmt::format("Sign Wall {}", parent.transform().childCount()), foot, facing);
     block(e, wall, "Wall", {kWidth + 1.6f, kWall, kDepth}, {0, kWall * 0.5f, kDepth * 0.5f}, kPostColor);
-    auto& sign = face(e, wall, "Sign", kWidth, kHeight, {0.8f, kWall * 0.5f, kFaceZ});
+    auto& sign = face(e, wall, "Sign", kWidth, kHeight, {0.8f, kSignY, kFaceZ});
     face(e, sign, "Icon", 1.2f, 1.2f, {-kWidth * 0.5f - 0.8f, 0, 0});
     auto& caption = e.createObject("Caption", &sign);
-    caption.transform().setLocalPosition({0, kWall * 0.5f + 0.45f, 0});
+    caption.transform().setLocalPosition({0, kWall - kSignY + 0.45f, 0});
     auto& text = caption.addComponent<engine::TextMesh>();
     text.color = {0, 0, 0, 0};  // nothing to read until an ad arrives
 

@@ -10,6 +10,7 @@
 #include "engine/ui/image.hpp"
 #include "race/cameras/camera_controller.hpp"
 #include "race/cameras/camera_mode.hpp"
+#include "race/cameras/clear_view.hpp"
 #include "race/cameras/fps_cam_tracker.hpp"
 #include "race/cameras/rotate_finish.hpp"
 #include "race/hud/race_standing.hpp"
@@ -35,6 +36,9 @@ using engine::Vector3;
 namespace {
 
 constexpr Color kPanel{0.05f, 0.07f, 0.12f, 0.88f};
+// The countdown and the start sign: under the lap panel, above the car the chase camera shows in
+// the middle of the screen.
+constexpr ui::Place kCountdownPlace{{0.5f, 1}, {0, -132}, {300, 170}};
 constexpr Color kAiPaint[] = {{0.95f, 0.75f, 0.1f, 1}, {0.15f, 0.75f, 0.35f, 1}, {0.6f, 0.3f, 0.85f, 1}};
 const char* const kAiNames[] = {"AI_1", "AI_2", "AI_3"};
 const char* const kAiSensorTags[] = {"AI1", "AI2", "AI3"};
@@ -176,6 +180,7 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     auto& finishEye = camera(e, "Eye", &finishPivot);
     finishEye.gameObject().transform().setLocalPosition({0, 6, -18});
     finishEye.gameObject().transform().lookAt(race.track.centre[0] + Vector3{0, 1, 0});
+    finishEye.gameObject().addComponent<ClearView>().target = race.track.centre[0] + Vector3{0, 1, 0};
     finishEye.depth = 2;
     finishPivot.setActive(false);
     race.finishCam = &finishPivot;
@@ -185,9 +190,10 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     // Head-up display.
     auto& hud = ui::canvas(e, "HUD");
     frameMinimap(e, hud, mapCam);
-    auto& countDown = ui::label(e, hud, "CountDown", "", {{0.5f, 0.6f}, {0, 0}, {300, 200}}, 140).gameObject();
+    auto& countDown = ui::label(e, hud, "CountDown", "", kCountdownPlace, 140).gameObject();
     countDown.setActive(false);
-    auto& goSign = ui::label(e, hud, "GoSign", "GO!", {{0.5f, 0.6f}, {0, 0}, {420, 200}}, 140);
+    auto& goSign =
+        ui::label(e, hud, "GoSign", "GO!", {kCountdownPlace.anchor, kCountdownPlace.position, {420, 170}}, 140);
     goSign.color = {0.35f, 1, 0.45f, 1};
     goSign.gameObject().setActive(false);
     ui::label(e, hud, "Title", setup.title, {{0.5f, 1}, {0, -14}, {440, 40}}, 24);

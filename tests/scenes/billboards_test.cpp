@@ -141,7 +141,8 @@ TEST_P(Billboards, EachStandsUprightBeyondTheBarrierFacingTheRoad) {
 INSTANTIATE_TEST_SUITE_P(RaceScenes, Billboards,
                          testing::Values("timeChallenge", "bestTimeAttack", "bestTimeAttackNew"));
 
-TEST(BillboardSize, TheSizesProportionsAsLargeAsFitInTwelveBySixMetres) {
+// A banner that would be thinner than 2.5 metres grows to 2.5 metres, up to 20 metres wide.
+TEST(BillboardSize, TheSizesProportionsAsLargeAsFitInTwelveBySixMetresBannersAtLeastTwoAndAHalfHigh) {
     for (int i = 0; i < VorsaSdkScript::kImageRatioCount; ++i) {
         const auto ratio = static_cast<VorsaSdkScript::ImageRatio>(i);
         const auto pixels = VorsaSdkScript::adSize(ratio);
@@ -149,9 +150,15 @@ TEST(BillboardSize, TheSizesProportionsAsLargeAsFitInTwelveBySixMetres) {
         const std::string name(VorsaSdkScript::imageRatioName(ratio));
         EXPECT_NEAR(size.x / size.y, static_cast<float>(pixels.width) / static_cast<float>(pixels.height), 1e-4f)
             << name;
-        EXPECT_LE(size.x, 12 + 1e-4f) << name;
         EXPECT_LE(size.y, 6 + 1e-4f) << name;
-        EXPECT_TRUE(std::abs(size.x - 12) < 1e-4f || std::abs(size.y - 6) < 1e-4f) << name;
+        const bool banner = static_cast<float>(pixels.width) / static_cast<float>(pixels.height) > 12.0f / 2.5f;
+        if (banner) {
+            EXPECT_LE(size.x, 20 + 1e-4f) << name;
+            EXPECT_TRUE(std::abs(size.x - 20) < 1e-4f || std::abs(size.y - 2.5f) < 1e-4f) << name;
+        } else {
+            EXPECT_LE(size.x, 12 + 1e-4f) << name;
+            EXPECT_TRUE(std::abs(size.x - 12) < 1e-4f || std::abs(size.y - 6) < 1e-4f) << name;
+        }
     }
 }
 

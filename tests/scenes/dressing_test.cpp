@@ -1,4 +1,4 @@
-// The scenery round the circuits of the race scenes: nothing solid, nothing on the road or the
+// The scenery round the circuits of the race scenes: solid buildings only, nothing on the road or the
 // barriers, clear of the billboards, a few instanced kinds only, and each circuit its own look.
 
 #include <gtest/gtest.h>
@@ -39,11 +39,16 @@ void forEachBelow(engine::Transform& t, const std::function<void(engine::GameObj
     for (engine::Transform* child : t.children()) forEachBelow(*child, visit);
 }
 
-TEST_P(Dressing, IsNotSolidAndIsDrawnAsAFewInstancedKinds) {
+TEST_P(Dressing, OnlyItsBuildingsAreSolidAndItIsDrawnAsAFewInstancedKinds) {
     load(GetParam());
-    int kinds = 0;
+    int kinds = 0, solids = 0;
+    const std::set<std::string> buildings = {"Start Gantry", "Grandstand", "Pit Building"};
     forEachBelow(object("Circuit/Dressing").transform(), [&](engine::GameObject& o) {
-        EXPECT_FALSE(o.getComponent<engine::BoxCollider>()) << o.path();
+        if (o.getComponent<engine::BoxCollider>()) {
+            ++solids;
+            EXPECT_EQ(o.name(), "Solid") << o.path();
+            EXPECT_TRUE(buildings.count(o.transform().parent()->gameObject().name())) << o.path();
+        }
         EXPECT_FALSE(o.getComponent<engine::MeshCollider>()) << o.path();
         EXPECT_FALSE(o.getComponent<engine::MeshRenderer>()) << o.path() << ": drawn one by one";
         if (auto* copies = o.getComponent<engine::MeshInstances>()) {
@@ -53,6 +58,7 @@ TEST_P(Dressing, IsNotSolidAndIsDrawnAsAFewInstancedKinds) {
     });
     EXPECT_GE(kinds, 5);
     EXPECT_LE(kinds, 12) << "each kind is a draw call of every camera";
+    EXPECT_GE(solids, 5) << "the gantry's posts and beam, a grandstand and a pit building";
 }
 
 TEST_P(Dressing, StandsBeyondTheBarriersAndClearOfTheBillboards) {

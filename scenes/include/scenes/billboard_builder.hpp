@@ -8,7 +8,8 @@
 
 namespace scenes {
 
-// The ad's world size (metres): the size's proportions, as large as fits in 12 x 6 metres.
+// The ad's world size (metres): the size's proportions, as large as fits in 12 x 6 metres; a
+// banner that would be thinner than 2.5 metres 2.5 metres high, up to 20 metres wide.
 engine::Vector2 billboardSize(VorsaSdkScript::ImageRatio size);
 
 // Builds a stand named "Stand <n>" (n: its index among `parent`'s children) on the ground at

@@ -32,6 +32,8 @@ WheelVisual wheelVisual(float radius);
 // kRearLampLight behind the car, a little behind the lens, so the light shows on the lens when on.
 std::shared_ptr<engine::Mesh> rearLampLens();
 inline constexpr engine::Vector3 kRearLampLight{0.56f, 0.14f, -2.35f};
+// The lamp light's range (metres): past the lens, short of the road 0.7 metres below.
+inline constexpr float kRearLampReach = 0.45f;
 
 // Where the driver's eyes are, in the car's local space (the first-person view).
 inline constexpr engine::Vector3 kDriverEye{0, 0.74f, -0.2f};

@@ -57,7 +57,8 @@ struct BuildingData {
     float length = 40;  // metres along the road, 10 to 200
 };
 
-// The scenery: nothing of it is solid, so it changes how a race looks and nothing else.
+// The scenery: only its buildings are solid, beyond the barriers, so it changes how a race looks
+// and where the cameras may stand, nothing else.
 struct DressingData {
     DressingTheme theme = DressingTheme::Park;
     int trees = 0;                          // 0 to 2000

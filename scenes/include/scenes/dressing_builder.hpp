@@ -2,8 +2,10 @@
 // The scenery round a circuit, from the "dressing" of its file: trees, tyre stacks on the outside
 // of the corners, a start gantry over the line, grandstands and pit buildings facing the road, and
 // for a harbour the water, its cranes and stacked containers. Each kind is one engine::MeshInstances
-// (one mesh, one material, many poses), so the renderer draws a kind at once. Nothing of it is
-// solid: no collider, so cars, wheels and ray casts never meet it.
+// (one mesh, one material, many poses), so the renderer draws a kind at once. Only the buildings
+// and the gantry are solid (boxes on children "Solid" of their kinds), so ray casts (the cameras')
+// meet them; they stand beyond the barriers or over the road, where no car reaches them. Trees,
+// tyre stacks, cranes and containers have no collider.
 
 #include <vector>
 

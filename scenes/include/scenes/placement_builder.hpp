@@ -1,6 +1,6 @@
 #pragma once
 // Fixed native ad placements beside the road: a big screen on a stand (a Pimp, its objects named
-// by the scene) and a wide sign on a low wall (a Pmp, its objects found on itself).
+// by the scene) and a wide sign high on a wall (a Pmp, its objects found on itself).
 
 #include <string>
 
@@ -15,8 +15,8 @@ namespace scenes {
 engine::GameObject& placeScreen(engine::Engine& e, engine::GameObject& parent, engine::Vector3 foot,
                                 engine::Vector3 facing, const std::string& adUnitId);
 
-// A 6 x 1.5 metre sign on a low wall facing `facing`; the sign carries the Pmp, its child 0 is the
-// icon square and child 1 the caption above the wall. Returns the sign.
+// A 6 x 1.5 metre sign high on a wall (clear over the barrier) facing `facing`; the sign carries the Pmp, its child 0
+// is the icon square and child 1 the caption above the wall. Returns the sign.
 engine::GameObject& placeSign(engine::Engine& e, engine::GameObject& parent, engine::Vector3 foot,
                               engine::Vector3 facing, const std::string& adUnitId);
 

@@ -1,0 +1,184 @@
+// What the player sees of a race: the finish camera never stands inside anything solid while it
+// circles the line, and every ad of every circuit (billboards and native placements) is in clear
+// view of the chase camera for at least a second of a lap driven as a keyboard player drives:
+// in its view, big enough to read, under no panel of the head-up display, and with nothing solid
+// between the camera and the ad.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/physics/box_collider.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "engine/ui/image.hpp"
+#include "engine/ui/text.hpp"
+#include "engine/ui/ui_tree.hpp"
+#include "racetest/keyboard_driver.hpp"
+#include "racetest/race_scene_driver.hpp"
+
+namespace {
+
+using engine::Vector3;
+
+constexpr int kWidth = 1280, kHeight = 720;
+constexpr float kMinAdHeight = 28;  // pixels of a 1280 x 720 screen: an ad smaller than this is not read
+constexpr int kClearFrames = 60;    // one second at the fixed frame time
+
+// Inside a box collider's box, a little margin in.
+bool insideBox(const engine::BoxCollider& box, Vector3 p) {
+    const Vector3 local = box.transform().inverseTransformPoint(p) - box.center();
+    const Vector3 half = box.size() * 0.5f;
+    return std::abs(local.x) < half.x && std::abs(local.y) < half.y && std::abs(local.z) < half.z;
+}
+
+bool onACar(const engine::GameObject& o) {
+    for (const engine::Transform* t = &o.transform(); t; t = t->parent())
+        if (t->gameObject().getComponent<engine::Rigidbody>()) return true;
+    return false;
+}
+
+class RaceViews : public racetest::RaceSceneTest, public testing::WithParamInterface<const char*> {};
+
+// The finish camera's full circle and more, from the grid with the cars on it.
+TEST_P(RaceViews, TheFinishCameraNeverStandsInsideAnythingSolid) {
+    load(GetParam());
+    engine::GameObject& pivot = object("FinishCam");
+    pivot.setActive(true);
+    const engine::Transform& eye = object("FinishCam/Eye").transform();
+    const Vector3 target = track.centre[0] + Vector3{0, 1, 0};
+    int drawnIn = 0;
+    for (int frame = 0; frame < 400; ++frame) {
+        e().step(racetest::kFrame);
+        const Vector3 at = eye.position();
+        e().forEachComponentOfType<engine::BoxCollider>([&](engine::BoxCollider& box) {
+            if (box.gameObject().activeInHierarchy() && box.enabled() && !box.isTrigger() && insideBox(box, at))
+                ADD_FAILURE() << "frame " << frame << ": inside " << box.gameObject().path();
+        });
+        // Only a car crossing the line may stand between it and the line.
+        const Vector3 line = at - target;
+        engine::RaycastHit hit;
+        if (engine::raycast(e(), target, line.normalized(), line.magnitude(), hit) &&
+            !onACar(hit.collider->gameObject()))
+            ADD_FAILURE() << "frame " << frame << ": behind " << hit.collider->gameObject().path();
+        if (Vector3::distance(at, target) < 17) ++drawnIn;
+    }
+    EXPECT_GT(drawnIn, 0) << "the circle passes the pit building and the gantry";
+}
+
+struct Ad {
+    std::string name;
+    const engine::GameObject* face;
+    int clearFrames = 0;
+    int longestRun = 0;
+    int run = 0;
+};
+
+// Every billboard's slot and every placement's picture.
+std::vector<Ad> adsOf(engine::Engine& e) {
+    std::vector<Ad> ads;
+    for (engine::Transform* stand : e.find("Circuit/Billboards")->transform().children())
+        for (engine::Transform* child : stand->children())
+            if (child->gameObject().name().rfind("Billboard ", 0) == 0)
+                ads.push_back({stand->gameObject().name() + "/" + child->gameObject().name(), &child->gameObject()});
+    for (engine::Transform* placement : e.find("Circuit/Native Placements")->transform().children()) {
+        // A screen's picture is its child; a sign is its own.
+        const engine::Transform* face = placement;
+        for (const engine::Transform* child : placement->children())
+            if (child->gameObject().name() == "Screen" || child->gameObject().name() == "Sign") face = child;
+        ads.push_back({placement->gameObject().name(), &face->gameObject()});
+    }
+    return ads;
+}
+
+// The shown rectangles of the head-up display, in pixels from the bottom-left.
+std::vector<engine::Rect> hudRects(engine::Engine& e) {
+    std::vector<engine::Rect> rects;
+    engine::ui::UiTree tree;
+    tree.forEach(e, kWidth, kHeight, [&](const engine::ui::UiNode& node) {
+        if (node.canvas.gameObject().name() != "HUD") return;
+        auto* image = node.object.getComponent<engine::ui::Image>();
+        auto* text = node.object.getComponent<engine::ui::Text>();
+        if ((image && image->isActiveAndEnabled()) || (text && text->isActiveAndEnabled() && !text->text().empty()))
+            rects.push_back(node.rect);
+    });
+    // The minimap's view is drawn under it, as one of its panels.
+    if (const engine::GameObject* map = e.find("MinimapCam"); map && map->activeInHierarchy()) {
+        const engine::Rect v = map->getComponent<engine::Camera>()->rect;
+        rects.push_back({v.x * kWidth, v.y * kHeight, v.width * kWidth, v.height * kHeight});
+    }
+    return rects;
+}
+
+bool clearView(engine::Engine& e, const engine::Camera& camera, const engine::GameObject& face,
+               const std::vector<engine::Rect>& hud, float aspect) {
+    const auto* filter = face.getComponent<engine::MeshFilter>();
+    const engine::Bounds local = filter->mesh->bounds();
+    const engine::Transform& t = face.transform();
+    const float z = local.center().z;
+    const Vector3 corners[] = {
+        t.transformPoint({local.min.x, local.min.y, z}), t.transformPoint({local.max.x, local.min.y, z}),
+        t.transformPoint({local.min.x, local.max.y, z}), t.transformPoint({local.max.x, local.max.y, z})};
+    const Vector3 centre = t.transformPoint(local.center());
+    const Vector3 eye = camera.transform().position();
+    // Its front towards the camera (the faces look along -z).
+    if (Vector3::dot(eye - centre, t.forward()) >= 0) return false;
+    float top = -1e9f, bottom = 1e9f;
+    for (const Vector3& c : corners) {
+        const Vector3 v = camera.worldToViewportPoint(c, aspect);
+        if (v.z <= camera.nearClipPlane) return false;
+        top = std::max(top, v.y);
+        bottom = std::min(bottom, v.y);
+    }
+    const Vector3 middle = camera.worldToViewportPoint(centre, aspect);
+    if (middle.x < 0.03f || middle.x > 0.97f || middle.y < 0.03f || middle.y > 0.97f) return false;
+    if ((top - bottom) * kHeight < kMinAdHeight) return false;
+    const float px = middle.x * kWidth, py = middle.y * kHeight;
+    for (const engine::Rect& r : hud)
+        if (px >= r.xMin() && px <= r.xMax() && py >= r.yMin() && py <= r.yMax()) return false;
+    const Vector3 line = centre - eye;
+    engine::RaycastHit hit;
+    if (!engine::raycast(e, eye, line.normalized(), line.magnitude(), hit)) return true;
+    return &hit.collider->gameObject() == &face || hit.distance > line.magnitude() - 0.3f;
+}
+
+// One lap behind the wheel with the normal chase view, from the start line (the grid stands
+// behind it) round to it again; the cars of the scene race too.
+TEST_P(RaceViews, EveryAdIsInClearViewOfTheChaseCameraForASecondOfALap) {
+    e().application().screenWidth = kWidth;
+    e().application().screenHeight = kHeight;
+    load(GetParam());
+    std::vector<Ad> ads = adsOf(e());
+    ASSERT_FALSE(ads.empty());
+    const auto* camera = object("NormalCam").getComponent<engine::Camera>();
+    const float aspect = camera->aspect(kWidth, kHeight);
+    engine::GameObject& car = object("PlayerCar");
+    racetest::KeyboardDriver driver{&track};
+    racetest::LapWatch lap{&track};
+    startRace();
+    while (lap.crossings < 2 && e().time().time - sceneStart < 200) {
+        driver.drive(e(), car);
+        e().step(racetest::kFrame);
+        lap.watch(car.transform().position(), e().time().time);
+        const std::vector<engine::Rect> hud = hudRects(e());
+        for (Ad& ad : ads) {
+            if (clearView(e(), *camera, *ad.face, hud, aspect)) {
+                ++ad.clearFrames;
+                ad.longestRun = std::max(ad.longestRun, ++ad.run);
+            } else ad.run = 0;
+        }
+    }
+    ASSERT_EQ(lap.crossings, 2) << "the lap was not finished";  // the start, then the lap
+    for (const Ad& ad : ads)
+        EXPECT_GE(ad.longestRun, kClearFrames) << ad.name << ": in clear view for " << ad.longestRun
+                                               << " frames running (" << ad.clearFrames << " in all)";
+}
+
+// One race scene on each circuit.
+INSTANTIATE_TEST_SUITE_P(Circuits, RaceViews, testing::Values("bestTimeAttackNew", "timeChallenge"));
+
+}  // namespace
