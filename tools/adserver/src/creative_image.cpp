@@ -96,6 +96,8 @@ private:
 
 }  // namespace
 
+CreativeCopy creativeCopy(std::string_view label) { return {"EXAMPLE & CO.", label, "SHOP NOW >"}; }
+
 std::string drawCreativePng(int width, int height, std::string_view label, Rgb background) {
     constexpr Rgb kInk{255, 255, 255};
     Canvas canvas(width, height, background);
@@ -105,14 +107,29 @@ std::string drawCreativePng(int width, int height, std::string_view label, Rgb b
     canvas.fillRect(0, 0, frame, height, kInk);
     canvas.fillRect(width - frame, 0, width, height, kInk);
 
+    const CreativeCopy copy = creativeCopy(label);
     const int margin = frame * 3;
-    const int innerWidth = width - 2 * margin;
-    const int lineHeight = (height - 2 * margin) / 2;
-    // The label takes the upper half, the size the lower; a gap of a sixth of a line between.
-    const int gap = lineHeight / 6;
-    canvas.drawText(label, margin, margin, innerWidth, lineHeight - gap, kInk);
-    canvas.drawText(fmt::format("{}x{}", width, height), margin, margin + lineHeight + gap, innerWidth,
-                    lineHeight - gap, kInk);
+    const int innerWidth = width - 2 * margin, innerHeight = height - 2 * margin;
+    // The call to action: a light button with the words in the background colour.
+    const auto button = [&](int x, int y, int w, int h) {
+        canvas.fillRect(x, y, x + w, y + h, kInk);
+        const int pad = std::max(1, h / 6);
+        canvas.drawText(copy.action, x + pad, y + pad, w - 2 * pad, h - 2 * pad, background);
+    };
+    if (width >= 4 * height) {
+        // A banner: brand over the line on the left, the button on the right.
+        const int textWidth = innerWidth * 7 / 10, gap = innerWidth / 20;
+        canvas.drawText(copy.brand, margin, margin, textWidth, innerHeight / 3, kInk);
+        canvas.drawText(copy.line, margin, margin + innerHeight / 3, textWidth, innerHeight * 2 / 3, kInk);
+        button(margin + textWidth + gap, margin + innerHeight / 6, innerWidth - textWidth - gap, innerHeight * 2 / 3);
+        return canvas.png();
+    }
+    // Stacked: the brand on top, the line in the middle, the button below.
+    const int brandHeight = innerHeight / 7, lineTop = margin + brandHeight + innerHeight / 14;
+    const int buttonHeight = innerHeight / 6, lineHeight = innerHeight - (lineTop - margin) - buttonHeight * 3 / 2;
+    canvas.drawText(copy.brand, margin, margin, innerWidth, brandHeight, kInk);
+    canvas.drawText(copy.line, margin, lineTop, innerWidth, lineHeight, kInk);
+    button(margin + innerWidth / 6, margin + innerHeight - buttonHeight, innerWidth * 2 / 3, buttonHeight);
     return canvas.png();
 }
 
