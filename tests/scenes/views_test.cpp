@@ -42,10 +42,10 @@ bool onACar(const engine::GameObject& o) {
     return false;
 }
 
-class RaceViews : public racetest::RaceSceneTest, public testing::WithParamInterface<const char*> {};
+class PlayerViews : public racetest::RaceSceneTest, public testing::WithParamInterface<const char*> {};
 
 // The finish camera's full circle and more, from the grid with the cars on it.
-TEST_P(RaceViews, TheFinishCameraNeverStandsInsideAnythingSolid) {
+TEST_P(PlayerViews, TheFinishCameraNeverStandsInsideAnythingSolid) {
     load(GetParam());
     engine::GameObject& pivot = object("FinishCam");
     pivot.setActive(true);
@@ -148,7 +148,7 @@ bool clearView(engine::Engine& e, const engine::Camera& camera, const engine::Ga
 
 // One lap behind the wheel with the normal chase view, from the start line (the grid stands
 // behind it) round to it again; the cars of the scene race too.
-TEST_P(RaceViews, EveryAdIsInClearViewOfTheChaseCameraForASecondOfALap) {
+TEST_P(PlayerViews, EveryAdIsInClearViewOfTheChaseCameraForASecondOfALap) {
     e().application().screenWidth = kWidth;
     e().application().screenHeight = kHeight;
     load(GetParam());
@@ -179,6 +179,6 @@ TEST_P(RaceViews, EveryAdIsInClearViewOfTheChaseCameraForASecondOfALap) {
 }
 
 // One race scene on each circuit.
-INSTANTIATE_TEST_SUITE_P(Circuits, RaceViews, testing::Values("bestTimeAttackNew", "timeChallenge"));
+INSTANTIATE_TEST_SUITE_P(Circuits, PlayerViews, testing::Values("bestTimeAttackNew", "timeChallenge"));
 
 }  // namespace
