@@ -2,8 +2,9 @@
 // The AI driver of a computer car: steers the front wheels toward the next node of a closed path,
 // gives the driven wheels motor torque while the car is under both speed limits (it never brakes,
 // above a limit it coasts), and changes torque and speed limit at the triggers tagged
-// "turningPointEntry", "turningPointExit" and "finishLine". Starts disabled; AIcarControlManager
-// enables it at the race start.
+// "turningPointEntry", "turningPointExit" and "finishLine". It keeps clear of a car in its way
+// ahead: when closing in on it, it lifts and brakes. Starts disabled;
+// AIcarControlManager enables it at the race start.
 
 #include <vector>
 
@@ -33,7 +34,7 @@ public:
     void start() override;
     // Spins and steers the wheel meshes.
     void update() override;
-    // Steer, drive, node check.
+    // Steer, drive, keep clear of the car ahead, node check.
     void fixedUpdate() override;
     void onTriggerEnter(engine::Collider& other) override;
 
@@ -44,9 +45,11 @@ public:
 private:
     void steer();
     void drive();
+    void keepClear();
     void checkNode();
 
     engine::Rigidbody* rbody = nullptr;
     std::vector<engine::Transform*> nodes;
     int currentNode = 0;
+    bool braking_ = false;  // keepClear holds the brakes on
 };
