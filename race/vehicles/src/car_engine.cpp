@@ -46,6 +46,7 @@ void CarEngine::fixedUpdate() {
     drive();
     keepClear();
     checkNode();
+    speedGuard_.check(*rbody, engine().time().fixedDeltaTime);
 }
 
 void CarEngine::steer() {

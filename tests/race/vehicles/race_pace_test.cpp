@@ -7,6 +7,7 @@
 #include <string>
 
 #include "race/rules/one_lap_race.hpp"
+#include "race/vehicles/car_engine.hpp"
 #include "race/vehicles/car_recovery.hpp"
 #include "race/vehicles/difficulty.hpp"
 #include "racetest/keyboard_driver.hpp"
@@ -81,6 +82,38 @@ TEST_F(RacePace, ComputerCarsFinishInsideTheirMadeUpIntervalsAtNormal) {
         EXPECT_GE(l.at, l.rule->madeUpLow - 2) << l.rule->tag;
         EXPECT_LE(l.at, l.rule->madeUpHigh + 2) << l.rule->tag;
     }
+}
+
+}  // namespace
+
+namespace {
+
+using difficulty::Level;
+
+class Difficulty : public racetest::RaceSceneTest {};
+
+// The stored level (under "Difficulty"), a run's override over it, and the computer drivers'
+// speed limits it scales.
+TEST_F(Difficulty, ScalesTheComputerDriversSpeedLimits) {
+    EXPECT_EQ(difficulty::get(e()), Level::Normal) << "nothing stored";
+    e().prefs().setString(difficulty::kPrefsKey, "fast");
+    EXPECT_EQ(difficulty::get(e()), Level::Normal) << "an unknown name";
+    load("bestTimeAttack");
+    const float normal = object("AI_3").getComponent<CarEngine>()->mAISpeed;
+    EXPECT_LT(object("AI_1").getComponent<CarEngine>()->mAISpeed, normal) << "the third car is the fastest";
+    for (Level level : {Level::Easy, Level::Hard}) {
+        difficulty::set(e(), level);
+        EXPECT_EQ(e().prefs().getString("Difficulty"), difficulty::name(level));
+        load("bestTimeAttack");
+        const CarEngine& ai = *object("AI_3").getComponent<CarEngine>();
+        EXPECT_FLOAT_EQ(ai.mAISpeed, normal * difficulty::paceFactor(level)) << difficulty::name(level);
+        EXPECT_EQ(level == Level::Easy, ai.mAISpeed < normal);
+    }
+    difficulty::overrideForRun(e(), Level::Easy);
+    EXPECT_EQ(difficulty::get(e()), Level::Easy);
+    EXPECT_EQ(e().prefs().getString("Difficulty"), "hard") << "the stored level stays";
+    EXPECT_EQ(difficulty::parse("normal"), Level::Normal);
+    EXPECT_EQ(difficulty::parse("Normal"), std::nullopt);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/game_object.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/physics/wheel_collider.hpp"
+#include "race/vehicles/speed_guard.hpp"
 
 class CarEngine : public engine::BehaviourOf<CarEngine> {
 public:
@@ -34,7 +35,8 @@ public:
     void start() override;
     // Spins and steers the wheel meshes.
     void update() override;
-    // Steer, drive, keep clear of the car ahead, node check.
+    // Steer, drive, keep clear of the car ahead, node check; then a contact's push is capped
+    // (SpeedGuard) before the simulation step.
     void fixedUpdate() override;
     void onTriggerEnter(engine::Collider& other) override;
 
@@ -52,4 +54,5 @@ private:
     std::vector<engine::Transform*> nodes;
     int currentNode = 0;
     bool braking_ = false;  // keepClear holds the brakes on
+    SpeedGuard speedGuard_;
 };
