@@ -15,6 +15,7 @@
 #include "headless_runner.hpp"
 #include "product.hpp"
 #include "race/rules/race_modes.hpp"
+#include "race/vehicles/difficulty.hpp"
 #include "run_options.hpp"
 #include "scene_dump.hpp"
 #include "scenes/scenes.hpp"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     } catch (const engine::PrefsError& e) {
         return fail(e.what());
     }
+    if (const auto level = difficulty::parse(options.difficulty)) difficulty::overrideForRun(engine, *level);
     if (options.trace)
         engine.setTraceSink(
             [](std::string_view line) { std::printf("%.*s\n", static_cast<int>(line.size()), line.data()); });

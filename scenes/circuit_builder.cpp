@@ -326,9 +326,9 @@ CircuitObjects buildCircuit(engine::Engine& e, const CircuitTrack& track, const 
     buildPlacements(e, out, track, data.placements);
     buildScenery(e, out, track, data.dressing);
 
-    // Two columns, 8 m apart in rows, behind the line.
+    // Two columns, the rows 12 m apart behind the line: room for a car behind to pull out at GO.
     for (int slot = 0; slot < 4; ++slot) {
-        size_t at = track.ahead(0, -static_cast<long>(track.pointsFor(6.0f + 8.0f * static_cast<float>(slot))));
+        size_t at = track.ahead(0, -static_cast<long>(track.pointsFor(6.0f + 12.0f * static_cast<float>(slot))));
         float lateral = (slot % 2 == 0 ? 1.0f : -1.0f) * track.roadWidth * 0.22f;
         out.grid.push_back({track.centre[at] + track.left[at] * lateral + Vector3{0, 0.6f, 0},
                             engine::Quaternion::lookRotation(track.forward[at])});

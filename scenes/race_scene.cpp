@@ -21,6 +21,7 @@
 #include "race/rules/race_state.hpp"
 #include "race/vehicles/ai_car_control_manager.hpp"
 #include "race/vehicles/car_control_manager.hpp"
+#include "race/vehicles/difficulty.hpp"
 #include "race/vehicles/reverse.hpp"
 #include "scenes/car_body_builder.hpp"
 #include "scenes/minimap_builder.hpp"
@@ -42,6 +43,8 @@ constexpr ui::Place kCountdownPlace{{0.5f, 1}, {0, -132}, {300, 170}};
 constexpr Color kAiPaint[] = {{0.95f, 0.75f, 0.1f, 1}, {0.15f, 0.75f, 0.35f, 1}, {0.6f, 0.3f, 0.85f, 1}};
 const char* const kAiNames[] = {"AI_1", "AI_2", "AI_3"};
 const char* const kAiSensorTags[] = {"AI1", "AI2", "AI3"};
+constexpr float kAiSpeedLimit = 146;  // the first AI car's, km/h
+constexpr float kAiSpeedStep = 4;     // each further car's more
 
 // The driving and finish views look out at the sky.
 engine::Camera& camera(engine::Engine& e, const char* name, engine::GameObject* parent = nullptr) {
@@ -150,14 +153,19 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     sunLight.type = engine::LightType::Directional;
     sunLight.intensity = 1.1f;
 
-    // Cars: the player on pole, the AI cars behind.
+    // Cars: the player on pole, the AI cars behind. The later a car's number, the faster it drives
+    // (as its interval of made-up finishing times says), all at the pace the difficulty sets; the
+    // fastest starts nearest the front, so none of them runs up behind a slower one.
+    const float pace = difficulty::paceFactor(difficulty::get(e));
     race.player = buildCar(e, "PlayerCar", "playerCar", race.circuit.grid[0], {0.85f, 0.12f, 0.12f, 1}, nullptr,
                            {.number = 0, .cockpit = true});
     auto& controls = addPlayerControls(e, race.player);
     for (int i = 0; i < setup.aiCars; ++i) {
-        race.ai.push_back(buildCar(e, kAiNames[i], kAiNames[i], race.circuit.grid[static_cast<size_t>(i + 1)],
-                                   kAiPaint[i], kAiSensorTags[i], {.number = i + 1, .cockpit = false}));
-        addAiDriver(race.ai.back(), race.circuit.path->transform(), 160 - 8.0f * static_cast<float>(i));
+        race.ai.push_back(buildCar(e, kAiNames[i], kAiNames[i],
+                                   race.circuit.grid[static_cast<size_t>(setup.aiCars - i)], kAiPaint[i],
+                                   kAiSensorTags[i], {.number = i + 1, .cockpit = false}));
+        addAiDriver(race.ai.back(), race.circuit.path->transform(),
+                    (kAiSpeedLimit + kAiSpeedStep * static_cast<float>(i)) * pace);
     }
 
     // Cameras: four driving views, the finish camera and the minimap.

@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* kShortCircuit = "circuits/harbour_oval.json";
 constexpr const char* kLongCircuit = "circuits/grand_loop.json";
+constexpr const char* kOneLapCircuit = "circuits/riverside_park.json";
 
 struct Lines {
     engine::GameObject* finish;
@@ -105,7 +106,7 @@ void buildTimeChallenge(engine::Engine& e) {
 }
 
 void buildBestTimeAttack(engine::Engine& e) {
-    const RaceSetup setup{.circuitFile = kShortCircuit,
+    const RaceSetup setup{.circuitFile = kOneLapCircuit,
                           .title = race_modes::kBestTimeAttack.title,
                           .laps = 1,
                           .aiCars = 3,

@@ -68,11 +68,14 @@ void LapCompleteHuman::onTriggerEnter(engine::Collider& other) {
     FirstLapFinishTImePopulated();
     raceEndedPanel->setActive(true);
     laptime::setLabel(LapCounter, std::to_string(lapdone_Human));
-    if (AI1Tracker != LapCOmpleteAI1::rule.initialCount + 1 && lapCOmpleteforAI1)
+    // A made-up time only for a car that has not finished: a car past its line keeps its real time,
+    // also when it has crossed again since, or crossed in this same physics step (before the
+    // mirrors of the next frame).
+    if (lapCOmpleteforAI1 && !lapCOmpleteforAI1->finished())
         lapCOmpleteforAI1->LapFinishTImePopulatedAI1BeforeCheckpoint();
-    if (AI2Tracker != LapCompleteAI2::rule.initialCount + 1 && lapCompleteforAI2)
+    if (lapCompleteforAI2 && !lapCompleteforAI2->finished())
         lapCompleteforAI2->LapFinishTImePopulatedAI2BeforeCheckpoint();
-    if (AI3Tracker != LapCompleteAI3::rule.initialCount + 1 && lapCompleteforAI3)
+    if (lapCompleteforAI3 && !lapCompleteforAI3->finished())
         lapCompleteforAI3->LapFinishTImePopulatedAI3BeforeCheckpoint();
     runFinishSequence();
     for (engine::GameObject* car : lapCompleteAiCars) car->setActive(false);

@@ -38,6 +38,7 @@ void CarController::fixedUpdate() {
     if (drivesInReverse()) Reverse();
     else CarMovement();
     DecelerationSpeed();
+    speedGuard_.check(*rbody, engine().time().fixedDeltaTime);
 }
 
 float CarController::vertical() const { return engine().input().getAxis("Vertical"); }

@@ -1,7 +1,11 @@
 #include "race/vehicles/car_engine.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/engine.hpp"
 #include "engine/node_list.hpp"
+#include "race/vehicles/ground_check.hpp"
 #include "race/vehicles/wheel_meshes.hpp"
 #include "race/vehicles/wheel_speed.hpp"
 
@@ -16,6 +20,12 @@ constexpr float kCruiseSpeedLimit = 500;
 constexpr float kFinishLineTorque = 500;
 constexpr float kTorqueStep = 300;
 constexpr float kSpeedLimitStep = 200;
+// Keeping clear of the car ahead (every car carries a ground check).
+constexpr float kLaneHalfWidth = 2.4f;  // metres sideways within which a car ahead is in the way
+constexpr float kSeeAhead = 10;         // metres looked ahead, besides a second of travel
+constexpr float kMinGap = 6.5f;         // centre to centre, metres: about a car's length and a half
+constexpr float kBrakeLead = 1.2f;      // seconds of closing speed added to the gap it brakes at
+constexpr float kAvoidBrake = 2500;     // brake torque per wheel
 
 }  // namespace
 
@@ -34,7 +44,9 @@ void CarEngine::update() {
 void CarEngine::fixedUpdate() {
     steer();
     drive();
+    keepClear();
     checkNode();
+    speedGuard_.check(*rbody, engine().time().fixedDeltaTime);
 }
 
 void CarEngine::steer() {
@@ -50,6 +62,32 @@ void CarEngine::drive() {
     aiCurrentSpeed = engine::mathf::roundToEven(speed);
     bool underLimits = aiCurrentSpeed < mAISpeed && rbody->velocity().magnitude() <= mAIMagnitude;
     for (int i = 0; i < wheelColTorqueLength; ++i) wheelCol[i]->motorTorque = underLimits ? mAITorque : 0;
+}
+
+void CarEngine::keepClear() {
+    const engine::Vector3 forward = transform().forward();
+    const float speed = engine::Vector3::dot(rbody->velocity(), forward);
+    float nearest = kSeeAhead + std::max(speed, 0.0f);
+    const groundCheck* ahead = nullptr;
+    engine().forEachComponentOfType<groundCheck>([&](const groundCheck& car) {
+        if (&car.gameObject() == &gameObject() || !car.gameObject().activeInHierarchy()) return;
+        const engine::Vector3 local = transform().inverseTransformPoint(car.transform().position());
+        if (local.z <= 0 || local.z >= nearest || std::abs(local.x) > kLaneHalfWidth) return;
+        nearest = local.z;
+        ahead = &car;
+    });
+    bool brake = false;
+    if (ahead) {
+        const engine::Rigidbody* body = ahead->rb;
+        const float closing = speed - (body ? engine::Vector3::dot(body->velocity(), forward) : 0.0f);
+        brake = closing > 0 && nearest < kMinGap + closing * kBrakeLead;
+    }
+    if (!brake && !braking_) return;
+    braking_ = brake;
+    for (int i = 0; i < wheelColTorqueLength; ++i) {
+        wheelCol[i]->brakeTorque = brake ? kAvoidBrake : 0;
+        if (brake) wheelCol[i]->motorTorque = 0;
+    }
 }
 
 void CarEngine::checkNode() {

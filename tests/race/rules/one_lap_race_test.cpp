@@ -64,16 +64,26 @@ TEST_F(OneLapRace, AiCarsThatFinishedShowRealTimesTheOthersMadeUpOnes) {
     struct Case {
         const char* name;
         std::set<int> finishers;  // AI cars over their line before the player
+        int passes = 1;           // how often each of them crossed it
     };
-    const Case cases[] = {{"NoneFinished", {}}, {"SecondFinished", {1}}, {"AllFinished", {0, 1, 2}}};
+    // A car that crossed again after its finish still keeps its real time.
+    const Case cases[] = {{"NoneFinished", {}},
+                          {"SecondFinished", {1}},
+                          {"AllFinished", {0, 1, 2}},
+                          {"FirstAndThirdFinishedAndCrossedAgain", {0, 2}, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetClassWideState();
         constexpr uint64_t kSeed = 20240611;
         startOneLapRace(kSeed);
         armWithPlayer();
-        for (int i : c.finishers) carryAcross(object(kAiCars[i]), 0);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(counter(i), 2 + 2 * i + (c.finishers.count(i) ? 1 : 0)) << i;
+        std::string shown[3];
+        for (int i : c.finishers) {
+            carryAcross(object(kAiCars[i]), 0);
+            shown[i] = lapText(kAiLines[i].row);
+            for (int pass = 1; pass < c.passes; ++pass) carryAcross(object(kAiCars[i]), 0);
+        }
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(counter(i), 2 + 2 * i + (c.finishers.count(i) ? c.passes : 0)) << i;
         frames(10);
 
         carryAcross(player(), 0);
@@ -90,7 +100,10 @@ TEST_F(OneLapRace, AiCarsThatFinishedShowRealTimesTheOthersMadeUpOnes) {
             const AiFinishLine& line = aiLine(i);
             if (c.finishers.count(i)) {
                 EXPECT_EQ(line.timeExhausted, 0.0f);
-                EXPECT_EQ(lapText(kAiLines[i].row), realForm(line));
+                EXPECT_EQ(lapText(kAiLines[i].row), shown[i]);
+                if (c.passes == 1) {
+                    EXPECT_EQ(lapText(kAiLines[i].row), realForm(line));
+                }
                 EXPECT_TRUE(logged(i == 0 ? "AI1 just passed" : fmt::format("Ai{} just passed", i + 1)));
                 continue;
             }

@@ -280,3 +280,23 @@ TEST_F(ReverseButton, WithoutAButtonTheSceneValueStands) {
 }
 
 }  // namespace
+
+// A contact's push between two physics steps: the speed grows by at most one step of the guard's
+// acceleration, and a speed that falls or grows slowly is left alone.
+TEST(CarController, AContactNeverSpeedsTheCarUpBeyondItsDrive) {
+    struct Case {
+        float before, after, expected;  // metres per second at two steps, and after the guard
+    };
+    const float step = vehicletest::kStep;
+    for (const Case& c : {Case{8, 17.2f, 8 + 12 * step}, Case{8, 8.1f, 8.1f}, Case{8, 3, 3}}) {
+        ControlledCar<MovementControls> car;
+        car.axes(0, 0);
+        car.car.body->setVelocity({0, 0, c.before});
+        car.physicsStep();
+        car.car.body->setVelocity({c.after * 0.6f, 0, c.after * 0.8f});
+        car.physicsStep();
+        EXPECT_NEAR(car.car.body->velocity().magnitude(), c.expected, 1e-4f) << c.before << " to " << c.after;
+        // The direction stays the push's.
+        EXPECT_NEAR(car.car.body->velocity().x / car.car.body->velocity().z, 0.75f, 1e-4f);
+    }
+}

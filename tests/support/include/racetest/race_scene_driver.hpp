@@ -34,7 +34,8 @@ constexpr double kStartTime = 3.5;  // the countdown gives the start
 // The circuit a race scene stands on; none for the menus.
 inline const char* circuitOf(const std::string& scene) {
     if (scene == "bestTimeAttackNew") return "circuits/grand_loop.json";
-    if (scene == "timeChallenge" || scene == "bestTimeAttack") return "circuits/harbour_oval.json";
+    if (scene == "bestTimeAttack") return "circuits/riverside_park.json";
+    if (scene == "timeChallenge") return "circuits/harbour_oval.json";
     return nullptr;
 }
 

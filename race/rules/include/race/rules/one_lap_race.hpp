@@ -31,6 +31,8 @@ public:
 
     void update() override { *rule_->mirror = *rule_->counter; }
     void onTriggerEnter(engine::Collider& other) override;
+    // The car has completed its lap: its real time is on the labels.
+    bool finished() const { return *rule_->counter > rule_->initialCount; }
 
 protected:
     // The time taken at the car's last pass, tenths in the result form.

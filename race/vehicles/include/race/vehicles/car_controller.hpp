@@ -5,7 +5,8 @@
 // sound's pitch from the speed and switches two point lights (0 off, 20 on).
 //
 // Every frame: EngineSound, HandBrake, RotatingTires. Every physics step: the forward drive
-// (CarMovement) or the reverse drive (Reverse), then the coasting step (DecelerationSpeed).
+// (CarMovement) or the reverse drive (Reverse), then the coasting step (DecelerationSpeed), then
+// a contact's push is capped (SpeedGuard) before the simulation step.
 // Axes are read anew at every use and tested for exactly 1, -1 and 0.
 
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/physics/rigidbody.hpp"
 #include "engine/physics/wheel_collider.hpp"
 #include "engine/render/light.hpp"
+#include "race/vehicles/speed_guard.hpp"
 
 class CarController : public engine::Behaviour {
 public:
@@ -76,4 +78,5 @@ private:
     engine::Rigidbody* rbody = nullptr;
     engine::AudioSource* audioSource = nullptr;
     float configuredBrake_ = 0;  // mBrake as the scene set it
+    SpeedGuard speedGuard_;
 };

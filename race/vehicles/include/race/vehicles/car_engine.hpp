@@ -2,14 +2,16 @@
 // The AI driver of a computer car: steers the front wheels toward the next node of a closed path,
 // gives the driven wheels motor torque while the car is under both speed limits (it never brakes,
 // above a limit it coasts), and changes torque and speed limit at the triggers tagged
-// "turningPointEntry", "turningPointExit" and "finishLine". Starts disabled; AIcarControlManager
-// enables it at the race start.
+// "turningPointEntry", "turningPointExit" and "finishLine". It keeps clear of a car in its way
+// ahead: when closing in on it, it lifts and brakes. Starts disabled;
+// AIcarControlManager enables it at the race start.
 
 #include <vector>
 
 #include "engine/game_object.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/physics/wheel_collider.hpp"
+#include "race/vehicles/speed_guard.hpp"
 
 class CarEngine : public engine::BehaviourOf<CarEngine> {
 public:
@@ -33,7 +35,8 @@ public:
     void start() override;
     // Spins and steers the wheel meshes.
     void update() override;
-    // Steer, drive, node check.
+    // Steer, drive, keep clear of the car ahead, node check; then a contact's push is capped
+    // (SpeedGuard) before the simulation step.
     void fixedUpdate() override;
     void onTriggerEnter(engine::Collider& other) override;
 
@@ -44,9 +47,12 @@ public:
 private:
     void steer();
     void drive();
+    void keepClear();
     void checkNode();
 
     engine::Rigidbody* rbody = nullptr;
     std::vector<engine::Transform*> nodes;
     int currentNode = 0;
+    bool braking_ = false;  // keepClear holds the brakes on
+    SpeedGuard speedGuard_;
 };
