@@ -110,7 +110,7 @@ TEST(Screenshots, RaceOnEveryWindowShapeAndTheConfirmations) {
     };
     const std::string pause =
         script("leave-confirmation.input", "4.5 click HUD/PauseButton\n4.8 click Menus/PausePanel/MenuButton\n");
-    const std::string leave = script("return-confirmation.input", "42.8 click Menus/RaceEndedPanel/ReturnButton\n");
+    const std::string leave = script("return-confirmation.input", "118.6 click Menus/RaceEndedPanel/ReturnButton\n");
     struct Shot {
         std::string name;
         std::string args;
@@ -123,7 +123,7 @@ TEST(Screenshots, RaceOnEveryWindowShapeAndTheConfirmations) {
         {"race-720x1280", "--scene bestTimeAttack --seconds 6", 720, 1280, nullptr},
         {"leave-confirmation", "--scene timeChallenge --seconds 5.5 --input " + pause, 1280, 720,
          "Menus/ConfirmationPanel"},
-        {"return-confirmation", "--autopilot --mode bestTimeAttack --fps 15 --seconds 43.3 --input " + leave, 1280, 720,
+        {"return-confirmation", "--autopilot --mode bestTimeAttack --fps 15 --seconds 119.1 --input " + leave, 1280, 720,
          "Menus/ConfirmationPanelRestart"},
     };
     for (const Shot& s : shots) {
