@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,19 +31,25 @@ TEST(BidderConfig, DefaultsFillWhatIsNotGiven) {
     EXPECT_EQ(size.height, 90);
     EXPECT_EQ(size.status, 200);
     EXPECT_EQ(size.bidid, "response-728x90");
-    EXPECT_EQ(size.cur, "USD");
     ASSERT_EQ(size.seatbid.size(), 2u);
     EXPECT_EQ(size.seatbid[0].seat, "seat-0");
     EXPECT_EQ(size.seatbid[1].seat, "s");
     EXPECT_TRUE(size.seatbid[1].bid.empty());
     const auto& bid = size.seatbid[0].bid[0];
     EXPECT_EQ(bid.id, "seat-0-bid-0");
+    EXPECT_EQ(bid.crid, "seat-0-bid-0-creative");
     EXPECT_EQ(size.seatbid[0].bid[1].id, "b");
     EXPECT_EQ(bid.price, 1.0);
     EXPECT_EQ(bid.label, "DEMO AD");
     EXPECT_TRUE(bid.cat.empty());
     EXPECT_EQ(bid.attr, ordered_json::array());
     EXPECT_TRUE(BidderConfig::fromJson(ordered_json::object()).sizes.empty());
+    EXPECT_TRUE(BidderConfig::fromJson(ordered_json::object()).rates.empty());
+}
+
+TEST(BidderConfig, ReadsTheCurrencyRates) {
+    const BidderConfig config = BidderConfig::fromJson(ordered_json::parse(R"({"rates": {"EUR": 0.5, "GBP": 2}})"));
+    EXPECT_EQ(config.rates, (std::map<std::string, double, std::less<>>{{"EUR", 0.5}, {"GBP", 2.0}}));
 }
 
 TEST(BidderConfig, ReadsTheColourAsHex) {
@@ -54,7 +62,19 @@ TEST(BidderConfig, ReadsTheColourAsHex) {
 
 TEST(BidderConfig, RefusesWhatItCannotServeNamingTheKey) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {R"({"size": {}})", "config: unknown key bidder.size (known: sizes)"},
+        {R"({"size": {}})", "config: unknown key bidder.size (known: sizes, rates)"},
+        {R"({"sizes": {"728x90": {"cur": "USD"}}})", "config: unknown key bidder.sizes.728x90.cur"},
+        {R"({"sizes": {"728x90": {"seatbid": [{"bid": [{"crid": ""}]}]}}})",
+         "config: bidder.sizes.728x90.seatbid[0].bid[0] needs a non-empty \"id\" and \"crid\""},
+        {R"({"sizes": {"728x90": {"seatbid": [{"bid": [{"id": ""}]}]}}})",
+         "config: bidder.sizes.728x90.seatbid[0].bid[0] needs a non-empty"},
+        {R"({"rates": []})", "config: bidder.rates must be an object"},
+        {R"({"rates": {"eur": 0.9}})", "config: bidder.rates.eur is not a currency code"},
+        {R"({"rates": {"EURO": 0.9}})", "config: bidder.rates.EURO is not a currency code"},
+        {R"({"rates": {"USD": 1}})", "config: bidder.rates.USD is not a currency code of three capital letters other"},
+        {R"({"rates": {"EUR": 0}})", "config: bidder.rates.EUR must be a positive number of EUR per USD"},
+        {R"({"rates": {"EUR": -1}})", "config: bidder.rates.EUR must be a positive number"},
+        {R"({"rates": {"EUR": "0.9"}})", "config: bidder.rates.EUR must be a positive number"},
         {R"({"sizes": {"728X90": {}}})", "config: bidder.sizes.728X90 is not a banner size WIDTHxHEIGHT"},
         {R"({"sizes": {"0x90": {}}})", "config: bidder.sizes.0x90 is not a banner size"},
         {R"({"sizes": {"5000x90": {}}})", "config: bidder.sizes.5000x90 is not a banner size"},

@@ -39,6 +39,9 @@ TEST(NativeNetworkConfig, DefaultsFillWhatIsNotGiven) {
     EXPECT_EQ(unit.price, 1.0);
     EXPECT_EQ(unit.link, "https://example.com/");
     EXPECT_EQ(unit.privacy, devserver::kDefaultPrivacyUrl);
+    EXPECT_TRUE(unit.adomain.empty());
+    EXPECT_TRUE(unit.cat.empty());
+    EXPECT_TRUE(config.rates.empty());
     ASSERT_EQ(unit.images.size(), 1u);
     EXPECT_EQ(unit.images[0].label, "NATIVE AD");
     EXPECT_EQ(unit.images[0].background, (std::array<std::uint8_t, 3>{0x1f, 0x5f, 0xbf}));
@@ -55,8 +58,9 @@ TEST(NativeNetworkConfig, DefaultsFillWhatIsNotGiven) {
 
 TEST(NativeNetworkConfig, ReadsEveryKey) {
     const NativeNetworkConfig config = NativeNetworkConfig::fromJson(ordered_json::parse(R"({"seat": "s",
+        "rates": {"EUR": 0.5},
         "adUnits": {"a.b_c~d-1": {"headline": "Reifen \u00fcber alles", "sponsoredBy": "Example",
-            "price": 2.5, "link": "{BASE_URL}/landing", "privacy": "http://example.com/p",
+            "price": 2.5, "adomain": ["example.com"], "cat": ["IAB2", "IAB3"], "link": "{BASE_URL}/landing", "privacy": "http://example.com/p",
             "images": [{"width": 2048, "height": 1, "background": "#0aFf80", "label": "ONE"},
                        {"width": 1, "height": 2048}, {"width": 5, "height": 6}],
             "icon": {"size": 512, "background": "#000000", "label": "XY"}},
@@ -65,6 +69,9 @@ TEST(NativeNetworkConfig, ReadsEveryKey) {
     const auto& unit = config.adUnits.at("a.b_c~d-1");
     EXPECT_EQ(unit.headline, "Reifen \u00fcber alles");
     EXPECT_EQ(unit.price, 2.5);
+    EXPECT_EQ(unit.adomain, std::vector<std::string>{"example.com"});
+    EXPECT_EQ(unit.cat, (std::vector<std::string>{"IAB2", "IAB3"}));
+    EXPECT_EQ(config.rates.at("EUR"), 0.5);
     EXPECT_EQ(unit.link, "{BASE_URL}/landing");  // expanded when served
     EXPECT_EQ(unit.privacy, "http://example.com/p");
     ASSERT_EQ(unit.images.size(), 3u);
@@ -80,7 +87,10 @@ TEST(NativeNetworkConfig, ReadsEveryKey) {
 TEST(NativeNetworkConfig, RefusesWhatItCannotServeNamingTheKey) {
     const std::string unit = "config: nativeNetwork.adUnits.u";
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {R"({"units": {}})", "config: unknown key nativeNetwork.units (known: seat, adUnits)"},
+        {R"({"units": {}})", "config: unknown key nativeNetwork.units (known: seat, adUnits, rates)"},
+        {R"({"rates": {"gbp": 0.8}})", "config: nativeNetwork.rates.gbp is not a currency code"},
+        {withUnit(R"({"adomain": "example.com"})"), unit + ".adomain must be an array of strings"},
+        {withUnit(R"({"cat": [1]})"), unit + ".cat[0] must be a string"},
         {R"({"adUnits": []})", "config: nativeNetwork.adUnits must be an object, not array"},
         {R"({"adUnits": {"a/b": {"noFill": true}}})", "config: nativeNetwork.adUnits.a/b is not an ad unit id"},
         {R"({"adUnits": {"": {"noFill": true}}})", "config: nativeNetwork.adUnits. is not an ad unit id"},

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -20,11 +21,14 @@ using devserver::ordered_json;
 
 const char* const kConfig = R"({
   "seat": "test-seat",
+  "rates": {"EUR": 0.5},
   "adUnits": {
     "tyres": {
       "headline": "Fresh Tyres Weekend",
       "sponsoredBy": "Example Tyres",
       "price": 1.5,
+      "adomain": ["example.com"],
+      "cat": ["IAB2"],
       "link": "https://example.com/tyres",
       "images": [
         {"width": 600, "height": 500, "background": "#102030", "label": "TYRES"},
@@ -135,6 +139,8 @@ TEST_F(NativeNetworkTest, AConfiguredUnitGetsOneBidWithTheAssetsAsked) {
     EXPECT_EQ(bid["impid"], "1");
     EXPECT_EQ(bid["price"], 1.5);
     EXPECT_FALSE(bid["id"].get<std::string>().empty());
+    EXPECT_EQ(bid["crid"], "tyres");
+    EXPECT_EQ(bid["mtype"], 4);
     ASSERT_TRUE(bid["adm"].is_string());
 
     const ordered_json native = admOf(reply);
@@ -153,14 +159,12 @@ TEST_F(NativeNetworkTest, AConfiguredUnitGetsOneBidWithTheAssetsAsked) {
 
     EXPECT_EQ(native["link"]["url"], "https://example.com/tyres");
     EXPECT_EQ(native["link"]["clicktrackers"], ordered_json({base + "/native/track/click?unit=tyres"}));
-    ASSERT_EQ(native["eventtrackers"].size(), 2u);
-    EXPECT_EQ(native["eventtrackers"][0],
-              ordered_json({{"event", 1},
-                            {"method", 1},
-                            {"url", base + "/native/track/impression?unit=tyres&price=${AUCTION_PRICE}"}}));
+    // The request asks for image impression trackers only.
     EXPECT_EQ(
-        native["eventtrackers"][1],
-        ordered_json({{"event", 555}, {"method", 1}, {"url", base + "/native/track/view?unit=tyres&ms={VIEW_MS}"}}));
+        native["eventtrackers"],
+        ordered_json::array({{{"event", 1},
+                              {"method", 1},
+                              {"url", base + "/native/track/impression?unit=tyres&cur=USD&price=${AUCTION_PRICE}"}}}));
     EXPECT_EQ(native["privacy"], devserver::kDefaultPrivacyUrl);
 
     // Every image address is served, at the size the markup states, in the configured colours.
@@ -265,11 +269,9 @@ TEST_F(NativeNetworkTest, AnInvalidBidRequestGets400WithItsReason) {
         {R"({"id": "r", "imp": []})", "at least one impression"},
         {R"({"id": "r", "imp": {}})", "at least one impression"},
         {R"({"id": "r", "imp": ["tyres"]})", "imp[0] must be an object"},
-        {withImp(R"({"id": "1", "native": {"request": "{\"assets\": []}"}})"), "imp[0] lacks \"tagid\""},
         {withImp(R"({"id": "1", "tagid": 7, "native": {"request": "{\"assets\": []}"}})"),
          "imp[0].tagid must be a string"},
         {withImp(R"({"tagid": "tyres", "native": {"request": "{\"assets\": []}"}})"), "imp[0] lacks \"id\""},
-        {withImp(R"({"id": "1", "tagid": "tyres", "banner": {"w": 300, "h": 250}})"), "imp[0] lacks \"native\""},
         {withImp(R"({"id": "1", "tagid": "tyres", "native": "{\"assets\": []}"})"), "imp[0].native must be an object"},
         {withImp(R"({"id": "1", "tagid": "tyres", "native": {"ver": "1.2"}})"), "imp[0].native lacks \"request\""},
         {withNativeRequest("{\"assets\": "), "imp[0].native.request is not valid JSON"},
@@ -286,6 +288,12 @@ TEST_F(NativeNetworkTest, AnInvalidBidRequestGets400WithItsReason) {
          "imp[0].native.request.assets[1].img.type must be a 32-bit integer"},
         {withNativeRequest(R"({"assets": [{"id": 1, "title": "headline"}]})"),
          "imp[0].native.request.assets[0].title must be an object"},
+        {withNativeRequest(R"({"assets": [], "eventtrackers": {}})"),
+         "imp[0].native.request.eventtrackers must be an array"},
+        {withNativeRequest(R"({"assets": [], "eventtrackers": [{"event": 1, "methods": 1}]})"),
+         "imp[0].native.request.eventtrackers[0] needs an integer \"event\" and an array \"methods\""},
+        {withNativeRequest(R"({"assets": [], "eventtrackers": [{"event": 1, "methods": ["img"]}]})"),
+         "imp[0].native.request.eventtrackers[0].methods[0] must be a 32-bit integer"},
         // A nested request deeper than the JSON reader takes is refused like any unreadable one.
         {withNativeRequest(std::string(300, '[') + std::string(300, ']')), "imp[0].native.request is not valid JSON"},
     };
@@ -334,8 +342,8 @@ TEST_F(NativeNetworkTest, ABadTrackerGets400AndIsNotCounted) {
     for (const char* tracker : {
              "/native/track/impression",
              "/native/track/impression?unit=unknown&price=1",
-             "/native/track/impression?unit=tyres&price=${AUCTION_PRICE}",
              "/native/track/impression?unit=tyres&price=",
+             "/native/track/impression?unit=tyres&cur=JPY&price=1",
              "/native/track/impression?unit=tyres&price=-1",
              "/native/track/impression?unit=tyres&price=nan",
              "/native/track/impression?unit=tyres&price=inf",
@@ -410,6 +418,134 @@ TEST_F(NativeNetworkTest, OnlyConfiguredImagesAreServed) {
     const engine::http::Result reply = get(url("/native/img/plain/0.png"));
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body.substr(1, 3), "PNG");
+}
+
+struct TrackerCase {
+    const char* name;
+    const char* eventtrackers;  // of the Native 1.2 request
+    std::vector<int> events;    // of the response's eventtrackers, in order
+};
+
+class NativeTrackerKindTest : public NativeNetworkTest, public ::testing::WithParamInterface<TrackerCase> {};
+
+TEST_P(NativeTrackerKindTest, OnlyTheTrackersTheRequestAllowsAreDeclared) {
+    ordered_json native = ordered_json::parse(kNativeRequest);
+    native.erase("eventtrackers");
+    if (*GetParam().eventtrackers) native["eventtrackers"] = ordered_json::parse(GetParam().eventtrackers);
+    const engine::http::Result reply = auction(bidRequest("tyres", native).dump());
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    std::vector<int> events;
+    const ordered_json adm = admOf(reply);
+    for (const ordered_json& tracker : adm["eventtrackers"]) {
+        EXPECT_EQ(tracker["method"], 1);
+        events.push_back(tracker["event"]);
+    }
+    EXPECT_EQ(events, GetParam().events);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NativeTrackerKindTest,
+    ::testing::Values(
+        TrackerCase{"NoneAsked", "", {}}, TrackerCase{"ImpressionByImage", R"([{"event": 1, "methods": [1]}])", {1}},
+        TrackerCase{"ImpressionByScriptOnly", R"([{"event": 1, "methods": [2]}])", {}},
+        TrackerCase{"ViewTimeToo", R"([{"event": 1, "methods": [2, 1]}, {"event": 555, "methods": [1]}])", {1, 555}},
+        TrackerCase{"ViewTimeOnly", R"([{"event": 555, "methods": [1.0]}])", {555}},
+        TrackerCase{"ViewableOnly", R"([{"event": 2, "methods": [1, 2]}])", {}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+struct NativeTermsCase {
+    const char* name;
+    const char* changes;  // merged over the request for "tyres"
+    int status;
+    const char* cur;
+    double price;
+    std::uint64_t requests;  // counted for "tyres"
+};
+
+class NativeTermsTest : public NativeNetworkTest, public ::testing::WithParamInterface<NativeTermsCase> {};
+
+TEST_P(NativeTermsTest, BidsOnlyWhatTheRequestsTermsAllow) {
+    const NativeTermsCase& c = GetParam();
+    ordered_json request = bidRequest("tyres");
+    request.merge_patch(ordered_json::parse(c.changes));
+    if (request["imp"].empty()) request["imp"] = bidRequest("tyres")["imp"];
+    const engine::http::Result reply = auction(request.dump());
+    EXPECT_EQ(reply.status, c.status) << reply.body;
+    if (c.status == 200) {
+        const ordered_json body = ordered_json::parse(reply.body);
+        EXPECT_EQ(body["cur"], c.cur);
+        EXPECT_DOUBLE_EQ(body["seatbid"][0]["bid"][0]["price"].get<double>(), c.price);
+        const std::string impression = admOf(reply)["eventtrackers"][0]["url"];
+        EXPECT_NE(impression.find(std::string("&cur=") + c.cur + "&"), std::string::npos) << impression;
+    }
+    EXPECT_EQ(network_->counts().at("tyres").requests, c.requests);
+    EXPECT_EQ(network_->counts().at("tyres").fills, c.status == 200 && c.requests ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NativeTermsTest,
+                         ::testing::Values(NativeTermsCase{"Usd", "{}", 200, "USD", 1.5, 1},
+                                           NativeTermsCase{"Eur", R"({"cur": ["JPY", "EUR"]})", 200, "EUR", 0.75, 1},
+                                           NativeTermsCase{"NoRatedCurrency", R"({"cur": ["JPY"]})", 204, "", 0, 0},
+                                           NativeTermsCase{"ATmaxTooShort", R"({"tmax": 5})", 204, "", 0, 0},
+                                           NativeTermsCase{"BlockedAdvertiser", R"({"badv": ["Example.COM"]})", 204, "",
+                                                           0, 1},
+                                           NativeTermsCase{"BlockedCategory", R"({"bcat": ["IAB2"]})", 204, "", 0, 1},
+                                           NativeTermsCase{"ATestIsNotCounted", R"({"test": 1})", 200, "USD", 1.5, 0}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(NativeNetworkTest, EveryNativeImpressionOfAKnownUnitGetsABidAtOrAboveItsFloor) {
+    ordered_json request = bidRequest("tyres");
+    const ordered_json native = request["imp"][0];
+    request["imp"] = ordered_json::array();
+    const auto impFor = [&](const char* id, const char* unit, const char* extra) {
+        ordered_json imp = native;
+        imp["id"] = id;
+        imp["tagid"] = unit;
+        imp.merge_patch(ordered_json::parse(extra));
+        request["imp"].push_back(imp);
+    };
+    impFor("banner", "tyres", R"({"native": null, "banner": {"w": 300, "h": 250}})");
+    impFor("no-tag", "tyres", R"({"tagid": null})");
+    impFor("a", "tyres", "{}");
+    impFor("unknown", "nobody", "{}");
+    impFor("floor-met", "plain", R"({"bidfloor": 1})");
+    impFor("floor-eur", "tyres", R"({"bidfloor": 0.75, "bidfloorcur": "EUR"})");
+    impFor("floor-over", "tyres", R"({"bidfloor": 1.51})");
+    impFor("named", "plain", R"({"ext": {"prebid": {"bidder": {"partner": {}}}}})");
+    const engine::http::Result reply = auction(request.dump());
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    const ordered_json body = ordered_json::parse(reply.body);
+    ASSERT_EQ(body["seatbid"].size(), 2u) << body;
+    EXPECT_EQ(body["seatbid"][0]["seat"], "test-seat");
+    std::vector<std::string> imps;
+    std::set<std::string> ids;
+    for (const ordered_json& bid : body["seatbid"][0]["bid"]) {
+        imps.push_back(bid["impid"]);
+        ids.insert(bid["id"].get<std::string>());
+    }
+    EXPECT_EQ(imps, (std::vector<std::string>{"a", "floor-met", "floor-eur"}));
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_EQ(body["seatbid"][1]["seat"], "partner");
+    EXPECT_EQ(body["seatbid"][1]["bid"][0]["impid"], "named");
+    EXPECT_EQ(network_->counts().at("tyres").requests, 3u);
+    EXPECT_EQ(network_->counts().at("tyres").fills, 2u);
+}
+
+TEST_F(NativeNetworkTest, ATrackerWithoutAKnownPriceCountsTheUnitsPriceAndATestOneNothing) {
+    for (const char* tracker : {
+             "/native/track/impression?unit=tyres&cur=USD&price=${AUCTION_PRICE}",  // 1.5, the unit's
+             "/native/track/impression?unit=tyres&cur=EUR&price=1",                 // 2 USD
+             "/native/track/impression?unit=tyres&cur=USD&test=1&price=9",
+             "/native/track/click?unit=tyres&test=1",
+             "/native/track/view?unit=tyres&test=1&ms=500",
+         }) {
+        EXPECT_EQ(get(url(tracker)).status, 204) << tracker;
+    }
+    const devserver::NativeAdUnitCounts counts = network_->counts().at("tyres");
+    EXPECT_EQ(counts.impressions, 2u);
+    EXPECT_DOUBLE_EQ(counts.priceSum, 3.5);
+    EXPECT_EQ(counts.clicks, 0u);
+    EXPECT_EQ(counts.millisecondsInView, 0u);
 }
 
 TEST(NativeNetworkExample, FillsItsDemoUnitsWithImagesOfTheirShape) {

@@ -3,6 +3,7 @@
 #include "creative_image.hpp"
 #include "devserver/http_json.hpp"
 #include "json_int.hpp"
+#include "openrtb.hpp"
 
 #include <fmt/format.h>
 
@@ -15,20 +16,13 @@ namespace devserver {
 
 namespace {
 
-// The price macro of OpenRTB: the pixel's form is the one the kit replaces, the win notice's the
-// standard "${...}" form, which the kit sends as it is.
-constexpr const char* kPixelPriceMacro = "{AUCTION_PRICE}";
-constexpr const char* kWinPriceMacro = "${AUCTION_PRICE}";
-
 // What the bidder reads of one impression of a bid request.
 struct Impression {
+    const ordered_json* json = nullptr;
+    std::string where;  // "imp[N]"
     std::string id;
     std::vector<std::string> sizes;  // "WIDTHxHEIGHT": banner.w and banner.h, then banner.format
-};
-
-struct BidRequest {
-    std::string id;
-    std::vector<Impression> imps;
+    std::optional<double> floorUsd;  // nothing: a floor in a currency without a rate
 };
 
 std::optional<std::string> sizeOf(const ordered_json& object, const std::string& where) {
@@ -42,13 +36,14 @@ std::optional<std::string> sizeOf(const ordered_json& object, const std::string&
             throw BadRequest(fmt::format("{} has no \"{}\" to go with the other side", where, key));
         }
         if (!asInt32(*value)) {
-            throw BadRequest(fmt::format("{}.{} must be a 32-bit integer", where, key));
+            throw BadRequest(fmt::format("{}.{} must be a whole number that fits 32 bits", where, key));
         }
     }
     return fmt::format("{}x{}", *asInt32(*width), *asInt32(*height));
 }
 
-Impression readImpression(const ordered_json& value, const std::string& where) {
+// An impression without a banner (native, video, audio) has no sizes: it is skipped.
+Impression readImpression(const ordered_json& value, const std::string& where, const openrtb::CurrencyRates& rates) {
     if (!value.is_object()) {
         throw BadRequest(fmt::format("{} must be an object, not {}", where, value.type_name()));
     }
@@ -59,15 +54,15 @@ Impression readImpression(const ordered_json& value, const std::string& where) {
     if (!id->is_string()) {
         throw BadRequest(fmt::format("{}.id must be a string", where));
     }
+    Impression impression{&value, where, id->get<std::string>(), {}, openrtb::floorInUsd(value, where, rates)};
     const auto banner = value.find("banner");
     if (banner == value.end()) {
-        throw BadRequest(fmt::format("{} lacks \"banner\" (this bidder bids on banners only)", where));
+        return impression;
     }
     const std::string bannerPath = where + ".banner";
     if (!banner->is_object()) {
         throw BadRequest(fmt::format("{} must be an object, not {}", bannerPath, banner->type_name()));
     }
-    Impression impression{id->get<std::string>(), {}};
     if (auto size = sizeOf(*banner, bannerPath)) {
         impression.sizes.push_back(std::move(*size));
     }
@@ -87,31 +82,6 @@ Impression readImpression(const ordered_json& value, const std::string& where) {
         }
     }
     return impression;
-}
-
-// The fields OpenRTB requires of a banner bid request: id, and imp with at least one impression,
-// each with an id and a banner.
-BidRequest readBidRequest(const std::string& body) {
-    const ordered_json json = parseJsonObject(body);
-    const auto id = json.find("id");
-    if (id == json.end()) {
-        throw BadRequest("bid request lacks \"id\"");
-    }
-    if (!id->is_string()) {
-        throw BadRequest("bid request's \"id\" must be a string");
-    }
-    const auto imps = json.find("imp");
-    if (imps == json.end()) {
-        throw BadRequest("bid request lacks \"imp\"");
-    }
-    if (!imps->is_array() || imps->empty()) {
-        throw BadRequest("bid request's \"imp\" must be an array of at least one impression");
-    }
-    BidRequest request{id->get<std::string>(), {}};
-    for (std::size_t i = 0; i < imps->size(); ++i) {
-        request.imps.push_back(readImpression((*imps)[i], fmt::format("imp[{}]", i)));
-    }
-    return request;
 }
 
 // Percent-encodes all but the unreserved characters, for a query value or a path segment.
@@ -164,18 +134,35 @@ Bidder::Bidder(BidderConfig config) : config_(std::move(config)), pixel_(transpa
 void Bidder::mount(Routes& routes) {
     address_ = &routes.address();
     routes.post(kAuctionPath, [this](const Request& request, Response& response) { auction(request, response); });
-    routes.get(kWinNoticePath, [](const Request&, Response& response) { response.set_content("", "text/plain"); });
-    routes.get(kPixelPath, [this](const Request&, Response& response) { response.set_content(pixel_, "image/png"); });
+    routes.get(kWinNoticePath, [this](const Request& request, Response& response) {
+        notice(request, true);
+        response.set_content("", "text/plain");
+    });
+    routes.get(kPixelPath, [this](const Request& request, Response& response) {
+        notice(request, false);
+        response.set_content(pixel_, "image/png");
+    });
+    routes.get(kBidderReportPath, [this](const Request&, Response& response) { sendJson(response, 200, report()); });
     routes.get(std::string(kCreativePath) + R"(/([0-9]+x[0-9]+)/([0-9]+)/([0-9]+)\.png)",
                [this](const Request& request, Response& response) { creative(request, response); });
 }
 
 void Bidder::auction(const Request& request, Response& response) const {
-    const BidRequest bidRequest = readBidRequest(request.body);
+    const ordered_json json = parseJsonObject(request.body);
+    const openrtb::AuctionTerms terms = openrtb::readAuction(json, config_.rates);
+    std::vector<Impression> imps;
+    for (std::size_t i = 0; i < terms.imps->size(); ++i) {
+        imps.push_back(readImpression((*terms.imps)[i], fmt::format("imp[{}]", i), config_.rates));
+    }
+    if (!terms.answerable()) {
+        response.status = 204;
+        return;
+    }
+
     const std::string base = address_->baseUrl();
-    ordered_json seatbids = ordered_json::array();
-    const SizeConfig* first = nullptr;
-    for (const Impression& imp : bidRequest.imps) {
+    openrtb::SeatBids seatbids;
+    const SizeConfig* first = nullptr;  // the size of the first impression bid on
+    for (const Impression& imp : imps) {
         const SizeConfig* reply = nullptr;
         std::string size;
         for (const std::string& offered : imp.sizes) {
@@ -185,38 +172,46 @@ void Bidder::auction(const Request& request, Response& response) const {
                 break;
             }
         }
-        if (!reply || reply->seatbid.empty()) {
+        if (!reply || !imp.floorUsd) {
             continue;
         }
-        first = first ? first : reply;
-        for (std::size_t seat = 0; seat < reply->seatbid.size(); ++seat) {
-            ordered_json bids = ordered_json::array();
+        std::vector<std::string> configured;
+        for (const SeatConfig& seat : reply->seatbid) {
+            configured.push_back(seat.seat);
+        }
+        const std::vector<std::string> seats = openrtb::seatsFor(*imp.json, imp.where, configured);
+        for (std::size_t seat = 0; seat < seats.size(); ++seat) {
             for (std::size_t index = 0; index < reply->seatbid[seat].bid.size(); ++index) {
                 const BidConfig& bid = reply->seatbid[seat].bid[index];
-                const std::string ids = fmt::format("bid={}&imp={}", urlEncode(bid.id), urlEncode(imp.id));
+                if (bid.price < *imp.floorUsd || terms.blocks(bid.adomain, bid.cat)) {
+                    continue;
+                }
+                const std::string bidId = openrtb::uniqueBidId(bid.id);
+                const std::string query = fmt::format("bid={}&imp={}&{}&price={}", urlEncode(bidId), urlEncode(imp.id),
+                                                      terms.noticeQuery(), openrtb::kPriceMacro);
                 const std::string creativeUrl =
                     fmt::format("{}{}/{}.png", base, kCreativePath, creativeKey(size, seat, index));
-                const std::string pixelUrl = fmt::format("{}{}?{}&price={}", base, kPixelPath, ids, kPixelPriceMacro);
                 const std::string adm = fmt::format(
                     R"(<a href="https://example.invalid/"><img src="{}" width="{}" height="{}" alt="{}"></a>)"
-                    R"(<img src="{}" width="1" height="1" alt="">)",
-                    creativeUrl, reply->width, reply->height, htmlEscape(bid.label), pixelUrl);
-                bids.push_back({{"id", bid.id},
-                                {"adid", bid.adid},
-                                {"cat", bid.cat},
-                                {"adm", adm},
-                                {"iurl", creativeUrl},
-                                {"attr", bid.attr},
-                                {"adomain", bid.adomain},
-                                {"cid", bid.cid},
-                                {"crid", bid.crid},
-                                {"impid", imp.id},
-                                {"price", bid.price},
-                                {"nurl", fmt::format("{}{}?{}&price={}", base, kWinNoticePath, ids, kWinPriceMacro)},
-                                {"w", reply->width},
-                                {"h", reply->height}});
+                    R"(<img src="{}{}?{}" width="1" height="1" alt="">)",
+                    creativeUrl, reply->width, reply->height, htmlEscape(bid.label), base, kPixelPath, query);
+                seatbids.add(seats[seat], {{"id", bidId},
+                                           {"adid", bid.adid},
+                                           {"cat", bid.cat},
+                                           {"adm", adm},
+                                           {"iurl", creativeUrl},
+                                           {"attr", bid.attr},
+                                           {"adomain", bid.adomain},
+                                           {"cid", bid.cid},
+                                           {"crid", bid.crid},
+                                           {"impid", imp.id},
+                                           {"price", terms.price(bid.price)},
+                                           {"nurl", fmt::format("{}{}?{}", base, kWinNoticePath, query)},
+                                           {"w", reply->width},
+                                           {"h", reply->height},
+                                           {"mtype", openrtb::kBannerMarkup}});
+                first = first ? first : reply;
             }
-            seatbids.push_back({{"seat", reply->seatbid[seat].seat}, {"bid", std::move(bids)}});
         }
     }
     if (!first) {
@@ -224,7 +219,34 @@ void Bidder::auction(const Request& request, Response& response) const {
         return;
     }
     sendJson(response, first->status,
-             {{"bidid", first->bidid}, {"id", bidRequest.id}, {"cur", first->cur}, {"seatbid", std::move(seatbids)}});
+             {{"bidid", first->bidid}, {"id", terms.id}, {"cur", terms.currency}, {"seatbid", seatbids.toJson()}});
+}
+
+void Bidder::notice(const Request& request, bool win) {
+    const std::optional<double> price = openrtb::reportedPriceUsd(request, config_.rates);
+    if (openrtb::isTestNotice(request)) {
+        return;
+    }
+    const std::lock_guard lock(mutex_);
+    ++(win ? counts_.wins : counts_.impressions);
+    if (!price) {
+        ++counts_.unpriced;
+    } else if (!win) {
+        counts_.priceSum += *price;
+    }
+}
+
+BidderCounts Bidder::counts() const {
+    const std::lock_guard lock(mutex_);
+    return counts_;
+}
+
+ordered_json Bidder::report() const {
+    const BidderCounts counts = this->counts();
+    return {{"wins", counts.wins},
+            {"impressions", counts.impressions},
+            {"unpriced", counts.unpriced},
+            {"revenue", counts.revenue()}};
 }
 
 void Bidder::creative(const Request& request, Response& response) const {

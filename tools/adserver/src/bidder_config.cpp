@@ -1,5 +1,7 @@
 #include "devserver/bidder_config.hpp"
 
+#include "openrtb.hpp"
+
 #include <fmt/format.h>
 
 #include <regex>
@@ -22,7 +24,10 @@ BidConfig readBid(const ordered_json& value, const std::string& where, const std
     bid.attr = in.array("attr");
     bid.adomain = in.textList("adomain");
     bid.cid = in.text("cid", "");
-    bid.crid = in.text("crid", "");
+    bid.crid = in.text("crid", bid.id + "-creative");
+    if (bid.id.empty() || bid.crid.empty()) {
+        throw ConfigError(fmt::format("config: {} needs a non-empty \"id\" and \"crid\"", where));
+    }
     bid.price = in.nonNegativeNumber("price", bid.price);
     bid.label = in.printableText("label", bid.label, kMaxLabel);
     bid.background = in.colour("background", bid.background);
@@ -50,13 +55,12 @@ SizeConfig readSize(const std::string& size, const ordered_json& value, const st
             fmt::format("config: {} is not a banner size WIDTHxHEIGHT with sides from 1 to {} (for example 728x90)",
                         where, kMaxSide));
     }
-    const ConfigReader in(value, where, {"status", "bidid", "cur", "seatbid"});
+    const ConfigReader in(value, where, {"status", "bidid", "seatbid"});
     SizeConfig reply;
     reply.width = std::stoi(parts[1]);
     reply.height = std::stoi(parts[2]);
     reply.status = in.status("status", reply.status);
     reply.bidid = in.text("bidid", fmt::format("response-{}", size));
-    reply.cur = in.text("cur", reply.cur);
     const ordered_json& seats = in.array("seatbid");
     for (std::size_t i = 0; i < seats.size(); ++i) {
         reply.seatbid.push_back(readSeat(seats[i], fmt::format("{}[{}]", in.pathOf("seatbid"), i), i));
@@ -67,8 +71,9 @@ SizeConfig readSize(const std::string& size, const ordered_json& value, const st
 }  // namespace
 
 BidderConfig BidderConfig::fromJson(const ordered_json& section) {
-    const ConfigReader in(section, "bidder", {"sizes"});
+    const ConfigReader in(section, "bidder", {"sizes", "rates"});
     BidderConfig config;
+    config.rates = openrtb::readRates(in, "rates");
     for (const auto& [size, reply] : in.object("sizes").items()) {
         config.sizes.emplace(size, readSize(size, reply, fmt::format("{}.{}", in.pathOf("sizes"), size)));
     }

@@ -3,11 +3,13 @@
 #include "creative_image.hpp"
 #include "devserver/http_json.hpp"
 #include "json_int.hpp"
+#include "openrtb.hpp"
 
 #include "engine/json/json.hpp"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -18,8 +20,7 @@ namespace devserver {
 
 namespace {
 
-// The macros the client replaces in tracker addresses.
-constexpr const char* kPriceMacro = "${AUCTION_PRICE}";
+// The client replaces this in the view tracker's address.
 constexpr const char* kViewTimeMacro = "{VIEW_MS}";
 // Native 1.2 image types, event types and tracking methods.
 constexpr int kIconImage = 1;
@@ -28,8 +29,7 @@ constexpr int kSponsoredData = 1;
 constexpr int kImpressionEvent = 1;
 constexpr int kViewTimeEvent = 555;  // our own, from the exchange-specific range
 constexpr int kImageMethod = 1;
-// Bounds of tracked values; past them a report is refused rather than counted.
-constexpr double kMaxTrackedPrice = 1e6;                       // CPM
+// Past this a view report is refused rather than counted.
 constexpr std::uint64_t kMaxViewMilliseconds = 1000000000000;  // about 31 years
 
 Rgb rgbOf(const std::array<std::uint8_t, 3>& colour) { return {colour[0], colour[1], colour[2]}; }
@@ -43,11 +43,26 @@ struct AssetRequest {
     bool required = false;
 };
 
-struct NativeBidRequest {
-    std::string id;
-    std::string impId;
-    std::string tagId;
+// An event tracker the Native 1.2 request allows: an event type and a tracking method.
+struct TrackerKind {
+    int event = 0;
+    int method = 0;
+    bool operator==(const TrackerKind&) const = default;
+};
+
+struct NativeRequest {
     std::vector<AssetRequest> assets;
+    std::vector<TrackerKind> trackers;
+};
+
+// A native impression of a bid request, with a tag id.
+struct NativeImpression {
+    const ordered_json* json = nullptr;
+    std::string where;  // "imp[N]"
+    std::string id;
+    std::string tagId;
+    std::optional<double> floorUsd;  // nothing: a floor in a currency without a rate
+    NativeRequest native;
 };
 
 const ordered_json& member(const ordered_json& object, std::string_view key, const std::string& where) {
@@ -115,7 +130,7 @@ AssetRequest readAsset(const ordered_json& value, const std::string& where) {
 }
 
 // The Native 1.2 request of an impression: an object, or a string holding one.
-std::vector<AssetRequest> readNativeRequest(const ordered_json& native, const std::string& where) {
+NativeRequest readNativeRequest(const ordered_json& native, const std::string& where) {
     requireObject(native, where);
     const std::string requestPath = where + ".request";
     const ordered_json& given = member(native, "request", where);
@@ -137,44 +152,119 @@ std::vector<AssetRequest> readNativeRequest(const ordered_json& native, const st
     if (!assets.is_array()) {
         throw BadRequest(fmt::format("{}.assets must be an array", requestPath));
     }
-    std::vector<AssetRequest> read;
+    NativeRequest read;
     for (std::size_t i = 0; i < assets.size(); ++i) {
-        read.push_back(readAsset(assets[i], fmt::format("{}.assets[{}]", requestPath, i)));
+        read.assets.push_back(readAsset(assets[i], fmt::format("{}.assets[{}]", requestPath, i)));
+    }
+    if (const auto trackers = request.find("eventtrackers"); trackers != request.end()) {
+        if (!trackers->is_array()) {
+            throw BadRequest(fmt::format("{}.eventtrackers must be an array", requestPath));
+        }
+        for (std::size_t i = 0; i < trackers->size(); ++i) {
+            const std::string trackerPath = fmt::format("{}.eventtrackers[{}]", requestPath, i);
+            const ordered_json& tracker = (*trackers)[i];
+            requireObject(tracker, trackerPath);
+            const std::optional<int> event = integerMember(tracker, "event", trackerPath);
+            const ordered_json& methods = member(tracker, "methods", trackerPath);
+            if (!event || !methods.is_array()) {
+                throw BadRequest(fmt::format("{} needs an integer \"event\" and an array \"methods\"", trackerPath));
+            }
+            for (std::size_t m = 0; m < methods.size(); ++m) {
+                const std::optional<int> method = asInt32(methods[m]);
+                if (!method) {
+                    throw BadRequest(fmt::format("{}.methods[{}] must be a 32-bit integer", trackerPath, m));
+                }
+                read.trackers.push_back({*event, *method});
+            }
+        }
     }
     return read;
 }
 
-// What the network reads of an OpenRTB 2.6 bid request: its id and the first impression's.
-NativeBidRequest readBidRequest(const std::string& body) {
-    const ordered_json json = parseJsonObject(body);
-    NativeBidRequest request;
-    request.id = textMember(json, "id", "bid request");
-    const ordered_json& imps = member(json, "imp", "bid request");
-    if (!imps.is_array() || imps.empty()) {
-        throw BadRequest("bid request's \"imp\" must be an array of at least one impression");
-    }
-    const ordered_json& imp = imps[0];
-    requireObject(imp, "imp[0]");
-    request.impId = textMember(imp, "id", "imp[0]");
-    request.tagId = textMember(imp, "tagid", "imp[0]");
-    if (!imp.contains("native")) {
-        throw BadRequest("imp[0] lacks \"native\" (this network serves native ads only)");
-    }
-    request.assets = readNativeRequest(imp.at("native"), "imp[0].native");
-    return request;
-}
-
-// A tracker's number parameters. Nothing when the text is not one.
-std::optional<double> parsePrice(const std::string& text) {
-    double price = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), price);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(price) || price < 0 ||
-        price > kMaxTrackedPrice) {
+// A native impression with a tag id; nothing for any other (a banner, video, no tag id): those are
+// skipped. BadRequest for an impression that is no object, has no id, or has a malformed field.
+std::optional<NativeImpression> readImpression(const ordered_json& imp, const std::string& where,
+                                               const openrtb::CurrencyRates& rates) {
+    requireObject(imp, where);
+    NativeImpression read{&imp, where, textMember(imp, "id", where), {}, openrtb::floorInUsd(imp, where, rates), {}};
+    if (!imp.contains("tagid") || !imp.contains("native")) {
         return std::nullopt;
     }
-    return price;
+    read.tagId = textMember(imp, "tagid", where);
+    read.native = readNativeRequest(imp.at("native"), where + ".native");
+    return read;
 }
 
+// The unit's Native 1.2 response to the request; nothing when it can't give a required asset, or any.
+std::optional<ordered_json> nativeAd(const ServerAddress& address, const std::string& unitId,
+                                     const NativeAdUnitConfig& unit, const NativeRequest& asked,
+                                     const openrtb::AuctionTerms& terms) {
+    // The assets asked for that the unit has, in the request's order and with its ids; main
+    // images are handed out in configured order. Without a required one there is no ad.
+    const std::string base = address.baseUrl();
+    ordered_json assets = ordered_json::array();
+    std::size_t nextImage = 0;
+    for (const AssetRequest& wanted : asked.assets) {
+        ordered_json asset = {{"id", wanted.id}};
+        switch (wanted.kind) {
+            case AssetKind::Title: asset["title"] = {{"text", unit.headline}}; break;
+            case AssetKind::MainImage:
+                if (nextImage < unit.images.size()) {
+                    const NativeImageConfig& image = unit.images[nextImage];
+                    asset["img"] = {{"type", kMainImage},
+                                    {"url", fmt::format("{}{}/{}/{}.png", base, kNativeImagePath, unitId, nextImage)},
+                                    {"w", image.width},
+                                    {"h", image.height}};
+                    ++nextImage;
+                }
+                break;
+            case AssetKind::Icon:
+                asset["img"] = {{"type", kIconImage},
+                                {"url", fmt::format("{}{}/{}.png", base, kNativeIconPath, unitId)},
+                                {"w", unit.icon.size},
+                                {"h", unit.icon.size}};
+                break;
+            case AssetKind::SponsoredBy:
+                if (!unit.sponsoredBy.empty()) {
+                    asset["data"] = {{"type", kSponsoredData}, {"value", unit.sponsoredBy}};
+                }
+                break;
+            case AssetKind::Other: break;
+        }
+        if (asset.size() > 1) {
+            assets.push_back(std::move(asset));
+        } else if (wanted.required) {
+            return std::nullopt;
+        }
+    }
+    if (assets.empty()) {
+        return std::nullopt;
+    }
+
+    // Only the trackers of the event types and methods the request allows.
+    const std::string test = terms.test ? "&test=1" : "";
+    const std::pair<TrackerKind, std::string> trackers[] = {
+        {{kImpressionEvent, kImageMethod},
+         fmt::format("{}{}?unit={}&{}&price={}", base, kNativeImpressionPath, unitId, terms.noticeQuery(),
+                     openrtb::kPriceMacro)},
+        {{kViewTimeEvent, kImageMethod},
+         fmt::format("{}{}?unit={}{}&ms={}", base, kNativeViewPath, unitId, test, kViewTimeMacro)}};
+    ordered_json eventtrackers = ordered_json::array();
+    for (const auto& [kind, url] : trackers) {
+        if (std::find(asked.trackers.begin(), asked.trackers.end(), kind) != asked.trackers.end()) {
+            eventtrackers.push_back({{"event", kind.event}, {"method", kind.method}, {"url", url}});
+        }
+    }
+    return ordered_json{{"ver", "1.2"},
+                        {"assets", std::move(assets)},
+                        {"link",
+                         {{"url", address.expand(unit.link)},
+                          {"clicktrackers", {fmt::format("{}{}?unit={}{}", base, kNativeClickPath, unitId, test)}}}},
+                        {"eventtrackers", std::move(eventtrackers)},
+                        {"privacy", address.expand(unit.privacy)}};
+}
+
+// A view report's milliseconds; nothing when the text is not a whole number in range.
 std::optional<std::uint64_t> parseMilliseconds(const std::string& text) {
     std::uint64_t ms = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
@@ -216,96 +306,58 @@ void NativeNetwork::mount(Routes& routes) {
 }
 
 void NativeNetwork::auction(const Request& request, Response& response) {
-    const NativeBidRequest bidRequest = readBidRequest(request.body);
-    const auto found = config_.adUnits.find(bidRequest.tagId);
-    if (found == config_.adUnits.end()) {
-        response.status = 204;  // an unknown unit: no fill, and not counted
-        return;
+    const ordered_json json = parseJsonObject(request.body);
+    const openrtb::AuctionTerms terms = openrtb::readAuction(json, config_.rates);
+    std::vector<NativeImpression> imps;
+    for (std::size_t i = 0; i < terms.imps->size(); ++i) {
+        if (auto imp = readImpression((*terms.imps)[i], fmt::format("imp[{}]", i), config_.rates)) {
+            imps.push_back(std::move(*imp));
+        }
     }
-    const std::string& unitId = found->first;
-    const NativeAdUnitConfig& unit = found->second;
-    {
-        const std::lock_guard lock(mutex_);
-        ++counts_.at(unitId).requests;
-    }
-    if (unit.noFill) {
+    if (!terms.answerable()) {
         response.status = 204;
         return;
     }
 
-    // The assets asked for that the unit has, in the request's order and with its ids; main
-    // images are handed out in configured order. Without a required one there is no ad.
-    const std::string base = address_->baseUrl();
-    ordered_json assets = ordered_json::array();
-    std::size_t nextImage = 0;
-    for (const AssetRequest& asked : bidRequest.assets) {
-        ordered_json asset = {{"id", asked.id}};
-        switch (asked.kind) {
-            case AssetKind::Title: asset["title"] = {{"text", unit.headline}}; break;
-            case AssetKind::MainImage:
-                if (nextImage < unit.images.size()) {
-                    const NativeImageConfig& image = unit.images[nextImage];
-                    asset["img"] = {{"type", kMainImage},
-                                    {"url", fmt::format("{}{}/{}/{}.png", base, kNativeImagePath, unitId, nextImage)},
-                                    {"w", image.width},
-                                    {"h", image.height}};
-                    ++nextImage;
-                }
-                break;
-            case AssetKind::Icon:
-                asset["img"] = {{"type", kIconImage},
-                                {"url", fmt::format("{}{}/{}.png", base, kNativeIconPath, unitId)},
-                                {"w", unit.icon.size},
-                                {"h", unit.icon.size}};
-                break;
-            case AssetKind::SponsoredBy:
-                if (!unit.sponsoredBy.empty()) {
-                    asset["data"] = {{"type", kSponsoredData}, {"value", unit.sponsoredBy}};
-                }
-                break;
-            case AssetKind::Other: break;
+    openrtb::SeatBids seatbids;
+    for (const NativeImpression& imp : imps) {
+        const auto found = config_.adUnits.find(imp.tagId);
+        if (found == config_.adUnits.end()) {
+            continue;  // an unknown unit: no fill, and not counted
         }
-        if (asset.size() > 1) {
-            assets.push_back(std::move(asset));
-        } else if (asked.required) {
-            response.status = 204;
-            return;
+        const std::string& unitId = found->first;
+        const NativeAdUnitConfig& unit = found->second;
+        count(terms.test, unitId, &NativeAdUnitCounts::requests);
+        const bool bids =
+            !unit.noFill && imp.floorUsd && unit.price >= *imp.floorUsd && !terms.blocks(unit.adomain, unit.cat);
+        const std::optional<ordered_json> native =
+            bids ? nativeAd(*address_, unitId, unit, imp.native, terms) : std::nullopt;
+        if (!native) {
+            continue;
         }
+        count(terms.test, unitId, &NativeAdUnitCounts::fills);
+        const std::vector<std::string> seats = openrtb::seatsFor(*imp.json, imp.where, {config_.seat});
+        seatbids.add(seats.front(), {{"id", openrtb::uniqueBidId(unitId)},
+                                     {"impid", imp.id},
+                                     {"price", terms.price(unit.price)},
+                                     {"adomain", unit.adomain},
+                                     {"cat", unit.cat},
+                                     {"crid", unitId},
+                                     {"mtype", openrtb::kNativeMarkup},
+                                     {"adm", native->dump()}});
     }
-    if (assets.empty()) {
+    if (seatbids.empty()) {
         response.status = 204;
         return;
     }
+    sendJson(response, 200, {{"id", terms.id}, {"cur", terms.currency}, {"seatbid", seatbids.toJson()}});
+}
 
-    const ordered_json native = {
-        {"ver", "1.2"},
-        {"assets", std::move(assets)},
-        {"link",
-         {{"url", address_->expand(unit.link)},
-          {"clicktrackers", {fmt::format("{}{}?unit={}", base, kNativeClickPath, unitId)}}}},
-        {"eventtrackers",
-         {{{"event", kImpressionEvent},
-           {"method", kImageMethod},
-           {"url", fmt::format("{}{}?unit={}&price={}", base, kNativeImpressionPath, unitId, kPriceMacro)}},
-          {{"event", kViewTimeEvent},
-           {"method", kImageMethod},
-           {"url", fmt::format("{}{}?unit={}&ms={}", base, kNativeViewPath, unitId, kViewTimeMacro)}}}},
-        {"privacy", address_->expand(unit.privacy)}};
-    std::uint64_t bidNumber = 0;
-    {
+void NativeNetwork::count(bool test, const std::string& unitId, std::uint64_t NativeAdUnitCounts::*counter) {
+    if (!test) {
         const std::lock_guard lock(mutex_);
-        ++counts_.at(unitId).fills;
-        bidNumber = ++bidsSent_;
+        ++(counts_.at(unitId).*counter);
     }
-    const ordered_json bid = {{"id", fmt::format("{}-{}", unitId, bidNumber)},
-                              {"impid", bidRequest.impId},
-                              {"price", unit.price},
-                              {"crid", unitId},
-                              {"adm", native.dump()}};
-    sendJson(response, 200,
-             {{"id", bidRequest.id},
-              {"cur", "USD"},
-              {"seatbid", {{{"seat", config_.seat}, {"bid", ordered_json::array({bid})}}}}});
 }
 
 void NativeNetwork::image(const Request& request, Response& response) const {
@@ -343,15 +395,11 @@ const std::string& NativeNetwork::trackedUnit(const Request& request) const {
 
 void NativeNetwork::impression(const Request& request, Response& response) {
     const std::string& unit = trackedUnit(request);
-    // Without a price the impression is worth what the unit bids.
-    double price = config_.adUnits.at(unit).price;
-    if (request.has_param("price")) {
-        const std::optional<double> given = parsePrice(request.get_param_value("price"));
-        if (!given) {
-            throw BadRequest(fmt::format("price must be a number from 0 to {}, not \"{}\"", kMaxTrackedPrice,
-                                         request.get_param_value("price")));
-        }
-        price = *given;
+    // Without a known price the impression is worth what the unit bids.
+    const double price = openrtb::reportedPriceUsd(request, config_.rates).value_or(config_.adUnits.at(unit).price);
+    if (openrtb::isTestNotice(request)) {
+        response.status = 204;
+        return;
     }
     {
         const std::lock_guard lock(mutex_);
@@ -364,7 +412,7 @@ void NativeNetwork::impression(const Request& request, Response& response) {
 
 void NativeNetwork::click(const Request& request, Response& response) {
     const std::string& unit = trackedUnit(request);
-    {
+    if (!openrtb::isTestNotice(request)) {
         const std::lock_guard lock(mutex_);
         ++counts_.at(unit).clicks;
     }
@@ -379,7 +427,7 @@ void NativeNetwork::view(const Request& request, Response& response) {
         throw BadRequest(fmt::format("ms must be a whole number of milliseconds from 0 to {}, not \"{}\"",
                                      kMaxViewMilliseconds, request.get_param_value("ms")));
     }
-    {
+    if (!openrtb::isTestNotice(request)) {
         const std::lock_guard lock(mutex_);
         counts_.at(unit).millisecondsInView += *ms;
     }

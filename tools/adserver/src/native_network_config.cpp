@@ -2,6 +2,8 @@
 
 #include "devserver/route_module.hpp"
 
+#include "openrtb.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -112,8 +114,9 @@ NativeIconConfig readIcon(const ordered_json& value, const std::string& where) {
 
 // A unit with "noFill": true needs nothing else; what it has is still checked.
 NativeAdUnitConfig readAdUnit(const ordered_json& value, const std::string& where) {
-    const ConfigReader in(value, where,
-                          {"noFill", "headline", "images", "icon", "sponsoredBy", "price", "link", "privacy"});
+    const ConfigReader in(
+        value, where,
+        {"noFill", "headline", "images", "icon", "sponsoredBy", "price", "adomain", "cat", "link", "privacy"});
     NativeAdUnitConfig unit;
     unit.noFill = in.boolean("noFill", false);
     const bool required = !unit.noFill;
@@ -134,6 +137,8 @@ NativeAdUnitConfig readAdUnit(const ordered_json& value, const std::string& wher
     }
     unit.sponsoredBy = readAdText(in, "sponsoredBy", kMaxSponsoredByLength, false);
     unit.price = in.nonNegativeNumber("price", unit.price);
+    unit.adomain = in.textList("adomain");
+    unit.cat = in.textList("cat");
     unit.link = readUrl(in, "link", "", required);
     unit.privacy = readUrl(in, "privacy", unit.privacy, false);
     return unit;
@@ -142,9 +147,10 @@ NativeAdUnitConfig readAdUnit(const ordered_json& value, const std::string& wher
 }  // namespace
 
 NativeNetworkConfig NativeNetworkConfig::fromJson(const ordered_json& section) {
-    const ConfigReader in(section, "nativeNetwork", {"seat", "adUnits"});
+    const ConfigReader in(section, "nativeNetwork", {"seat", "adUnits", "rates"});
     NativeNetworkConfig config;
     config.seat = in.text("seat", config.seat);
+    config.rates = openrtb::readRates(in, "rates");
     for (const auto& [id, unit] : in.object("adUnits").items()) {
         const std::string where = fmt::format("{}.{}", in.pathOf("adUnits"), id);
         if (!isAdUnitId(id)) {

@@ -5,7 +5,9 @@
 
 #include "devserver/http_message.hpp"
 
+#include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 
 namespace devserver {
@@ -13,28 +15,50 @@ namespace devserver {
 inline constexpr const char* kAuctionPath = "/openrtb2/auction";
 inline constexpr const char* kWinNoticePath = "/bidder/win";
 inline constexpr const char* kPixelPath = "/bidder/pixel";
+inline constexpr const char* kBidderReportPath = "/bidder/report";
 // Followed by "/WIDTHxHEIGHT/SEAT/BID.png", the indexes of the seat and bid in the configuration.
 inline constexpr const char* kCreativePath = "/bidder/creative";
 
+// What the bidder's notices have counted since it started; those of test auctions count nothing.
+struct BidderCounts {
+    std::uint64_t wins = 0;         // win notices
+    std::uint64_t impressions = 0;  // impression pixels
+    std::uint64_t unpriced = 0;     // notices of either kind whose clearing price was unknown
+    double priceSum = 0;            // USD CPM clearing prices of the impressions, added up
+
+    double revenue() const { return priceSum / 1000; }  // USD
+};
+
 // An OpenRTB 2 bidder for banners, answered from a BidderConfig: a valid bid request gets the
-// configured seats and bids for each impression of a configured banner size, or 204 when none
-// is; one that lacks a required field gets 400 naming it. Each bid's markup shows a creative and
-// an impression pixel, and its win notice, pixel and creative are served here too, so a client
-// never leaves 127.0.0.1. The creatives are drawn at construction; read-only after that.
+// configured bids of each banner impression of a configured size that pass its floor, currency and
+// blocked lists, one seatbid per seat, or 204 when there is none; impressions of other formats are
+// skipped, and a request that is no bid request gets 400 naming the field. Each bid's markup shows
+// a creative and an impression pixel; its win notice, pixel and creative are served here too, so a
+// client never leaves 127.0.0.1, and the notices are counted (GET /bidder/report). The creatives
+// are drawn at construction; the counts are behind a lock, so any thread may read them.
 class Bidder : public RouteModule {
 public:
     explicit Bidder(BidderConfig config);
 
     void mount(Routes& routes) override;
 
+    BidderCounts counts() const;
+    // The counts as GET /bidder/report answers them.
+    ordered_json report() const;
+
 private:
     void auction(const Request& request, Response& response) const;
+    // Counts a win notice or an impression pixel at the price it reports.
+    void notice(const Request& request, bool win);
     void creative(const Request& request, Response& response) const;
 
     BidderConfig config_;
     std::map<std::string, std::string> creatives_;  // PNG bytes by "WIDTHxHEIGHT/SEAT/BID"
     std::string pixel_;
     const ServerAddress* address_ = nullptr;  // set by mount()
+
+    mutable std::mutex mutex_;
+    BidderCounts counts_;
 };
 
 }  // namespace devserver

@@ -14,12 +14,12 @@ namespace devserver {
 struct BidConfig {
     std::string id;
     std::string adid;
-    std::vector<std::string> cat;
+    std::vector<std::string> cat;  // IAB content categories, matched against a request's bcat
     ordered_json attr = ordered_json::array();
     std::vector<std::string> adomain;
     std::string cid;
-    std::string crid;
-    double price = 1.0;
+    std::string crid;    // never empty
+    double price = 1.0;  // CPM, USD
     // How the creative looks: the label drawn above the size, on this background.
     std::string label = "DEMO AD";
     std::array<std::uint8_t, 3> background = {0x1f, 0x5f, 0xbf};  // red, green, blue
@@ -36,7 +36,6 @@ struct SizeConfig {
     int height = 0;
     int status = 200;  // HTTP status of a reply with bids; the body is the same whatever it is
     std::string bidid;
-    std::string cur = "USD";
     std::vector<SeatConfig> seatbid;  // none: no bid (204)
 };
 
@@ -44,6 +43,8 @@ struct SizeConfig {
 // (tools/adserver/README.md describes every key).
 struct BidderConfig {
     std::map<std::string, SizeConfig> sizes;  // keyed "WIDTHxHEIGHT"
+    // Units of each currency per USD, by code, for requests in other currencies; USD is 1.
+    std::map<std::string, double, std::less<>> rates;
 
     // Throws ConfigError naming the key at fault.
     static BidderConfig fromJson(const ordered_json& section);

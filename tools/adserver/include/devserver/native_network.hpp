@@ -23,8 +23,8 @@ inline constexpr const char* kNativeReportPath = "/native/report";
 
 // What the network has counted for one ad unit since it started.
 struct NativeAdUnitCounts {
-    std::uint64_t requests = 0;  // valid bid requests for the unit, filled or not
-    std::uint64_t fills = 0;     // bid responses sent
+    std::uint64_t requests = 0;  // impressions of valid bid requests for the unit, filled or not
+    std::uint64_t fills = 0;     // bids sent
     std::uint64_t impressions = 0;
     std::uint64_t clicks = 0;
     double priceSum = 0;                   // CPM prices of the impressions, added up
@@ -56,6 +56,8 @@ public:
 
 private:
     void auction(const Request& request, Response& response);
+    // Adds one to a unit's counter, unless for a test auction.
+    void count(bool test, const std::string& unitId, std::uint64_t NativeAdUnitCounts::*counter);
     void image(const Request& request, Response& response) const;
     void icon(const Request& request, Response& response) const;
     void impression(const Request& request, Response& response);
@@ -72,7 +74,6 @@ private:
 
     mutable std::mutex mutex_;
     std::map<std::string, NativeAdUnitCounts> counts_;  // an entry per unit from the start
-    std::uint64_t bidsSent_ = 0;                        // numbers the bid ids
 };
 
 }  // namespace devserver

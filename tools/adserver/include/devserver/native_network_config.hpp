@@ -42,8 +42,10 @@ struct NativeAdUnitConfig {
     std::string headline;
     std::vector<NativeImageConfig> images;  // 0 to kMaxNativeImages, in asset order
     NativeIconConfig icon;
-    std::string sponsoredBy;  // empty: no sponsored-by asset
-    double price = 1.0;       // CPM, USD
+    std::string sponsoredBy;           // empty: no sponsored-by asset
+    double price = 1.0;                // CPM, USD
+    std::vector<std::string> adomain;  // the advertiser's domains, matched against a request's badv
+    std::vector<std::string> cat;      // IAB content categories, matched against a request's bcat
     // Opened on a click and on the AdChoices badge; http or https, "{BASE_URL}" expanded.
     std::string link;
     std::string privacy = kDefaultPrivacyUrl;
@@ -54,6 +56,8 @@ struct NativeAdUnitConfig {
 struct NativeNetworkConfig {
     std::string seat = "native-network";
     std::map<std::string, NativeAdUnitConfig> adUnits;  // keyed by ad unit id
+    // Units of each currency per USD, by code, for requests in other currencies; USD is 1.
+    std::map<std::string, double, std::less<>> rates;
 
     // Throws ConfigError naming the key at fault.
     static NativeNetworkConfig fromJson(const ordered_json& section);
