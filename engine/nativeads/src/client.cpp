@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <system_error>
 
@@ -28,13 +27,6 @@ constexpr auto kTrackerGrace = std::chrono::milliseconds{1'000};
 
 LoadAdError loadError(LoadAdError::Code code, const std::string& message) {
     return {code, withoutControlCharacters(message)};
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-    return true;
 }
 
 // A random (version 4) UUID.
@@ -135,7 +127,7 @@ void Client::Impl::startLoad(const std::shared_ptr<AdLoader::State>& loader) {
     facts.requestId = fmt::format("{:016x}", requestIds());
     facts.transactionId = randomUuid(requestIds);
     facts.adUnitId = loader->adUnitId;
-    facts.secure = startsWithNoCase(settings.networkUrl, "https://");
+    facts.networkUrl = settings.networkUrl;
     facts.bundle = app.identifier;
     facts.appName = app.productName;
     facts.appVersion = app.version;

@@ -1,5 +1,6 @@
 #include "engine/nativeads/native_response.hpp"
 
+#include <cctype>
 #include <cmath>
 #include <optional>
 
@@ -22,6 +23,13 @@ constexpr int kSponsoredDataType = 1;
 constexpr int kImpressionEvent = 1;
 constexpr int kViewEvent = 555;
 constexpr int kImageMethod = 1;
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    return true;
+}
 
 BidReplyReading failure(LoadAdError::Code code, std::string message) {
     BidReplyReading r;
@@ -141,7 +149,8 @@ std::string nativeRequestText() {
 std::string bidRequestBody(const BidRequestFacts& facts) {
     const Privacy& privacy = facts.privacy;
     const bool limited = privacy.limitAdTracking || privacy.coppa;
-    Value imp{{"id", "1"}, {"tagid", facts.adUnitId}, {"secure", facts.secure ? 1 : 0}};
+    Value imp{
+        {"id", "1"}, {"tagid", facts.adUnitId}, {"secure", startsWithNoCase(facts.networkUrl, "https://") ? 1 : 0}};
     imp["native"] = Value{{"request", nativeRequestText()}, {"ver", "1.2"}};
     Value body{{"id", facts.requestId}};
     body["imp"] = Value::array({std::move(imp)});

@@ -19,7 +19,7 @@ struct BidRequestFacts {
     std::string requestId;      // 16 lowercase hex digits
     std::string transactionId;  // source.tid, fresh for each request
     std::string adUnitId;
-    bool secure = false;  // imp.secure: the network is reached over https
+    std::string networkUrl;  // where the request goes: imp.secure is 1 when it is https
     std::string bundle, appName, appVersion;
     std::string userAgent;
     std::string ip;   // empty: not sent; with a ':' it goes as device.ipv6
