@@ -6,6 +6,7 @@
 
 #include "adkit/services/ad_service.hpp"
 #include "engine/nativeads/native_ads.hpp"
+#include "menus/personalised_ads.hpp"
 #include "product.hpp"
 
 std::filesystem::path adkitSettingsFile(const std::string& chosen, const std::filesystem::path& assetsRoot) {
@@ -21,13 +22,19 @@ VorsaSdkScript::PersistantData loadAdkitSettings(engine::Engine& engine, const s
     return settings;
 }
 
-void configureNativeAds(engine::Engine& engine, const std::string& urlOption, bool windowed) {
+std::string configureNativeAds(engine::Engine& engine, const RunOptions& options, bool windowed) {
     engine::nativeads::ClientSettings settings;
     const char* fromEnvironment = std::getenv(product::kNativeAdsUrlVariable);
-    if (!urlOption.empty()) settings.networkUrl = urlOption;
+    if (!options.nativeAdsUrl.empty()) settings.networkUrl = options.nativeAdsUrl;
     else if (fromEnvironment && *fromEnvironment) settings.networkUrl = fromEnvironment;
+    else settings.networkUrl = product::kNativeAdsDefaultUrl;
+    settings.userAgentProduct = product::kUserAgentProduct;
+    settings.testAds = options.testAds;
     settings.openLinks = windowed;
-    engine::nativeads::client(engine).configure(std::move(settings));
+    engine::nativeads::Client& client = engine::nativeads::client(engine);
+    client.configure(std::move(settings));
+    applyPersonalisedAds(engine);
+    return client.setPrivacy(options.privacy);
 }
 
 int runAdkitVerify(const std::filesystem::path& file, const std::string& baseUrlOption) {

@@ -7,6 +7,7 @@
 
 #include "adkit/services/persistant_data.hpp"
 #include "engine/engine.hpp"
+#include "run_options.hpp"
 
 // `chosen`, else adkit/PersistantData.json under the assets root.
 std::filesystem::path adkitSettingsFile(const std::string& chosen, const std::filesystem::path& assetsRoot);
@@ -14,9 +15,12 @@ std::filesystem::path adkitSettingsFile(const std::string& chosen, const std::fi
 // line, environment and asset.
 VorsaSdkScript::PersistantData loadAdkitSettings(engine::Engine& engine, const std::filesystem::path& file,
                                                  const std::string& baseUrlOption);
-// Points the engine's native-ads client at its ad network: `urlOption`, else the environment's
-// variable, else the client's default. Clicked ads open in the browser only when `windowed`.
-void configureNativeAds(engine::Engine& engine, const std::string& urlOption, bool windowed);
+// Points the engine's native-ads client at its ad network (`options.nativeAdsUrl`, else the
+// environment's variable, else the local ad network), names the product in its user agent, and
+// gives it the options' privacy signals and test mode and the player's stored choice of
+// personalised ads. Clicked ads open in the browser only when `windowed`. Returns why the privacy
+// signals were refused, or an empty text.
+[[nodiscard]] std::string configureNativeAds(engine::Engine& engine, const RunOptions& options, bool windowed);
 // GETCall, VerifyAndValidate, save; returns the exit status. A failed verification is saved too
 // (ClientVerified false, the endpoint, identifiers and unknown keys as they were); the address is
 // printed with its credentials masked.

@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    configureNativeAds(engine, options.nativeAdsUrl, windowed);
+    if (std::string refused = configureNativeAds(engine, options, windowed); !refused.empty()) return fail(refused);
 
     Autopilot* autopilot = nullptr;
     if (options.autopilot) {

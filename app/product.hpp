@@ -17,6 +17,10 @@ inline constexpr const char* kFolder = "racer";
 inline constexpr const char* kPrefsVariable = "RACER_PREFS";
 // Environment variable that names the native ad network's bid endpoint (--native-ads-url wins).
 inline constexpr const char* kNativeAdsUrlVariable = "RACER_NATIVE_ADS_URL";
+// The native ad network's bid endpoint when neither names one: the local dev server's.
+inline constexpr const char* kNativeAdsDefaultUrl = "http://127.0.0.1:8765/native/openrtb2/auction";
+// The product part of the user agent the game's ad requests carry, e.g. "Racer/1.4.0".
+inline constexpr const char* kUserAgentProduct = "Racer/" RACER_VERSION;
 
 inline void describe(engine::Application& app) {
     app.productName = kName;

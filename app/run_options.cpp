@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
+#include "product.hpp"
 #include "race/rules/race_modes.hpp"
 
 namespace {
@@ -63,6 +64,12 @@ CLI::Validator fileToWrite() {
         "FILE");
 }
 
+// The text passes `check`, which gives the reason it does not (empty when it does).
+template <class Check>
+CLI::Validator checkedText(Check check, const char* shape) {
+    return CLI::Validator([check](std::string& text) -> std::string { return check(text); }, shape);
+}
+
 }  // namespace
 
 std::optional<int> parseRunOptions(int argc, char** argv, RunOptions& out) {
@@ -105,8 +112,28 @@ std::optional<int> parseRunOptions(int argc, char** argv, RunOptions& out) {
                    "Address of the ad kit's ad service (also $VORSA_ADKIT_BASE_URL)");
     app.add_option("--adkit-settings", out.adkitSettingsFile, "The ad kit's settings asset (JSON)");
     app.add_option("--native-ads-url", out.nativeAdsUrl,
-                   "Bid endpoint of the native ad network (also $RACER_NATIVE_ADS_URL; default: the local "
-                   "ad network, http://127.0.0.1:8765/native/openrtb2/auction)");
+                   fmt::format("Bid endpoint of the native ad network (also ${}; default: the local ad network, {})",
+                               product::kNativeAdsUrlVariable, product::kNativeAdsDefaultUrl));
+    namespace nativeads = engine::nativeads;
+    std::string gdpr, gppSections;
+    app.add_option("--gdpr", gdpr, "Native ads: whether the GDPR applies to the player (regs.gdpr)")
+        ->check(CLI::IsMember({"0", "1"}));
+    app.add_option("--gdpr-consent", out.privacy.tcfConsent,
+                   "Native ads: the player's TCF consent string (user.consent)")
+        ->check(
+            checkedText([](std::string_view t) { return nativeads::privacyStringError("TCF consent", t); }, "STRING"));
+    app.add_option("--us-privacy", out.privacy.usPrivacy,
+                   "Native ads: the US privacy string, e.g. 1YNN (regs.us_privacy)")
+        ->check(checkedText([](std::string_view t) { return nativeads::usPrivacyError(t); }, "STRING"));
+    app.add_option("--gpp", out.privacy.gpp, "Native ads: the player's GPP string (regs.gpp)")
+        ->check(checkedText([](std::string_view t) { return nativeads::privacyStringError("GPP", t); }, "STRING"));
+    app.add_option("--gpp-sid", gppSections, "Native ads: the GPP sections that apply, e.g. 2,6 (regs.gpp_sid)")
+        ->check(checkedText([](std::string_view t) { return nativeads::parseGppSectionIds(t).error; }, "LIST"));
+    app.add_flag("--coppa", out.privacy.coppa,
+                 "Native ads: the player is treated as a child (regs.coppa; no device id is sent)");
+    app.add_flag("--limit-ad-tracking", out.privacy.limitAdTracking,
+                 "Native ads: limit ad tracking for this run, whatever the player chose (device.lmt; no device id)");
+    app.add_flag("--test-ads", out.testAds, "Native ads: mark every request as a test, which networks do not bill");
     app.add_flag("--log-page", out.logPage,
                  "Also write every engine log line to the on-screen log page (opened from the pause panel)");
     app.add_flag("--gles", out.gles, "Window: draw through an OpenGL ES 3.0 context, as on phones");
@@ -126,6 +153,8 @@ std::optional<int> parseRunOptions(int argc, char** argv, RunOptions& out) {
     try {
         app.parse(argc, argv);
         out.adkitVerify = verify->parsed();
+        if (!gdpr.empty()) out.privacy.gdprApplies = gdpr == "1";
+        if (!gppSections.empty()) out.privacy.gppSectionIds = nativeads::parseGppSectionIds(gppSections).ids;
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
     }

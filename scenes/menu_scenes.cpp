@@ -2,6 +2,7 @@
 
 #include "menus/main_menu.hpp"
 #include "menus/mode_selected.hpp"
+#include "menus/personalised_ads.hpp"
 #include "menus/welcome_text.hpp"
 #include "race/rules/race_modes.hpp"
 #include "scenes/scenes.hpp"
@@ -45,6 +46,12 @@ void buildNameEntry(engine::Engine& e) {
 
     menu.infoContainer = &entry;
     menu.infoCollected = &stored;
+
+    auto& adsButton =
+        ui::button(e, back, "PersonalisedAdsButton", "Personalised ads: on", {{0.5f, 0.1f}, {0, 0}, {560, 56}}, {});
+    auto& adsToggle = adsButton.gameObject().addComponent<PersonalisedAdsToggle>();
+    adsToggle.caption = adsButton.transform().find("Text")->gameObject().getComponent<engine::ui::Text>();
+    adsButton.onClick.addListener([&adsToggle] { adsToggle.Toggle(); });
 }
 
 void buildModeSelection(engine::Engine& e) {

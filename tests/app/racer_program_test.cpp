@@ -179,9 +179,12 @@ TEST(RacerProgram, BadOptionsFailClearly) {
     struct Case {
         std::string args, message;
     };
-    for (const Case& c : {Case{"--headless --scene nowhere --seconds 1", "unknown scene 'nowhere'"},
-                          Case{"--headless --fps 0", "--fps"}, Case{"--no-such-option", "no-such-option"},
-                          Case{"--headless --input /nonexistent/file", "/nonexistent/file"}}) {
+    for (const Case& c :
+         {Case{"--headless --scene nowhere --seconds 1", "unknown scene 'nowhere'"},
+          Case{"--headless --fps 0", "--fps"}, Case{"--no-such-option", "no-such-option"},
+          Case{"--headless --input /nonexistent/file", "/nonexistent/file"},
+          Case{"--headless --seconds 1 --us-privacy 1YNX", "--us-privacy: the US privacy string '1YNX'"},
+          Case{"--headless --seconds 1 --gpp-sid 2,300", "--gpp-sid: the GPP section list '2,300'"}}) {
         Result r = runRacer(c.args);
         EXPECT_NE(r.status, 0) << c.args;
         EXPECT_TRUE(contains(r.out, c.message)) << c.args << "\n" << r.out;
@@ -272,8 +275,10 @@ TEST(RacerProgram, ARealtimeRunIsPacedAndPlaysTheSameFrames) {
 TEST(RacerProgram, HelpListsTheOptions) {
     Result r = runRacer("--help");
     EXPECT_EQ(r.status, 0);
-    for (const char* opt : {"--headless", "--scene", "--seconds", "--fps", "--fps-cap", "--realtime", "--prefs",
-                            "--seed", "--input", "--trace", "--dump-scene", "--log-page"})
+    for (const char* opt :
+         {"--headless",   "--scene", "--seconds", "--fps",        "--fps-cap",           "--realtime", "--prefs",
+          "--seed",       "--input", "--trace",   "--dump-scene", "--log-page",          "--gdpr",     "--gdpr-consent",
+          "--us-privacy", "--gpp",   "--gpp-sid", "--coppa",      "--limit-ad-tracking", "--test-ads"})
         EXPECT_TRUE(contains(r.out, opt)) << opt;
 }
 

@@ -24,10 +24,17 @@ namespace engine::nativeads {
 
 namespace {
 constexpr auto kTrackerGrace = std::chrono::milliseconds{1'000};
-constexpr const char* kUserAgent = "racer-nativeads/1.0";
 
 LoadAdError loadError(LoadAdError::Code code, const std::string& message) {
     return {code, withoutControlCharacters(message)};
+}
+
+// A random (version 4) UUID.
+std::string randomUuid(std::mt19937_64& random) {
+    const std::uint64_t high = (random() & ~std::uint64_t{0xf000}) | 0x4000;
+    const std::uint64_t low = (random() & ~(std::uint64_t{3} << 62)) | (std::uint64_t{2} << 62);
+    return fmt::format("{:08x}-{:04x}-{:04x}-{:04x}-{:012x}", high >> 32, (high >> 16) & 0xffff, high & 0xffff,
+                       low >> 48, low & 0xffffffffffffull);
 }
 }  // namespace
 
@@ -104,33 +111,52 @@ void Client::Impl::forget(NativeAd::State& ad) {
 
 void Client::Impl::startLoad(const std::shared_ptr<AdLoader::State>& loader) {
     inFlight.fetch_add(1, std::memory_order_acq_rel);
-    if (!loader->native) {
-        post([this, loader] {
-            loader->withOwner([](AdLoader& owner) {
-                owner.onAdFailedToLoad.raise(
-                    owner, {loadError(LoadAdError::InvalidRequest, "the loader was not built for native ads")});
-            });
-            inFlight.fetch_sub(1, std::memory_order_acq_rel);
-        });
+    const char* refused = !loader->native               ? "the loader was not built for native ads"
+                          : settings.networkUrl.empty() ? "no ad network address is set"
+                                                        : nullptr;
+    if (refused) {
+        failLater(loader, refused);
         return;
     }
     const Application& app = engine.application();
-    if (osDescription.empty()) {
-        osDescription = operatingSystemDescription();
+    if (!device) {
+        device = readDeviceFacts();
         deviceId = deviceUniqueIdentifier(app.identifier);
     }
     BidRequestFacts facts;
     facts.requestId = fmt::format("{:016x}", requestIds());
+    facts.transactionId = randomUuid(requestIds);
     facts.adUnitId = loader->adUnitId;
+    facts.networkUrl = settings.networkUrl;
     facts.bundle = app.identifier;
     facts.appName = app.productName;
     facts.appVersion = app.version;
-    facts.userAgent = kUserAgent;
-    facts.os = osDescription;
+    const std::string platform = userAgentPlatform(*device);
+    facts.userAgent = settings.userAgentProduct.empty() ? platform : settings.userAgentProduct + " " + platform;
+    facts.ip = settings.deviceIp;
     facts.ifa = deviceId;
+    facts.device = *device;
     facts.screenWidth = app.screenWidth;
     facts.screenHeight = app.screenHeight;
-    post([this, loader, facts = std::move(facts), s = settings] { runLoad(loader, facts, s); });
+    facts.tmaxMs = settings.http.totalTimeout.count();
+    facts.test = settings.testAds;
+    post([this, loader, facts = std::move(facts), s = settings]() mutable { runLoad(loader, std::move(facts), s); });
+}
+
+void Client::Impl::failLater(const std::shared_ptr<AdLoader::State>& loader, const char* why) {
+    post([this, loader, why] {
+        loader->withOwner([why](AdLoader& owner) {
+            owner.onAdFailedToLoad.raise(owner, {loadError(LoadAdError::InvalidRequest, why)});
+        });
+        inFlight.fetch_sub(1, std::memory_order_acq_rel);
+    });
+}
+
+Privacy Client::Impl::requestPrivacy() const {
+    const std::lock_guard lock(privacyMutex);
+    Privacy p = privacy;
+    p.limitAdTracking = p.limitAdTracking || !personalisedAds;
+    return p;
 }
 
 bool Client::Impl::registerObject(NativeAd::State& ad, GameObject* object, AdRole role) {
@@ -263,10 +289,11 @@ void JobQueue::run() {
     }
 }
 
-void Client::Impl::runLoad(const std::shared_ptr<AdLoader::State>& loader, const BidRequestFacts& facts,
+void Client::Impl::runLoad(const std::shared_ptr<AdLoader::State>& loader, BidRequestFacts facts,
                            const ClientSettings& s) {
     std::shared_ptr<NativeAd> ad;
     LoadAdError error;
+    facts.privacy = requestPrivacy();  // as it stands when the request goes
     http::Request request = http::jsonPost(s.networkUrl, bidRequestBody(facts));
     request.settings = s.http;
     request.settings->maxBodyBytes = s.maxReplyBytes;
@@ -401,6 +428,29 @@ Client::~Client() { impl_->engine.removeFrameService(*impl_); }
 void Client::configure(ClientSettings settings) { impl_->settings = std::move(settings); }
 
 const ClientSettings& Client::settings() const { return impl_->settings; }
+
+std::string Client::setPrivacy(Privacy privacy) {
+    std::string error = privacyError(privacy);
+    if (!error.empty()) return error;
+    const std::lock_guard lock(impl_->privacyMutex);
+    impl_->privacy = std::move(privacy);
+    return error;
+}
+
+Privacy Client::privacy() const {
+    const std::lock_guard lock(impl_->privacyMutex);
+    return impl_->privacy;
+}
+
+void Client::setPersonalisedAds(bool personalised) {
+    const std::lock_guard lock(impl_->privacyMutex);
+    impl_->personalisedAds = personalised;
+}
+
+bool Client::personalisedAds() const {
+    const std::lock_guard lock(impl_->privacyMutex);
+    return impl_->personalisedAds;
+}
 
 void Client::initialize(std::function<void(const InitializationStatus&)> onComplete) {
     impl_->initHandlers.push_back(std::move(onComplete));

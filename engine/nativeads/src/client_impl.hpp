@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "engine/component.hpp"
+#include "engine/device_info.hpp"
 #include "engine/frame_service.hpp"
 #include "engine/math.hpp"
 #include "engine/nativeads/native_ads.hpp"
@@ -193,6 +195,8 @@ struct Client::Impl final : FrameService {
     // --- main thread
     void poll() override;
     void startLoad(const std::shared_ptr<AdLoader::State>& loader);
+    // The load fails as an invalid request, reported on a worker as every outcome is.
+    void failLater(const std::shared_ptr<AdLoader::State>& loader, const char* why);
     bool registerObject(NativeAd::State& ad, GameObject* object, AdRole role);
     void objectGone(NativeAd::State& ad, AdObjectMarker& marker);
     // The ad's objects are gone or the ad is: the time-in-view tracker goes, tracking ends.
@@ -220,8 +224,7 @@ struct Client::Impl final : FrameService {
 
     // --- workers
     void post(std::function<void()> job);  // on the workers' queue
-    void runLoad(const std::shared_ptr<AdLoader::State>& loader, const BidRequestFacts& facts,
-                 const ClientSettings& settings);
+    void runLoad(const std::shared_ptr<AdLoader::State>& loader, BidRequestFacts facts, const ClientSettings& settings);
     std::shared_ptr<NativeAd> makeAd(const std::shared_ptr<AdLoader::State>& loader, NativeMarkup markup,
                                      const ClientSettings& settings, LoadAdError& error);
     struct ImageFetch;
@@ -243,7 +246,14 @@ struct Client::Impl final : FrameService {
     std::atomic<bool> anyOrphans{false};
 
     std::mt19937_64 requestIds{std::random_device{}()};
-    std::string deviceId, osDescription;  // worked out at the first load
+    std::optional<DeviceFacts> device;  // read at the first load, with deviceId
+    std::string deviceId;
+
+    // Any thread.
+    Privacy requestPrivacy() const;  // the game's, with the player's choice folded in
+    mutable std::mutex privacyMutex;
+    Privacy privacy;              // guarded by privacyMutex
+    bool personalisedAds = true;  // guarded by privacyMutex
 
     std::shared_ptr<PixelBudget> pixelBudget = std::make_shared<PixelBudget>();
     JobQueue workers;   // loads and link openers

@@ -1,5 +1,6 @@
 #include "engine/nativeads/native_response.hpp"
 
+#include <cctype>
 #include <cmath>
 #include <optional>
 
@@ -22,6 +23,13 @@ constexpr int kSponsoredDataType = 1;
 constexpr int kImpressionEvent = 1;
 constexpr int kViewEvent = 555;
 constexpr int kImageMethod = 1;
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    return true;
+}
 
 BidReplyReading failure(LoadAdError::Code code, std::string message) {
     BidReplyReading r;
@@ -139,17 +147,45 @@ std::string nativeRequestText() {
 }
 
 std::string bidRequestBody(const BidRequestFacts& facts) {
-    Value imp{{"id", "1"}, {"tagid", facts.adUnitId}, {"native", {{"request", nativeRequestText()}, {"ver", "1.2"}}}};
+    const Privacy& privacy = facts.privacy;
+    const bool limited = privacy.limitAdTracking || privacy.coppa;
+    Value imp{
+        {"id", "1"}, {"tagid", facts.adUnitId}, {"secure", startsWithNoCase(facts.networkUrl, "https://") ? 1 : 0}};
+    imp["native"] = Value{{"request", nativeRequestText()}, {"ver", "1.2"}};
     Value body{{"id", facts.requestId}};
     body["imp"] = Value::array({std::move(imp)});
     body["app"] = Value{{"bundle", facts.bundle}, {"name", facts.appName}, {"ver", facts.appVersion}};
-    body["device"] = Value{{"ua", facts.userAgent},
-                           {"os", facts.os},
-                           {"w", facts.screenWidth},
-                           {"h", facts.screenHeight},
-                           {"ifa", facts.ifa}};
+
+    Value device{{"ua", facts.userAgent}};
+    auto addText = [](Value& to, const char* key, const std::string& text) {
+        if (!text.empty()) to[key] = text;
+    };
+    addText(device, facts.ip.find(':') == std::string::npos ? "ip" : "ipv6", facts.ip);
+    device["devicetype"] = kDeviceTypePersonalComputer;
+    addText(device, "make", facts.device.make);
+    addText(device, "model", facts.device.model);
+    addText(device, "os", facts.device.osName);
+    addText(device, "osv", facts.device.osVersion);
+    device["w"] = facts.screenWidth;
+    device["h"] = facts.screenHeight;
+    addText(device, "language", facts.device.language);
+    device["lmt"] = limited ? 1 : 0;
+    if (!limited) addText(device, "ifa", facts.ifa);
+    body["device"] = std::move(device);
+    if (!privacy.tcfConsent.empty()) body["user"] = Value{{"consent", privacy.tcfConsent}};
+
+    if (facts.test) body["test"] = 1;
     body["at"] = 1;
+    if (facts.tmaxMs > 0) body["tmax"] = facts.tmaxMs;
     body["cur"] = Value::array({"USD"});
+    body["source"] = Value{{"tid", facts.transactionId}};
+
+    Value regs{{"coppa", privacy.coppa ? 1 : 0}};
+    if (privacy.gdprApplies) regs["gdpr"] = *privacy.gdprApplies ? 1 : 0;
+    addText(regs, "us_privacy", privacy.usPrivacy);
+    addText(regs, "gpp", privacy.gpp);
+    if (!privacy.gppSectionIds.empty()) regs["gpp_sid"] = privacy.gppSectionIds;
+    body["regs"] = std::move(regs);
     return json::toText(body);
 }
 

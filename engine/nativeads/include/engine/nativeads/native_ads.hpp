@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/http/settings.hpp"
+#include "engine/nativeads/privacy.hpp"
 
 namespace engine {
 class Engine;
@@ -30,8 +31,17 @@ class Texture;
 namespace engine::nativeads {
 
 struct ClientSettings {
-    // The ad network's bid endpoint: the client POSTs its OpenRTB bid requests here.
-    std::string networkUrl = "http://127.0.0.1:8765/native/openrtb2/auction";
+    // The ad network's bid endpoint: the client POSTs its OpenRTB bid requests here. The game gives
+    // it; while it is empty every load fails as an invalid request.
+    std::string networkUrl;
+    // The product part of the requests' user agent, as the game names itself ("Game/1.4.0"); the
+    // client adds the platform's part ("(X11; Linux x86_64)").
+    std::string userAgentProduct;
+    // The device's address as the game knows it (`device.ip`, or `ipv6` when it holds a ':'); empty:
+    // none is sent and the network takes the address the request comes from.
+    std::string deviceIp;
+    // Every request is marked as a test (`test` 1): networks answer it but bill nothing.
+    bool testAds = false;
     // Open a clicked ad's link (http and https only) with the desktop's browser when the game has a
     // window; when false, or without a window, the opening is only logged.
     bool openLinks = true;
@@ -202,6 +212,16 @@ public:
     // Takes effect for loads started after it.
     void configure(ClientSettings settings);
     const ClientSettings& settings() const;
+
+    // The privacy signals of every request. Any thread, at any time: the next request built carries
+    // them. A value that fails `privacyError` is refused (the one in place stays) and the reason
+    // returned; empty when it is taken.
+    [[nodiscard]] std::string setPrivacy(Privacy privacy);
+    Privacy privacy() const;
+    // The player's choice of personalised ads (on at first). Off limits ad tracking as
+    // `Privacy::limitAdTracking` does; the game's privacy still limits it when this is on. Any thread.
+    void setPersonalisedAds(bool personalised);
+    bool personalisedAds() const;
 
     // Starts the client. The completion handler runs on the main thread in a later frame. Calling
     // it again is harmless: the client starts once, and every handler is told.

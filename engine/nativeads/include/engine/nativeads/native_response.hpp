@@ -9,18 +9,30 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/device_info.hpp"
 #include "engine/nativeads/native_ads.hpp"
 
 namespace engine::nativeads {
 
 // What the bid request tells the network besides the ad unit.
 struct BidRequestFacts {
-    std::string requestId;  // 16 lowercase hex digits
+    std::string requestId;      // 16 lowercase hex digits
+    std::string transactionId;  // source.tid, fresh for each request
     std::string adUnitId;
+    std::string networkUrl;  // where the request goes: imp.secure is 1 when it is https
     std::string bundle, appName, appVersion;
-    std::string userAgent, os, ifa;
+    std::string userAgent;
+    std::string ip;   // empty: not sent; with a ':' it goes as device.ipv6
+    std::string ifa;  // sent only while tracking is not limited
+    DeviceFacts device;
     int screenWidth = 0, screenHeight = 0;
+    long long tmaxMs = 0;  // the client's deadline for the reply; 0: not sent
+    bool test = false;
+    Privacy privacy;  // the player's choice of personalised ads already folded into limitAdTracking
 };
+
+// OpenRTB's device type of a personal computer, the kind of device this build runs on.
+inline constexpr int kDeviceTypePersonalComputer = 2;
 
 // The bid request's JSON text.
 [[nodiscard]] std::string bidRequestBody(const BidRequestFacts& facts);
