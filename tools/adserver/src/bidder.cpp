@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -151,8 +152,10 @@ std::string creativeKey(std::string_view size, std::size_t seat, std::size_t bid
 Bidder::Bidder(BidderConfig config) : config_(std::move(config)), pixel_(transparentPixelPng()) {
     for (const auto& [size, reply] : config_.sizes) {
         for (std::size_t seat = 0; seat < reply.seatbid.size(); ++seat) {
+            seatCounts_.try_emplace(reply.seatbid[seat].seat);
             for (std::size_t bid = 0; bid < reply.seatbid[seat].bid.size(); ++bid) {
                 const BidConfig& configured = reply.seatbid[seat].bid[bid];
+                bidSeats_.try_emplace(configured.id, reply.seatbid[seat].seat, configured.price);
                 const Rgb background{configured.background[0], configured.background[1], configured.background[2]};
                 creatives_.emplace(creativeKey(size, seat, bid),
                                    drawCreativePng(reply.width, reply.height, configured.label, background));
@@ -165,16 +168,17 @@ void Bidder::mount(Routes& routes) {
     address_ = &routes.address();
     routes.post(kAuctionPath, [this](const Request& request, Response& response) { auction(request, response); });
     routes.get(kWinNoticePath, [](const Request&, Response& response) { response.set_content("", "text/plain"); });
-    routes.get(kPixelPath, [this](const Request&, Response& response) { response.set_content(pixel_, "image/png"); });
+    routes.get(kPixelPath, [this](const Request& request, Response& response) { pixel(request, response); });
     routes.get(std::string(kCreativePath) + R"(/([0-9]+x[0-9]+)/([0-9]+)/([0-9]+)\.png)",
                [this](const Request& request, Response& response) { creative(request, response); });
 }
 
-void Bidder::auction(const Request& request, Response& response) const {
+void Bidder::auction(const Request& request, Response& response) {
     const BidRequest bidRequest = readBidRequest(request.body);
     const std::string base = address_->baseUrl();
     ordered_json seatbids = ordered_json::array();
     const SizeConfig* first = nullptr;
+    std::set<std::string> bidding;
     for (const Impression& imp : bidRequest.imps) {
         const SizeConfig* reply = nullptr;
         std::string size;
@@ -216,7 +220,17 @@ void Bidder::auction(const Request& request, Response& response) const {
                                 {"w", reply->width},
                                 {"h", reply->height}});
             }
+            if (!bids.empty()) {
+                bidding.insert(reply->seatbid[seat].seat);
+            }
             seatbids.push_back({{"seat", reply->seatbid[seat].seat}, {"bid", std::move(bids)}});
+        }
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        for (auto& [seat, counts] : seatCounts_) {
+            ++counts.requests;
+            counts.fills += bidding.count(seat);
         }
     }
     if (!first) {
@@ -225,6 +239,21 @@ void Bidder::auction(const Request& request, Response& response) const {
     }
     sendJson(response, first->status,
              {{"bidid", first->bidid}, {"id", bidRequest.id}, {"cur", first->cur}, {"seatbid", std::move(seatbids)}});
+}
+
+void Bidder::pixel(const Request& request, Response& response) {
+    if (const auto bid = bidSeats_.find(request.get_param_value("bid")); bid != bidSeats_.end()) {
+        const std::lock_guard lock(mutex_);
+        BidderSeatCounts& counts = seatCounts_.at(bid->second.first);
+        ++counts.impressions;
+        counts.priceSum += bid->second.second;
+    }
+    response.set_content(pixel_, "image/png");
+}
+
+std::map<std::string, BidderSeatCounts> Bidder::seatCounts() const {
+    const std::lock_guard lock(mutex_);
+    return seatCounts_;
 }
 
 void Bidder::creative(const Request& request, Response& response) const {
