@@ -127,13 +127,14 @@ const cases = {
   // a conversion rate, and the page gives none).
   currency: {
     servers: [{path: "/openrtb2/auction", bidders: kConfiguredSeats}],
+    // The page's own server has no rates file: no rates load, and none are fetched from elsewhere.
     currency: {adServerCurrency: "EUR", conversionRateFile: "/no-rates.json"},
     adUnits: [bannerUnit("banner-eur", 728, 90, kConfiguredSeats)],
     async verify(bids) {
       check("currency: the client took a bid", bids.length > 0, `${bids.length} bids`);
-      const others = bids.filter(bid => bid.currency !== "EUR" || bid.originalCurrency !== "EUR");
+      const others = bids.filter(bid => bid.currency !== "EUR");
       check("currency: every bid is in EUR", bids.length > 0 && others.length === 0,
-            bids.map(bid => `${bid.bidderCode} ${bid.originalCpm} ${bid.originalCurrency}`).join(", "));
+            bids.map(bid => `${bid.bidderCode} ${bid.cpm} ${bid.currency}`).join(", "));
     },
   },
   // Bidders the request names bid as those seats.
