@@ -20,7 +20,7 @@ h1 { font-size: 20px; margin: 0 0 4px; }
 h2 { font-size: 16px; margin: 28px 0 8px; }
 #status { color: #5a6475; margin: 0; }
 #status.error { color: #b3261e; }
-.charts { display: flex; flex-wrap: wrap; gap: 12px; margin-bottom: 10px; }
+.charts { display: flex; flex-wrap: wrap; align-items: flex-start; gap: 12px; margin-bottom: 10px; }
 figure { margin: 0; padding: 8px 10px; background: #fff; border: 1px solid #dde2ec; }
 figcaption { font-size: 12px; color: #5a6475; margin-bottom: 4px; }
 svg text { font-size: 11px; fill: #1d2330; }
