@@ -47,8 +47,12 @@ function startDevServer() {
     child.stderr.on("data", data => (output += data));
     child.on("exit", code => reject(new Error(`the dev server ended (${code}): ${output.trim()}`)));
     child.on("error", reject);
+    setTimeout(() => reject(new Error(`the dev server printed no address in 10 s: ${output.trim()}`)), 10000).unref();
   });
-  const ended = new Promise(resolve => child.on("exit", resolve));
+  const ended = new Promise(resolve => {
+    child.on("exit", resolve);
+    child.on("error", resolve);
+  });
   return {child, address, ended, log: () => output};
 }
 
@@ -243,7 +247,7 @@ async function main() {
     record("currency: the client asked for EUR (cur [\"EUR\"])", euro, "");
     await checkReportPage(serverBase);
   } catch (error) {
-    record("interop: the run itself", false, error.message);
+    record("the run itself", false, error.message);
   } finally {
     if (pages) pages.close();
     devserver.child.kill("SIGTERM");
