@@ -9,7 +9,7 @@ werror_flag = $(if $(WERROR),-DRACER_WERROR=$(WERROR))
 # How long `make fuzz` runs each fuzz target, in seconds.
 FUZZ_SECONDS ?= 30
 
-.PHONY: setup release debug asan tsan run test asan-test tsan-test arm64-test fuzz bench format clean
+.PHONY: setup release debug asan tsan run test asan-test tsan-test arm64-test interop-test fuzz bench format clean
 
 setup:
 	@bash scripts/setup.sh
@@ -73,6 +73,14 @@ tsan-test: tsan
 # need no display under qemu, and the autopilot's three races against the x86-64 build's traces.
 arm64-test: setup
 	JOBS=$(JOBS) bash scripts/arm64_test.sh
+
+# An outside header-bidding client (the pinned npm package, bundled with its server adapter and
+# currency modules, in build/interop with npm's cache) in Debian's headless Chromium against the dev
+# server: banner, native, currency and seat auctions, then the report page (build/interop/report.png).
+PREBID_VERSION = 11.36.0
+interop-test: setup build/release/CMakeCache.txt
+	cmake --build build/release -j $(JOBS) --target adkit-devserver
+	bash tests/interop/run.sh build/release build/interop $(PREBID_VERSION)
 
 # Every fuzz target for FUZZ_SECONDS on a copy of its seeds (fuzz/CMakeLists.txt); fails on a crash
 # and names the input that did it.

@@ -62,6 +62,7 @@ if [ -n "${VORSA_ADKIT_BASE_URL:-}" ]; then
   echo "Ad service: $base_url (from VORSA_ADKIT_BASE_URL)"
 elif start_server; then
   echo "Local ad service: $base_url (the example configuration; requests logged in $server_log)"
+  echo "Ad report (refreshes while the game runs): $base_url/"
 fi
 
 # The local ad network of the dev server serves the native ads, unless the environment names another.

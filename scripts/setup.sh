@@ -18,7 +18,10 @@ packages=(
   clang-format
   clang libclang-rt-14-dev
   libtsan2
+  chromium nodejs
 )
+# npm comes with some builds of nodejs; Debian's own package only where it didn't.
+command -v npm > /dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -497,19 +497,23 @@ TEST_P(BidderNoticeTest, NoticesCountAtThePriceTheyReport) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BidderNoticeTest,
     ::testing::Values(
-        NoticeCase{"WinAtAPrice", "/bidder/win?bid=b-1&imp=s&cur=USD&price=1.25", 200, {1, 0, 0, 0}},
+        NoticeCase{"WinAtAPrice", "/bidder/win?bid=b-1&imp=s&cur=USD&price=1.25", 200, {0, 0, 1, 0, 0, 0}},
         NoticeCase{
-            "WinWithTheMacroLeft", "/bidder/win?bid=b-1&imp=s&cur=USD&price=${AUCTION_PRICE}", 200, {1, 0, 1, 0}},
-        NoticeCase{"PixelInUsd", "/bidder/pixel?bid=b-1&imp=s&cur=USD&price=2", 200, {0, 1, 0, 2}},
-        NoticeCase{"PixelInEurIsConverted", "/bidder/pixel?bid=b-1&imp=s&cur=EUR&price=2", 200, {0, 1, 0, 4}},
-        NoticeCase{"PixelWithoutCurIsUsd", "/bidder/pixel?bid=b-1&imp=s&price=0.5", 200, {0, 1, 0, 0.5}},
+            "WinWithTheMacroLeft", "/bidder/win?bid=b-1&imp=s&cur=USD&price=${AUCTION_PRICE}", 200, {0, 0, 1, 0, 1, 0}},
+        NoticeCase{"PixelInUsd", "/bidder/pixel?bid=b-1&imp=s&cur=USD&price=2", 200, {0, 0, 0, 1, 0, 2}},
+        NoticeCase{"PixelInEurIsConverted", "/bidder/pixel?bid=b-1&imp=s&cur=EUR&price=2", 200, {0, 0, 0, 1, 0, 4}},
+        NoticeCase{"PixelWithoutCurIsUsd", "/bidder/pixel?bid=b-1&imp=s&price=0.5", 200, {0, 0, 0, 1, 0, 0.5}},
         // The kit replaces only "{AUCTION_PRICE}", leaving the dollar sign.
-        NoticeCase{"PixelAsTheKitSendsIt", "/bidder/pixel?bid=b-1&imp=s&cur=USD&price=$0.1", 200, {0, 1, 0, 0.1}},
-        NoticeCase{
-            "PixelWithTheMacroLeft", "/bidder/pixel?bid=b-1&imp=s&cur=USD&price=${AUCTION_PRICE}", 200, {0, 1, 1, 0}},
-        NoticeCase{
-            "PixelWithTheBracedMacroLeft", "/bidder/pixel?bid=b-1&imp=s&price={AUCTION_PRICE}", 200, {0, 1, 1, 0}},
-        NoticeCase{"PixelWithoutPrice", "/bidder/pixel?bid=b-1&imp=s", 200, {0, 1, 1, 0}},
+        NoticeCase{"PixelAsTheKitSendsIt", "/bidder/pixel?bid=b-1&imp=s&cur=USD&price=$0.1", 200, {0, 0, 0, 1, 0, 0.1}},
+        NoticeCase{"PixelWithTheMacroLeft",
+                   "/bidder/pixel?bid=b-1&imp=s&cur=USD&price=${AUCTION_PRICE}",
+                   200,
+                   {0, 0, 0, 1, 1, 0}},
+        NoticeCase{"PixelWithTheBracedMacroLeft",
+                   "/bidder/pixel?bid=b-1&imp=s&price={AUCTION_PRICE}",
+                   200,
+                   {0, 0, 0, 1, 1, 0}},
+        NoticeCase{"PixelWithoutPrice", "/bidder/pixel?bid=b-1&imp=s", 200, {0, 0, 0, 1, 1, 0}},
         NoticeCase{"TestWinCountsNothing", "/bidder/win?bid=b-1&imp=s&cur=USD&test=1&price=1", 200, {}},
         NoticeCase{"TestPixelCountsNothing", "/bidder/pixel?bid=b-1&imp=s&cur=USD&test=1&price=1", 200, {}},
         NoticeCase{"AnUnreadablePrice", "/bidder/pixel?bid=b-1&imp=s&price=cheap", 400, {}},

@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -121,8 +122,10 @@ std::string creativeKey(std::string_view size, std::size_t seat, std::size_t bid
 Bidder::Bidder(BidderConfig config) : config_(std::move(config)), pixel_(transparentPixelPng()) {
     for (const auto& [size, reply] : config_.sizes) {
         for (std::size_t seat = 0; seat < reply.seatbid.size(); ++seat) {
+            seatCounts_.try_emplace(reply.seatbid[seat].seat);
             for (std::size_t bid = 0; bid < reply.seatbid[seat].bid.size(); ++bid) {
                 const BidConfig& configured = reply.seatbid[seat].bid[bid];
+                bidSeats_.try_emplace(configured.id, reply.seatbid[seat].seat, configured.price);
                 const Rgb background{configured.background[0], configured.background[1], configured.background[2]};
                 creatives_.emplace(creativeKey(size, seat, bid),
                                    drawCreativePng(reply.width, reply.height, configured.label, background));
@@ -147,14 +150,26 @@ void Bidder::mount(Routes& routes) {
                [this](const Request& request, Response& response) { creative(request, response); });
 }
 
-void Bidder::auction(const Request& request, Response& response) const {
+void Bidder::auction(const Request& request, Response& response) {
     const ordered_json json = parseJsonObject(request.body);
     const openrtb::AuctionTerms terms = openrtb::readAuction(json, config_.rates);
     std::vector<Impression> imps;
     for (std::size_t i = 0; i < terms.imps->size(); ++i) {
         imps.push_back(readImpression((*terms.imps)[i], fmt::format("imp[{}]", i), config_.rates));
     }
+    std::set<std::string> filled;  // the configured seats that bid
+    const auto countRequest = [&] {
+        if (terms.test) {
+            return;
+        }
+        const std::lock_guard lock(mutex_);
+        for (auto& [seat, counts] : seatCounts_) {
+            ++counts.requests;
+            counts.fills += filled.count(seat);
+        }
+    };
     if (!terms.answerable()) {
+        countRequest();
         response.status = 204;
         return;
     }
@@ -211,9 +226,11 @@ void Bidder::auction(const Request& request, Response& response) const {
                                            {"h", reply->height},
                                            {"mtype", openrtb::kBannerMarkup}});
                 first = first ? first : reply;
+                filled.insert(reply->seatbid[seat].seat);
             }
         }
     }
+    countRequest();
     if (!first) {
         response.status = 204;  // no bid, and no body
         return;
@@ -222,23 +239,44 @@ void Bidder::auction(const Request& request, Response& response) const {
              {{"bidid", first->bidid}, {"id", terms.id}, {"cur", terms.currency}, {"seatbid", seatbids.toJson()}});
 }
 
+// The configured bid a notice names: its id as configured, or as made unique for one reply ("ID-N").
+const std::pair<std::string, double>* Bidder::configuredBid(const std::string& bidId) const {
+    auto found = bidSeats_.find(bidId);
+    const std::size_t dash = bidId.rfind('-');
+    if (found == bidSeats_.end() && dash != std::string::npos && dash + 1 < bidId.size() &&
+        bidId.find_first_not_of("0123456789", dash + 1) == std::string::npos) {
+        found = bidSeats_.find(bidId.substr(0, dash));
+    }
+    return found == bidSeats_.end() ? nullptr : &found->second;
+}
+
 void Bidder::notice(const Request& request, bool win) {
-    const std::optional<double> price = openrtb::reportedPriceUsd(request, config_.rates);
+    const std::optional<double> reported = openrtb::reportedPriceUsd(request, config_.rates);
     if (openrtb::isTestNotice(request)) {
         return;
     }
+    const auto* bid = configuredBid(request.get_param_value("bid"));
+    const double price = reported ? *reported : bid ? bid->second : 0;
     const std::lock_guard lock(mutex_);
-    ++(win ? counts_.wins : counts_.impressions);
-    if (!price) {
-        ++counts_.unpriced;
-    } else if (!win) {
-        counts_.priceSum += *price;
+    const auto count = [&](BidderCounts& counts) {
+        ++(win ? counts.wins : counts.impressions);
+        counts.unpriced += reported ? 0 : 1;
+        counts.priceSum += win ? 0 : price;
+    };
+    count(counts_);
+    if (bid) {
+        count(seatCounts_.at(bid->first));
     }
 }
 
 BidderCounts Bidder::counts() const {
     const std::lock_guard lock(mutex_);
     return counts_;
+}
+
+std::map<std::string, BidderCounts> Bidder::seatCounts() const {
+    const std::lock_guard lock(mutex_);
+    return seatCounts_;
 }
 
 ordered_json Bidder::report() const {

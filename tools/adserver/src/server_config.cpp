@@ -3,6 +3,7 @@
 #include "devserver/ad_service.hpp"
 #include "devserver/bidder.hpp"
 #include "devserver/config_reader.hpp"
+#include "devserver/report_page.hpp"
 
 #include <memory>
 #include <utility>
@@ -19,9 +20,12 @@ ServerConfig ServerConfig::load(const std::filesystem::path& path) {
 const NativeNetwork& mountServices(DevServer& server, ServerConfig config) {
     auto network = std::make_unique<NativeNetwork>(std::move(config.nativeNetwork));
     const NativeNetwork& counts = *network;
+    auto bidder = std::make_unique<Bidder>(std::move(config.bidder));
+    const Bidder& seats = *bidder;
     server.mount(std::make_unique<AdService>(std::move(config.adService)));
-    server.mount(std::make_unique<Bidder>(std::move(config.bidder)));
+    server.mount(std::move(bidder));
     server.mount(std::move(network));
+    server.mount(std::make_unique<ReportPage>(counts, seats));
     return counts;
 }
 

@@ -22,7 +22,8 @@ struct ServerConfig {
 };
 
 // Mounts the three services of config on server, as adkit-devserver serves them (draws their
-// creatives); returns the native network, owned by the server, for its counts.
+// creatives), and the report page over their counts; returns the native network, owned by the
+// server, for its counts.
 const NativeNetwork& mountServices(DevServer& server, ServerConfig config);
 
 }  // namespace devserver

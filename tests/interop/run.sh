@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The outside header-bidding client against the dev server (`make interop-test`): installs the
+# client's pinned npm package into OUT (npm's cache there too), bundles it with the server adapter
+# and currency modules, and runs the driver, which starts the dev server of BUILD with the example
+# configuration and drives the client in Debian's headless Chromium.
+# Usage: run.sh BUILD OUT VERSION
+set -euo pipefail
+build=${1:?build folder}
+out=${2:?output folder}
+version=${3:?the client package version}
+root=$(cd "$(dirname "$0")/../.." && pwd)
+here="$root/tests/interop"
+mkdir -p "$out"
+
+package="$out/node_modules/prebid.js"
+installed=$(node -p 'require(process.argv[1]).version' "$(realpath "$package")/package.json" 2>/dev/null || true)
+if [ "$installed" != "$version" ]; then
+  echo "interop: installing prebid.js $version into $out"
+  npm install --prefix "$out" --cache "$out/npm-cache" --no-save --no-audit --no-fund --ignore-scripts --omit=dev \
+    --loglevel=error "prebid.js@$version"
+fi
+node "$here/bundle.mjs" "$package" "$out/prebid.js"
+node "$here/driver.mjs" --devserver "$build/tools/adserver/adkit-devserver" \
+  --config "$root/tools/adserver/example-config.json" --out "$out"
