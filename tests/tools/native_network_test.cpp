@@ -5,6 +5,7 @@
 
 #include "engine/http/client.hpp"
 #include "engine/http/image.hpp"
+#include "engine/nativeads/native_response.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,15 +47,8 @@ const char* const kConfig = R"({
   }
 })";
 
-// The Native 1.2 request the client sends.
-const char* const kNativeRequest = R"({"ver": "1.2", "context": 3, "plcmttype": 4, "assets": [
-    {"id": 1, "required": 1, "title": {"len": 90}},
-    {"id": 2, "required": 0, "img": {"type": 3, "wmin": 100, "hmin": 50}},
-    {"id": 3, "required": 0, "img": {"type": 1, "wmin": 16, "hmin": 16}},
-    {"id": 4, "required": 0, "data": {"type": 1, "len": 40}},
-    {"id": 5, "required": 0, "img": {"type": 3, "wmin": 100, "hmin": 50}},
-    {"id": 6, "required": 0, "img": {"type": 3, "wmin": 100, "hmin": 50}}],
-  "eventtrackers": [{"event": 1, "methods": [1]}], "privacy": 1})";
+// The Native 1.2 request of the game's own client.
+const std::string kNativeRequest = engine::nativeads::nativeRequestText();
 
 ordered_json bidRequest(const std::string& unit, const ordered_json& native = ordered_json::parse(kNativeRequest)) {
     ordered_json request = ordered_json::parse(R"({"id": "0123456789abcdef",
@@ -159,12 +153,13 @@ TEST_F(NativeNetworkTest, AConfiguredUnitGetsOneBidWithTheAssetsAsked) {
 
     EXPECT_EQ(native["link"]["url"], "https://example.com/tyres");
     EXPECT_EQ(native["link"]["clicktrackers"], ordered_json({base + "/native/track/click?unit=tyres"}));
-    // The request asks for image impression trackers only.
-    EXPECT_EQ(
-        native["eventtrackers"],
-        ordered_json::array({{{"event", 1},
-                              {"method", 1},
-                              {"url", base + "/native/track/impression?unit=tyres&cur=USD&price=${AUCTION_PRICE}"}}}));
+    // The game asks for image trackers of the impression and of the time in view.
+    EXPECT_EQ(native["eventtrackers"],
+              ordered_json::array(
+                  {{{"event", 1},
+                    {"method", 1},
+                    {"url", base + "/native/track/impression?unit=tyres&cur=USD&price=${AUCTION_PRICE}"}},
+                   {{"event", 555}, {"method", 1}, {"url", base + "/native/track/view?unit=tyres&ms={VIEW_MS}"}}}));
     EXPECT_EQ(native["privacy"], devserver::kDefaultPrivacyUrl);
 
     // Every image address is served, at the size the markup states, in the configured colours.
@@ -422,7 +417,7 @@ TEST_F(NativeNetworkTest, OnlyConfiguredImagesAreServed) {
 
 struct TrackerCase {
     const char* name;
-    const char* eventtrackers;  // of the Native 1.2 request
+    const char* eventtrackers;  // of the Native 1.2 request; nullptr: the game's own
     std::vector<int> events;    // of the response's eventtrackers, in order
 };
 
@@ -430,8 +425,10 @@ class NativeTrackerKindTest : public NativeNetworkTest, public ::testing::WithPa
 
 TEST_P(NativeTrackerKindTest, OnlyTheTrackersTheRequestAllowsAreDeclared) {
     ordered_json native = ordered_json::parse(kNativeRequest);
-    native.erase("eventtrackers");
-    if (*GetParam().eventtrackers) native["eventtrackers"] = ordered_json::parse(GetParam().eventtrackers);
+    if (GetParam().eventtrackers) {
+        native.erase("eventtrackers");
+        if (*GetParam().eventtrackers) native["eventtrackers"] = ordered_json::parse(GetParam().eventtrackers);
+    }
     const engine::http::Result reply = auction(bidRequest("tyres", native).dump());
     ASSERT_EQ(reply.status, 200) << reply.body;
     std::vector<int> events;
@@ -446,7 +443,8 @@ TEST_P(NativeTrackerKindTest, OnlyTheTrackersTheRequestAllowsAreDeclared) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, NativeTrackerKindTest,
     ::testing::Values(
-        TrackerCase{"NoneAsked", "", {}}, TrackerCase{"ImpressionByImage", R"([{"event": 1, "methods": [1]}])", {1}},
+        TrackerCase{"AsTheGameAsks", nullptr, {1, 555}}, TrackerCase{"NoneAsked", "", {}},
+        TrackerCase{"ImpressionByImage", R"([{"event": 1, "methods": [1]}])", {1}},
         TrackerCase{"ImpressionByScriptOnly", R"([{"event": 1, "methods": [2]}])", {}},
         TrackerCase{"ViewTimeToo", R"([{"event": 1, "methods": [2, 1]}, {"event": 555, "methods": [1]}])", {1, 555}},
         TrackerCase{"ViewTimeOnly", R"([{"event": 555, "methods": [1.0]}])", {555}},

@@ -141,7 +141,10 @@ std::string nativeRequestText() {
         image(5, 3, 100, 50),
         image(6, 3, 100, 50),
     });
-    request["eventtrackers"] = Value::array({Value{{"event", 1}, {"methods", Value::array({1})}}});
+    // The impression, and the time in view reported when the ad goes.
+    request["eventtrackers"] =
+        Value::array({Value{{"event", kImpressionEvent}, {"methods", Value::array({kImageMethod})}},
+                      Value{{"event", kViewEvent}, {"methods", Value::array({kImageMethod})}}});
     request["privacy"] = 1;
     return json::toText(request);
 }
