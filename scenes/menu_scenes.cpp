@@ -16,8 +16,6 @@ constexpr engine::Color kCard{0.12f, 0.16f, 0.25f, 0.96f};
 
 void buildNameEntry(engine::Engine& e) {
     placeAdManager(e);
-    placeLogPage(e);
-    placeConsole(e);
     auto& canvas = ui::canvas(e, "Canvas");
     auto& back = ui::panel(e, canvas, "Backdrop", ui::kFill, kBackdrop);
     ui::label(e, back, "Title", "<b>RACER</b>", {{0.5f, 0.82f}, {0, 0}, {800, 100}}, 72);
