@@ -46,9 +46,9 @@ void placeLogPage(engine::Engine& e) {
     auto& core = root.addComponent<GameLog_Core>();
 
     auto& page = ui::panel(e, root, "Page", ui::kFill, kPageColor);
-    core.Txt_Title = &ui::label(e, page, "Title", "<b>Log page</b>", {{0, 1}, {20, -10}, {500, 50}}, 34,
+    core.Txt_Title = &ui::label(e, page, "Title", "<b>Log page</b>", {{0, 1}, {20, -10}, {300, 50}}, 34,
                                 engine::TextAnchor::MiddleLeft);
-    core.logCount = &ui::label(e, page, "LogCount", "LogCount: 0", {{1, 1}, {-20, -10}, {360, 50}}, 26,
+    core.logCount = &ui::label(e, page, "LogCount", "LogCount: 0", {{1, 1}, {-20, -10}, {300, 50}}, 26,
                                engine::TextAnchor::MiddleRight);
 
     // The view between the title row and the button row.

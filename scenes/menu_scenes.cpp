@@ -1,5 +1,6 @@
 // The name-entry screen (the build's first scene) and mode selection.
 
+#include "engine/ui/reflow.hpp"
 #include "menus/main_menu.hpp"
 #include "menus/mode_selected.hpp"
 #include "menus/personalised_ads.hpp"
@@ -17,15 +18,14 @@ constexpr engine::Color kCard{0.12f, 0.16f, 0.25f, 0.96f};
 
 void buildNameEntry(engine::Engine& e) {
     placeAdManager(e);
-    placeLogPage(e);
-    placeConsole(e);
     auto& canvas = ui::canvas(e, "Canvas");
     auto& back = ui::panel(e, canvas, "Backdrop", ui::kFill, kBackdrop);
-    ui::label(e, back, "Title", "<b>RACER</b>", {{0.5f, 0.82f}, {0, 0}, {800, 100}}, 72);
+    // The title and the card, one group in the middle of any window shape.
+    ui::label(e, back, "Title", "<b>RACER</b>", {{0.5f, 0.5f}, {0, 230}, {680, 100}}, 72);
 
     auto& menu = e.createObject("MainMenu").addComponent<MainMenu>();
 
-    auto& entry = ui::panel(e, back, "NameEntry", {{0.5f, 0.45f}, {0, 0}, {640, 300}}, kCard);
+    auto& entry = ui::panel(e, back, "NameEntry", {{0.5f, 0.5f}, {0, -40}, {640, 300}}, kCard);
     ui::label(e, entry, "Prompt", "Type your name", {{0.5f, 0.85f}, {0, 0}, {600, 60}}, 32);
     menu.nameCollector = &ui::inputField(e, entry, "NameField", "Your name", {{0.5f, 0.5f}, {0, 0}, {480, 64}});
     menu.nameCollector->focusOnEnable = true;
@@ -34,7 +34,7 @@ void buildNameEntry(engine::Engine& e) {
     ui::keyShortcut(save.gameObject(), "return");
     ui::keyShortcut(save.gameObject(), "enter");  // the keypad's
 
-    auto& stored = ui::panel(e, back, "NameStored", {{0.5f, 0.45f}, {0, 0}, {640, 300}}, kCard);
+    auto& stored = ui::panel(e, back, "NameStored", {{0.5f, 0.5f}, {0, -40}, {640, 300}}, kCard);
     auto& greeting = stored.addComponent<WelcomeText>();
     greeting.menu = &menu;
     greeting.label = &ui::label(e, stored, "Welcome", "Welcome", {{0.5f, 0.85f}, {0, 0}, {600, 60}}, 32);
@@ -58,8 +58,14 @@ void buildModeSelection(engine::Engine& e) {
     placeAdManager(e);
     auto& canvas = ui::canvas(e, "Canvas");
     auto& back = ui::panel(e, canvas, "Backdrop", ui::kFill, kBackdrop);
-    ui::label(e, back, "Title", "<b>Choose a race</b>", {{0.5f, 0.85f}, {0, 0}, {800, 100}}, 56);
+    ui::label(e, back, "Title", "<b>Choose a race</b>", {{0.5f, 1}, {0, -40}, {680, 100}}, 56);
 
+    // The mode buttons, each with its line of detail below it, flow in rows between the title
+    // and the quit button, or in a column on an upright window.
+    auto& flow = back.addComponent<engine::ui::FlowLayout>();
+    flow.cellSize = {380, 176};
+    flow.insetTop = 150;
+    flow.insetBottom = 120;
     auto& modes = e.createObject("ModeSelected").addComponent<ModeSelected>();
     struct Mode {
         const race_modes::RaceMode& mode;
@@ -71,14 +77,15 @@ void buildModeSelection(engine::Engine& e) {
         {race_modes::kBestTimeAttack, "One lap against three drivers", &ModeSelected::LoadBestTimeChallenge},
         {race_modes::kGrandPrix, "Three laps against three drivers", &ModeSelected::LoadSecondBestTimeChallenge},
     };
-    for (int i = 0; i < 3; ++i) {
-        const float x = -420.0f + 420.0f * static_cast<float>(i);
-        auto load = list[i].load;
-        ui::button(e, back, list[i].mode.menuButton, list[i].mode.title, {{0.5f, 0.5f}, {x, 40}, {360, 120}},
-                   [&modes, load] { (modes.*load)(); });
-        ui::label(e, back, "Detail", list[i].detail, {{0.5f, 0.5f}, {x, -60}, {380, 50}}, 22);
+    for (const Mode& m : list) {
+        auto load = m.load;
+        auto& button = ui::button(e, back, m.mode.menuButton, m.mode.title, {{0.5f, 0.5f}, {0, 0}, {360, 120}},
+                                  [&modes, load] { (modes.*load)(); });
+        auto& detail = ui::label(e, back, "Detail", m.detail, {{0.5f, 0.5f}, {0, 0}, {380, 50}}, 22);
+        flow.cells.push_back({{button.getComponent<engine::ui::RectTransform>(), {0, 28}},
+                              {detail.getComponent<engine::ui::RectTransform>(), {0, -63}}});
     }
-    auto& quitButton = ui::button(e, back, "QuitButton", "Quit", {{0.5f, 0.15f}, {0, 0}, {220, 60}},
+    auto& quitButton = ui::button(e, back, "QuitButton", "Quit", {{0.5f, 0}, {0, 40}, {220, 60}},
                                   [&modes] { modes.QuitPanelActivator(); });
     ui::keyShortcut(quitButton.gameObject(), "escape");
 

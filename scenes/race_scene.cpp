@@ -40,6 +40,8 @@ constexpr Color kPanel{0.05f, 0.07f, 0.12f, 0.88f};
 // The countdown and the start sign: under the lap panel, above the car the chase camera shows in
 // the middle of the screen.
 constexpr ui::Place kCountdownPlace{{0.5f, 1}, {0, -132}, {300, 170}};
+// On a narrow screen the lap panel stands lower: under it too.
+constexpr ui::Place kNarrowCountdownPlace{{0.5f, 1}, {0, -270}, {300, 170}};
 constexpr Color kAiPaint[] = {{0.95f, 0.75f, 0.1f, 1}, {0.15f, 0.75f, 0.35f, 1}, {0.6f, 0.3f, 0.85f, 1}};
 const char* const kAiNames[] = {"AI_1", "AI_2", "AI_3"};
 const char* const kAiSensorTags[] = {"AI1", "AI2", "AI3"};
@@ -200,11 +202,15 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     frameMinimap(e, hud, mapCam);
     auto& countDown = ui::label(e, hud, "CountDown", "", kCountdownPlace, 140).gameObject();
     countDown.setActive(false);
+    ui::narrowPlace(countDown, kNarrowCountdownPlace);
     auto& goSign =
-        ui::label(e, hud, "GoSign", "GO!", {kCountdownPlace.anchor, kCountdownPlace.position, {420, 170}}, 140);
+        ui::label(e, hud, "GoSign", "GO!", {kCountdownPlace.anchor, kCountdownPlace.position, {400, 170}}, 140);
     goSign.color = {0.35f, 1, 0.45f, 1};
     goSign.gameObject().setActive(false);
-    ui::label(e, hud, "Title", setup.title, {{0.5f, 1}, {0, -14}, {440, 40}}, 24);
+    ui::narrowPlace(goSign.gameObject(), {kNarrowCountdownPlace.anchor, kNarrowCountdownPlace.position, {400, 170}});
+    auto& title = ui::label(e, hud, "Title", setup.title, {{0.5f, 1}, {0, -14}, {440, 40}}, 24);
+    // Narrower than the top row: the title, the lap and the pause button go down a row or two.
+    ui::narrowPlace(title.gameObject(), {{0.5f, 1}, {0, -122}, {240, 40}});
 
     auto& lapTimer = ui::panel(e, hud, "LapTimer", {{0, 1}, {16, -16}, {300, 84}}, kPanel);
     ui::label(e, lapTimer, "Caption", "TIME", {{0, 1}, {12, -6}, {120, 28}}, 20, engine::TextAnchor::UpperLeft);
@@ -229,6 +235,7 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     }
 
     auto& speedPanel = ui::panel(e, hud, "Speedometer", {{0.5f, 0}, {0, 24}, {240, 96}}, kPanel);
+    ui::narrowPlace(speedPanel, {{0.5f, 0}, {0, 170}, {240, 96}}, 900);  // above the drive buttons
     auto& speedo = speedPanel.addComponent<Speedometer>();
     speedo.car = race.player.root->getComponent<engine::Rigidbody>();
     speedo.reading =
@@ -236,6 +243,7 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     ui::label(e, speedPanel, "Unit", "km/h", {{1, 0.5f}, {-12, -8}, {84, 40}}, 24, engine::TextAnchor::MiddleLeft);
 
     auto& lapPanel = ui::panel(e, hud, "LapPanel", {{0.5f, 1}, {0, -60}, {200, 64}}, kPanel);
+    ui::narrowPlace(lapPanel, {{0, 1}, {16, -184}, {200, 64}});
     ui::label(e, lapPanel, "Caption", "LAP", {{0, 0.5f}, {12, 0}, {70, 50}}, 26);
     race.lapCounter = &ui::label(e, lapPanel, "LapCounter", "1", {{0, 0.5f}, {84, 0}, {46, 50}}, 34).gameObject();
     ui::label(e, lapPanel, "OfLaps", fmt::format("/{}", setup.laps), {{0, 0.5f}, {130, 0}, {60, 50}}, 26);
@@ -277,6 +285,7 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     // Results panel and menus, drawn over the display.
     auto& overlay = ui::canvas(e, "Menus", 1);
     auto& results = ui::panel(e, overlay, "RaceEndedPanel", {{0.5f, 0.5f}, {0, 0}, {700, 460}}, kPanel);
+    ui::narrowPlace(results, ui::kFill);  // no room beside the display: over all of it
     ui::label(e, results, "Title", "<b>Race over</b>", {{0.5f, 1}, {0, -20}, {600, 60}}, 44);
     // The one-lap race against the AI cars places every row and names the winner.
     const bool placings = setup.aiResults && setup.aiCars > 0;
@@ -315,6 +324,7 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
                                           : &GameManagerScript::RestartCurrentLevel;
     auto& pauseButton =
         ui::button(e, hud, "PauseButton", "II", {{0, 1}, {330, -16}, {70, 56}}, [&manager] { manager.PauseGame(); });
+    ui::narrowPlace(pauseButton.gameObject(), {{1, 1}, {-160, -110}, {70, 56}});
     ui::keyShortcut(pauseButton.gameObject(), "escape");
     ui::label(e, pausePanel, "Title", "<b>Paused</b>", {{0.5f, 0.75f}, {0, 0}, {500, 80}}, 56);
     auto& resume = ui::button(e, pausePanel, "ResumeButton", "Resume", {{0.5f, 0.5f}, {0, 60}, {300, 64}},
@@ -324,8 +334,10 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
                [&manager, restart] { (manager.*restart)(); });
     ui::button(e, pausePanel, "MenuButton", "Main menu", {{0.5f, 0.5f}, {0, -100}, {300, 64}},
                [&manager] { manager.MainMenu(); });
-    ui::button(e, pausePanel, "LogPageButton", "Log page", {{0, 0}, {90, 50}, {160, 50}}, [&e] { openLogPage(e); });
-    ui::button(e, pausePanel, "LogButton", "Log", {{1, 0}, {-90, 50}, {120, 50}}, [&e] { toggleConsole(e); });
+    // The developers' buttons, a row below the menu's, clear of the drive buttons at the corners.
+    ui::button(e, pausePanel, "LogPageButton", "Log page", {{0.5f, 0.5f}, {-90, -180}, {160, 50}},
+               [&e] { openLogPage(e); });
+    ui::button(e, pausePanel, "LogButton", "Log", {{0.5f, 0.5f}, {90, -180}, {120, 50}}, [&e] { toggleConsole(e); });
     // The answers lie on the backdrop over the lower half of its card.
     ui::button(e, *confirm.backdrop, "YesButton", "Leave", {{0.5f, 0.5f}, {-130, -70}, {220, 64}},
                [&manager] { manager.Validate(); });

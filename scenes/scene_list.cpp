@@ -4,13 +4,25 @@
 
 namespace scenes {
 
+namespace {
+
+// Whatever scene the run starts in, the console and the log page are there from its first frame.
+template <void (*build)(engine::Engine&)>
+void withDevTools(engine::Engine& e) {
+    placeLogPage(e);
+    placeConsole(e);
+    build(e);
+}
+
+}  // namespace
+
 void registerAll(engine::SceneRegistry& registry) {
-    registry.add("NameEntry", buildNameEntry);
-    registry.add("ModeSelection", buildModeSelection);
-    registry.add(race_modes::kTimeChallenge.scene, buildTimeChallenge);
-    registry.add(race_modes::kBestTimeAttack.scene, buildBestTimeAttack);
-    registry.add(race_modes::kGrandPrix.scene, buildBestTimeAttackNew);
-    registry.add("physicsTest", buildPhysicsTest);
+    registry.add("NameEntry", withDevTools<buildNameEntry>);
+    registry.add("ModeSelection", withDevTools<buildModeSelection>);
+    registry.add(race_modes::kTimeChallenge.scene, withDevTools<buildTimeChallenge>);
+    registry.add(race_modes::kBestTimeAttack.scene, withDevTools<buildBestTimeAttack>);
+    registry.add(race_modes::kGrandPrix.scene, withDevTools<buildBestTimeAttackNew>);
+    registry.add("physicsTest", withDevTools<buildPhysicsTest>);
 }
 
 }  // namespace scenes

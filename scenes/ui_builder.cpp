@@ -6,6 +6,7 @@
 #include "engine/ui/key_shortcut.hpp"
 #include "engine/ui/modal.hpp"
 #include "engine/ui/rect_transform.hpp"
+#include "engine/ui/reflow.hpp"
 
 namespace scenes::ui {
 
@@ -33,8 +34,8 @@ engine::GameObject& canvas(engine::Engine& e, const char* name, int sortingOrder
     auto& obj = e.createObject(name);
     auto& c = obj.addComponent<engine::ui::Canvas>();
     c.sortingOrder = sortingOrder;
-    // Never smaller than the 1280 x 720 layout: every window shape shows all of it.
-    c.screenMatchMode = engine::ui::ScreenMatchMode::Expand;
+    // Sized by the window's short side (720 canvas units): the layouts reflow to the window's shape.
+    c.screenMatchMode = engine::ui::ScreenMatchMode::ShortSide;
     return obj;
 }
 
@@ -87,6 +88,17 @@ engine::ui::InputField& inputField(engine::Engine& e, engine::GameObject& parent
     field.textComponent = &shown;
     field.caret = caret.getComponent<engine::ui::RectTransform>();
     return field;
+}
+
+void narrowPlace(engine::GameObject& obj, Place narrow, float belowWidth) {
+    auto& rect = *obj.getComponent<engine::ui::RectTransform>();
+    auto& placement = obj.addComponent<engine::ui::NarrowPlacement>();
+    placement.belowWidth = belowWidth;
+    placement.wide = {rect.anchorMin, rect.anchorMax, rect.pivot, rect.anchoredPosition, rect.sizeDelta};
+    placement.narrow = narrow.fill
+                           ? engine::ui::NarrowPlacement::Placement{{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}}
+                           : engine::ui::NarrowPlacement::Placement{narrow.anchor, narrow.anchor, narrow.anchor,
+                                                                    narrow.position, narrow.size};
 }
 
 void keyShortcut(engine::GameObject& control, const char* key) {

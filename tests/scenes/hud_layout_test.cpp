@@ -1,19 +1,27 @@
-// The user interface of every screen on every window shape (16:9, 4:3, 800 x 600 and portrait
-// 720 x 1280), worked out from the layout as the renderer draws it: every shown element lies on
-// the screen and inside its parent, and no two elements side by side overlap (a panel that holds
-// another entirely is its backdrop), nor does a panel of the menus' canvas lie over the head-up
-// display unless it covers the whole screen. The minimap's view counts as an element of the
-// head-up display.
+// The user interface of every screen on every window shape (16:9 at two sizes, 4:3, 800 x 600
+// and portrait 720 x 1280), worked out from the layout as the renderer draws it, a frame after the
+// window takes the shape: every shown element lies on the screen and inside its parent, and no two
+// elements side by side overlap (a panel that holds another entirely is its backdrop), nor does a
+// panel of the menus' canvas lie over the head-up display unless it covers the whole screen. The
+// minimap's view counts as an element of the head-up display. Across all canvases, in pixels, no
+// text is drawn over other text and no control over another control, unless a dialog or an opaque
+// full-screen page between them hides the one below; and every text is at least kMinTextPixels
+// high.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/render/camera.hpp"
+#include "engine/ui/axis_touch_button.hpp"
+#include "engine/ui/button.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/image.hpp"
+#include "engine/ui/input_field.hpp"
+#include "engine/ui/modal.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_tree.hpp"
@@ -26,7 +34,10 @@ using engine::Rect;
 struct Shape {
     int width, height;
 };
-constexpr Shape kShapes[] = {{1280, 720}, {1024, 768}, {800, 600}, {720, 1280}};
+constexpr Shape kShapes[] = {{1280, 720}, {1920, 1080}, {1024, 768}, {800, 600}, {720, 1280}};
+
+// Font size in screen pixels below which a text is too small to read on a phone.
+constexpr float kMinTextPixels = 16;
 
 constexpr float kSlack = 0.5f;  // canvas units of rounding allowed at shared edges
 
@@ -62,6 +73,68 @@ const engine::GameObject* layoutParentOf(const engine::GameObject& o) {
         if (p.getComponent<engine::ui::RectTransform>() || p.getComponent<engine::ui::Canvas>()) return &p;
     }
     return nullptr;
+}
+
+Rect inPixels(const Rect& r, float scale) { return {r.x * scale, r.y * scale, r.width * scale, r.height * scale}; }
+
+// The part of a label's rectangle its text takes, by the label's alignment.
+Rect glyphBox(const engine::ui::Text& t, const Rect& r) {
+    const auto anchor = static_cast<int>(t.alignment);
+    const float fx = static_cast<float>(anchor % 3) / 2, fy = 1 - static_cast<float>(anchor / 3) / 2;
+    const float w = std::min(t.preferredWidth(), r.width), h = std::min(t.preferredHeight(), r.height);
+    return {r.x + (r.width - w) * fx, r.y + (r.height - h) * fy, w, h};
+}
+
+bool isControl(const engine::GameObject& o) {
+    return o.getComponent<engine::ui::Button>() || o.getComponent<engine::ui::AxisTouchButton>() ||
+           o.getComponent<engine::ui::InputField>();
+}
+
+// Texts over texts and controls over controls, anywhere on the screen, in pixels.
+std::vector<std::string> stackingFaults(engine::Engine& e) {
+    const int w = e.application().screenWidth, h = e.application().screenHeight;
+    struct Drawn {
+        std::string name;
+        Rect box;
+        size_t order;
+    };
+    // A dim hides the texts below it; controls show through one as things to press, and only a
+    // dialog or a page opaque enough to hide them (85 %) does.
+    std::vector<Drawn> texts, controls, dims, covers;
+    std::vector<std::string> faults;
+    size_t order = 0;
+    engine::ui::UiTree tree;
+    tree.forEach(e, w, h, [&](const engine::ui::UiNode& node) {
+        const engine::GameObject& o = node.object;
+        ++order;
+        if (!o.getComponent<engine::ui::RectTransform>()) return;
+        const Rect screen = node.canvas.rect(w, h);
+        auto* image = o.getComponent<engine::ui::Image>();
+        const bool fullScreen = image && image->isActiveAndEnabled() && inside(screen, node.rect);
+        const Drawn drawn{o.path(), inPixels(node.rect, node.scale), order};
+        if (o.getComponent<engine::ui::Modal>() || (fullScreen && image->color.a >= 0.85f)) covers.push_back(drawn);
+        if (o.getComponent<engine::ui::Modal>() || (fullScreen && image->color.a >= 0.5f)) dims.push_back(drawn);
+        if (isControl(o)) controls.push_back({o.path(), inPixels(node.rect, node.scale), order});
+        auto* t = o.getComponent<engine::ui::Text>();
+        if (!t || !t->isActiveAndEnabled() || t->text().empty()) return;
+        texts.push_back({o.path(), inPixels(glyphBox(*t, node.rect), node.scale), order});
+        if (static_cast<float>(t->fontSize) * node.scale < kMinTextPixels)
+            faults.push_back(fmt::format("{} \"{}\" is {:.1f} px high", o.path(), t->text(),
+                                         static_cast<float>(t->fontSize) * node.scale));
+    });
+    const auto hidden = [](const std::vector<Drawn>& by, const Drawn& below, const Drawn& above) {
+        for (const Drawn& c : by)
+            if (c.order > below.order && c.order <= above.order && inside(below.box, c.box)) return true;
+        return false;
+    };
+    for (const auto& [list, by] : {std::pair{&texts, &dims}, std::pair{&controls, &covers}})
+        for (size_t i = 0; i < list->size(); ++i)
+            for (size_t j = i + 1; j < list->size(); ++j) {
+                const Drawn &a = (*list)[i], &b = (*list)[j];
+                if (overlap(a.box, b.box) && !hidden(*by, a, b))
+                    faults.push_back(a.name + " " + describe(a.box) + " is under " + b.name + " " + describe(b.box));
+            }
+    return faults;
 }
 
 // What is wrong with the shown layout of `e`'s screen.
@@ -107,6 +180,13 @@ std::vector<std::string> layoutFaults(engine::Engine& e) {
             faults.push_back(el.name + " sticks out of " + el.layoutParent->path() + ": " + describe(el.rect) + " in " +
                              describe(rectOf(el.layoutParent)));
     }
+    const auto order = [](const engine::GameObject* canvas) {
+        return canvas->getComponent<engine::ui::Canvas>()->sortingOrder;
+    };
+    // Canvases that hold a shown full-screen panel: what they draw is over all that lies below.
+    std::vector<const engine::GameObject*> covered;
+    for (const Element& el : elements)
+        if (inside(rectOf(el.canvas), el.rect)) covered.push_back(el.canvas);
     for (size_t i = 0; i < elements.size(); ++i)
         for (size_t j = i + 1; j < elements.size(); ++j) {
             const Element &a = elements[i], &b = elements[j];
@@ -115,7 +195,9 @@ std::vector<std::string> layoutFaults(engine::Engine& e) {
             // full-screen backdrop (a menu or a dialog) meant to.
             const bool topLevel = a.layoutParent == a.canvas && b.layoutParent == b.canvas;
             if (a.canvas != b.canvas) {
-                const bool backdrop = inside(rectOf(a.canvas), a.rect) || inside(rectOf(b.canvas), b.rect);
+                const engine::GameObject* upper = order(a.canvas) > order(b.canvas) ? a.canvas : b.canvas;
+                const bool backdrop = inside(rectOf(a.canvas), a.rect) || inside(rectOf(b.canvas), b.rect) ||
+                                      std::find(covered.begin(), covered.end(), upper) != covered.end();
                 if (topLevel && !backdrop)
                     faults.push_back(a.name + " " + describe(a.rect) + " lies over " + b.name + " " + describe(b.rect));
                 continue;
@@ -124,6 +206,7 @@ std::vector<std::string> layoutFaults(engine::Engine& e) {
             if (inside(a.rect, b.rect) || inside(b.rect, a.rect)) continue;  // a backdrop and what lies on it
             faults.push_back(a.name + " " + describe(a.rect) + " overlaps " + b.name + " " + describe(b.rect));
         }
+    for (std::string& fault : stackingFaults(e)) faults.push_back(std::move(fault));
     return faults;
 }
 
@@ -133,11 +216,13 @@ protected:
         for (const Shape& s : kShapes) {
             e().application().screenWidth = s.width;
             e().application().screenHeight = s.height;
+            frames(1);
             for (const std::string& fault : layoutFaults(e()))
                 ADD_FAILURE() << s.width << " x " << s.height << ", " << what << ": " << fault;
         }
         e().application().screenWidth = 1280;
         e().application().screenHeight = 720;
+        frames(1);
     }
     void expectShown(const std::vector<std::string>& paths) {
         for (const auto& p : paths) EXPECT_TRUE(visible(p)) << p;
@@ -188,6 +273,13 @@ TEST_P(HudLayoutOfRace, EveryStateOfTheRace) {
     expectShown({"Menus/ConfirmationPanel/YesButton"});
     check("leave confirmation");
     click("Menus/ConfirmationPanel/NoButton");
+    click("HUD/PauseButton");
+    click("Menus/PausePanel/LogPageButton");
+    check("log page");
+    click("LogPage/Page/SearchButton");
+    check("log page with its search page");
+    click("LogPage/Page/CloseButton");
+    click("Menus/PausePanel/ResumeButton");
     runUntil(racetest::kStartTime + 2);  // the start signal has gone
     object("Menus/RaceEndedPanel").setActive(true);
     frames(1);

@@ -13,6 +13,9 @@ float Canvas::scaleFactor(int screenWidth, int screenHeight) const {
     const float logWidth = std::log2(static_cast<float>(screenWidth) / referenceResolution.x);
     const float logHeight = std::log2(static_cast<float>(screenHeight) / referenceResolution.y);
     if (screenMatchMode == ScreenMatchMode::Expand) return std::exp2(std::min(logWidth, logHeight));
+    if (screenMatchMode == ScreenMatchMode::ShortSide)
+        return static_cast<float>(std::min(screenWidth, screenHeight)) /
+               std::min(referenceResolution.x, referenceResolution.y);
     const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     return std::exp2(logWidth + (logHeight - logWidth) * match);
 }

@@ -34,6 +34,10 @@ engine::ui::Button& button(engine::Engine& e, engine::GameObject& parent, const 
 engine::ui::InputField& inputField(engine::Engine& e, engine::GameObject& parent, const char* name,
                                    std::string placeholder, Place place);
 
+// On a canvas narrower than `belowWidth` units, `obj` (placed by these helpers) takes the place
+// `narrow` instead of its own.
+void narrowPlace(engine::GameObject& obj, Place narrow, float belowWidth = 1280);
+
 // `key` (an engine::Input key or button name) works `control` as a pointer would: held, it holds
 // the control down; released, it clicks it.
 void keyShortcut(engine::GameObject& control, const char* key);

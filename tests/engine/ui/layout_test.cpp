@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/engine.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/rect_transform.hpp"
+#include "engine/ui/reflow.hpp"
 #include "engine/ui/scroll_rect.hpp"
 #include "engine/ui/text.hpp"
 
@@ -73,6 +76,104 @@ TEST(Canvas, ExpandKeepsTheReferenceLayoutWholeOnEveryShape) {
     EXPECT_FLOAT_EQ(c.scaleFactor(720, 1280), 0.5625f);  // upright: the width limits
     EXPECT_FLOAT_EQ(c.scaleFactor(2560, 720), 1);        // very wide: the height limits
     EXPECT_EQ(c.rect(2560, 720), (Rect{0, 0, 2560, 720}));
+}
+
+TEST(Canvas, ShortSideKeepsPixelSizesAndTakesTheScreensShape) {
+    engine::Engine e;
+    auto& c = e.createObject("Canvas").addComponent<engine::ui::Canvas>();
+    c.screenMatchMode = engine::ui::ScreenMatchMode::ShortSide;
+    struct Case {
+        int width, height;
+        float scale;
+        Rect rect;
+    };
+    const Case cases[] = {
+        {1280, 720, 1, {0, 0, 1280, 720}},          {1920, 1080, 1.5f, {0, 0, 1280, 720}},
+        {800, 600, 600.0f / 720, {0, 0, 960, 720}}, {720, 1280, 1, {0, 0, 720, 1280}},
+        {1080, 1920, 1.5f, {0, 0, 720, 1280}},
+    };
+    for (const Case& k : cases) {
+        EXPECT_FLOAT_EQ(c.scaleFactor(k.width, k.height), k.scale) << k.width << " x " << k.height;
+        const Rect r = c.rect(k.width, k.height);
+        EXPECT_NEAR(r.width, k.rect.width, 1e-3f) << k.width << " x " << k.height;
+        EXPECT_NEAR(r.height, k.rect.height, 1e-3f) << k.width << " x " << k.height;
+    }
+}
+
+// Three cells of 300 x 100 with 20 between them, each a button with a caption 70 below its centre.
+struct Flow {
+    UiScene s;
+    engine::ui::FlowLayout& flow = s.canvas.addComponent<engine::ui::FlowLayout>();
+    std::vector<RectTransform*> buttons, captions;
+    explicit Flow(int cells) {
+        s.canvas.getComponent<engine::ui::Canvas>()->screenMatchMode = engine::ui::ScreenMatchMode::ShortSide;
+        flow.cellSize = {300, 100};
+        flow.spacing = {20, 20};
+        for (int i = 0; i < cells; ++i) {
+            buttons.push_back(&s.child("Button"));
+            captions.push_back(&s.child("Caption"));
+            flow.cells.push_back({{buttons.back(), {0, 10}}, {captions.back(), {0, -70}}});
+        }
+    }
+    Vector2 at(int width, int height, size_t cell) {
+        s.e.application().screenWidth = width;
+        s.e.application().screenHeight = height;
+        flow.arrange();
+        return buttons[cell]->anchoredPosition;
+    }
+};
+
+TEST(FlowLayout, RowsThatFitTheWidthAndAColumnOnAnUprightCanvas) {
+    Flow f(3);
+    // 1280 x 720: one row of three, centred; the caption keeps its place under its button.
+    EXPECT_EQ(f.at(1280, 720, 0), (Vector2{-320, 10}));
+    EXPECT_EQ(f.at(1280, 720, 2), (Vector2{320, 10}));
+    EXPECT_EQ(f.captions[2]->anchoredPosition, (Vector2{320, -70}));
+    // 800 x 600 is 960 units wide, exactly three cells and two gaps: still one row.
+    EXPECT_EQ(f.at(800, 600, 2), (Vector2{320, 10}));
+    // Narrower than three (939 units): two, and the third centred on a line of its own.
+    EXPECT_EQ(f.at(939 * 600 / 720, 600, 0).y, 70);
+    EXPECT_EQ(f.at(939 * 600 / 720, 600, 0).x, -160);
+    EXPECT_EQ(f.at(939 * 600 / 720, 600, 2), (Vector2{0, -50}));
+    // Upright: one column, though two cells would fit across 720 units.
+    EXPECT_EQ(f.at(720, 1280, 0), (Vector2{0, 130}));
+    EXPECT_EQ(f.at(720, 1280, 2), (Vector2{0, -110}));
+    EXPECT_EQ(f.buttons[1]->anchorMin, (Vector2{0.5f, 0.5f}));
+}
+
+TEST(FlowLayout, InsetsShiftTheBlockAndHiddenCellsGiveUpTheirPlace) {
+    Flow f(3);
+    f.flow.insetTop = 100;
+    f.flow.insetBottom = 40;
+    EXPECT_EQ(f.at(1280, 720, 1), (Vector2{0, -20}));
+    f.buttons[1]->gameObject().setActive(false);
+    f.captions[1]->gameObject().setActive(false);
+    EXPECT_EQ(f.at(1280, 720, 0), (Vector2{-160, -20}));
+    EXPECT_EQ(f.at(1280, 720, 2), (Vector2{160, -20}));
+    // A cell with one part still shown keeps its place.
+    f.captions[1]->gameObject().setActive(true);
+    EXPECT_EQ(f.at(1280, 720, 2), (Vector2{320, -20}));
+}
+
+TEST(NarrowPlacement, TheNarrowPlaceBelowItsWidthTheWideOneFromIt) {
+    UiScene s;
+    s.canvas.getComponent<engine::ui::Canvas>()->screenMatchMode = engine::ui::ScreenMatchMode::ShortSide;
+    auto& rect = s.child("Panel");
+    auto& place = rect.gameObject().addComponent<engine::ui::NarrowPlacement>();
+    place.belowWidth = 960;
+    place.wide = {{0, 1}, {0, 1}, {0, 1}, {16, -16}, {300, 80}};
+    place.narrow = {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}};
+    const auto widthAt = [&](int w, int h) {
+        s.e.application().screenWidth = w;
+        s.e.application().screenHeight = h;
+        place.apply();
+        return rect.canvasRect().width;
+    };
+    EXPECT_EQ(widthAt(1280, 720), 300);
+    EXPECT_EQ(rect.anchoredPosition, (Vector2{16, -16}));
+    EXPECT_EQ(widthAt(800, 600), 300);  // 960 units: not below
+    EXPECT_EQ(widthAt(720, 1280), 720);
+    EXPECT_EQ(rect.pivot, (Vector2{0.5f, 0.5f}));
 }
 
 TEST(RectTransform, NestedRectanglesAndPivotRect) {

@@ -14,6 +14,10 @@ enum class ScreenMatchMode {
     // The smaller of the two scales: the canvas is never smaller than the reference resolution
     // in either direction, so a layout that fits the reference fits every screen shape.
     Expand,
+    // The screen's short side over the reference's: text and controls keep one size in pixels
+    // whichever way the screen is turned, and the canvas takes the screen's shape (720 x 1280
+    // canvas units on an upright 720 x 1280 screen); layouts reflow to fit it.
+    ShortSide,
 };
 
 class Canvas : public BehaviourOf<Canvas> {
