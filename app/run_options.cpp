@@ -111,6 +111,10 @@ std::optional<int> parseRunOptions(int argc, char** argv, RunOptions& out) {
                  "Also write every engine log line to the on-screen log page (opened from the pause panel)");
     app.add_flag("--gles", out.gles, "Window: draw through an OpenGL ES 3.0 context, as on phones");
     app.add_flag("--no-shadows", out.noShadows, "Window: draw without the sun's shadows");
+    app.add_option("--graphics", out.graphics,
+                   "Window: the 3D scene's quality, kept in the preferences (auto: low under a software renderer, "
+                   "else high; clears the kept choice)")
+        ->check(CLI::IsMember({"low", "medium", "high", "auto"}));
 
     CLI::App* adkit = app.add_subcommand("adkit", "Ad kit tooling");
     CLI::App* verify = adkit->add_subcommand(

@@ -30,6 +30,7 @@ struct RunOptions {
     bool logPage = false;            // every engine log line also goes to the on-screen log page
     bool gles = false;               // window: an OpenGL ES 3.0 context, as on phones
     bool noShadows = false;          // window: the sun casts no shadows
+    std::string graphics;            // window: "low", "medium", "high" or "auto"; empty: the stored choice
 };
 
 // Parses argv; on --help or an error prints and returns the exit status to end with.
