@@ -181,7 +181,8 @@ TEST(RacerProgram, BadOptionsFailClearly) {
     };
     for (const Case& c : {Case{"--headless --scene nowhere --seconds 1", "unknown scene 'nowhere'"},
                           Case{"--headless --fps 0", "--fps"}, Case{"--no-such-option", "no-such-option"},
-                          Case{"--headless --input /nonexistent/file", "/nonexistent/file"}}) {
+                          Case{"--headless --input /nonexistent/file", "/nonexistent/file"},
+                          Case{"--headless --graphics ultra", "--graphics"}}) {
         Result r = runRacer(c.args);
         EXPECT_NE(r.status, 0) << c.args;
         EXPECT_TRUE(contains(r.out, c.message)) << c.args << "\n" << r.out;
