@@ -51,7 +51,7 @@ public:
     [[nodiscard]] bool init(const Setup& setup, std::string& error);
     // What the following frames spend: samples (fewer where the context offers fewer), the shadow
     // map's size and taps, the fog's glow, point lights, far copies and the scene's scale.
-    // Remakes the frame target and the shadow map when their sizes change.
+    // Remakes the frame target in the next frame, and the shadow map at once when its size changes.
     void apply(const GraphicsSettings& settings);
     struct Options {
         bool debugLines = false;
