@@ -142,6 +142,7 @@ int main(int argc, char** argv) {
             run.input = script ? &*script : nullptr;
             run.gles = options.gles;
             run.shadows = !options.noShadows;
+            run.graphics = options.graphics;
             if (int status = window.entry->run(engine, run)) return status;
         } else {
             HeadlessRun run;

@@ -142,6 +142,10 @@ std::optional<int> parseRunOptions(int argc, char** argv, RunOptions& out) {
                    "The computer drivers' pace for this run: easy, normal or hard (default: the stored setting, "
                    "else normal)")
         ->check(CLI::IsMember({"easy", "normal", "hard"}));
+    app.add_option("--graphics", out.graphics,
+                   "Window: the 3D scene's quality, kept in the preferences (auto: low under a software renderer, "
+                   "else high; clears the kept choice)")
+        ->check(CLI::IsMember({"low", "medium", "high", "auto"}));
 
     CLI::App* adkit = app.add_subcommand("adkit", "Ad kit tooling");
     CLI::App* verify = adkit->add_subcommand(

@@ -35,6 +35,7 @@ struct RunOptions {
     bool gles = false;                   // window: an OpenGL ES 3.0 context, as on phones
     bool noShadows = false;              // window: the sun casts no shadows
     std::string difficulty;              // "easy", "normal" or "hard" for this run; empty: the stored one
+    std::string graphics;                // window: "low", "medium", "high" or "auto"; empty: the stored choice
 };
 
 // Parses argv; on --help or an error prints and returns the exit status to end with.

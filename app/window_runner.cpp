@@ -7,6 +7,7 @@
 #include "engine/audio/synth.hpp"
 #include "engine/platform/audio_device.hpp"
 #include "engine/platform/display.hpp"
+#include "engine/render/graphics_quality.hpp"
 #include "frame_pacer.hpp"
 #include "product.hpp"
 
@@ -24,6 +25,8 @@ int runWindowed(engine::Engine& engine, const WindowRun& run) {
     settings.vsync = run.vsync && run.screenshotFile.empty();
     settings.gles = run.gles;
     settings.shadows = run.shadows;
+    if (!run.graphics.empty())
+        engine.extension<engine::GraphicsQuality>().choose(engine::graphicsPresetNamed(run.graphics));
     std::string error;
     auto display = engine::platform::Display::open(engine, settings, error);
     if (!display) {

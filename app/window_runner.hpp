@@ -21,6 +21,9 @@ struct WindowRun {
     engine::InputScript* input = nullptr;
     bool gles = false;    // an OpenGL ES 3.0 context
     bool shadows = true;  // the sun's shadow map
+    // "low", "medium" or "high": kept in the preferences and drawn with; "auto": the kept choice
+    // cleared; empty: the kept choice, else the renderer's preset.
+    std::string graphics;
 };
 
 // The exit status: 0, or non-zero with a message on standard error when the window cannot open
@@ -30,7 +33,7 @@ int runWindowed(engine::Engine& engine, const WindowRun& run);
 // The window module's one entry (window_module.hpp opens it): what the program checks before it
 // calls `run`, so a module of another version or shape is refused rather than called.
 struct WindowModuleEntry {
-    static constexpr int kInterface = 1;  // raised whenever WindowRun or this struct changes
+    static constexpr int kInterface = 2;  // raised whenever WindowRun or this struct changes
     int interface;
     const char* version;  // the game's version it was built with
     int (*run)(engine::Engine& engine, const WindowRun& run);

@@ -4,19 +4,25 @@
 // - the "timeChallenge" race scene as the game builds it (circuit, cars, billboards, HUD, minimap);
 // - the same race with dressing round the circuit: 1,200 trees, 400 tyre stacks and 24 stands, as
 //   instanced meshes (each kind one draw call, and one more in the shadow map where it casts).
-// Each reports its draw calls (the shadow map's too), the samples per pixel of the frame and the
-// heap allocations (operator new) per frame.
+// Each runs at a graphics preset and reports its draw calls (the shadow map's too), the samples
+// per pixel and the 3D scene's size, the heap allocations (operator new) per frame, and per frame
+// in milliseconds: the wall time, the whole process's CPU time (every thread: the driver's and the
+// software rasterizer's too) and the main thread's. first_frame_ms is the wall time of the first
+// frame after the scene's load (the driver compiles its shader variants in it).
 //
-//   xvfb-run -a -s '-screen 0 1280x720x24' ./bench_render_frame
+//   LP_NUM_THREADS=4 xvfb-run -a -s '-screen 0 1280x720x24' ./bench_render_frame
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
 #include "allocation_counter.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/platform/display.hpp"
+#include "engine/render/graphics_quality.hpp"
 #include "engine/render/mesh_instances.hpp"
 #include "engine/render/primitives.hpp"
 #include "racetest/driving_view.hpp"
@@ -25,8 +31,19 @@
 namespace {
 
 enum class Scene { ProvingGround, TimeChallenge, DressedTimeChallenge };
-// The whole look, or without one of its costs, to see what each takes.
-enum class Look { Full, NoShadows, NoMultisampling };
+
+using engine::GraphicsPreset;
+
+// CPU seconds used so far by `who` (RUSAGE_SELF: every thread of the process; RUSAGE_THREAD: the
+// calling one), user and system.
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](timeval t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // Copies of one mesh scattered over a square round the circuit, each kind on an object of its own.
 void addDressing(engine::Engine& engine) {
@@ -71,13 +88,15 @@ struct Window {
     std::unique_ptr<engine::platform::Display> display;
     std::string error;
 
-    Window(Scene scene, Look look) {
+    double firstFrameSeconds = 0;
+
+    Window(Scene scene, GraphicsPreset preset, bool shadows) {
         engine.extension<engine::PhysicsWorld>();
+        engine.extension<engine::GraphicsQuality>().choose(preset);
         engine::platform::DisplaySettings settings;
         settings.vsync = false;
         settings.showColliders = scene == Scene::ProvingGround;
-        settings.shadows = look != Look::NoShadows;
-        if (look == Look::NoMultisampling) settings.samples = 0;
+        settings.shadows = shadows;
         display = engine::platform::Display::open(engine, settings, error);
         if (!display) return;
         engine.application().assetsRoot = RACER_ASSETS_DIR;
@@ -89,8 +108,11 @@ struct Window {
             engine.loadSceneNow("timeChallenge");
             if (scene == Scene::DressedTimeChallenge) addDressing(engine);
         }
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        firstFrameSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         // Past the countdown: the cars are driving.
-        for (int i = 0; i < 240; ++i) step();
+        for (int i = 1; i < 240; ++i) step();
     }
     void step() {
         static_cast<void>(display->pollEvents());  // a close request does not end a measurement
@@ -99,13 +121,13 @@ struct Window {
 };
 
 // nullptr (and the benchmark skipped) without a display or a window.
-std::unique_ptr<Window> open(benchmark::State& state, Scene scene, Look look) {
+std::unique_ptr<Window> open(benchmark::State& state, Scene scene, GraphicsPreset preset, bool shadows = true) {
     const char* d = std::getenv("DISPLAY");
     if (!d || !*d) {
         state.SkipWithError("no display: run under xvfb-run -a -s '-screen 0 1280x720x24'");
         return nullptr;
     }
-    auto w = std::make_unique<Window>(scene, look);
+    auto w = std::make_unique<Window>(scene, preset, shadows);
     if (!w->display) {
         state.SkipWithError(w->error.c_str());
         return nullptr;
@@ -118,54 +140,61 @@ void report(benchmark::State& state, const Window& w) {
     state.counters["triangles"] = w.display->stats().triangles;
     state.counters["shadow_draw_calls"] = w.display->stats().shadowDrawCalls;
     state.counters["samples"] = w.display->samples();
+    state.counters["scene_width"] = w.display->sceneWidth();
+    state.counters["scene_height"] = w.display->sceneHeight();
+    state.counters["first_frame_ms"] = w.firstFrameSeconds * 1e3;
+}
+
+// Runs `frame` for every iteration and reports its wall, process and main-thread times per frame.
+template <class Frame>
+void measure(benchmark::State& state, Frame frame) {
+    const auto wallBefore = std::chrono::steady_clock::now();
+    const double processBefore = cpuSeconds(RUSAGE_SELF), mainBefore = cpuSeconds(RUSAGE_THREAD);
+    for (auto _ : state) frame();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    const double process = cpuSeconds(RUSAGE_SELF) - processBefore, main = cpuSeconds(RUSAGE_THREAD) - mainBefore;
+    const auto perFrameMs = [&state](double seconds) {
+        return benchmark::Counter(seconds * 1e3, benchmark::Counter::kAvgIterations);
+    };
+    state.counters["wall_ms"] = perFrameMs(wall);
+    state.counters["process_cpu_ms"] = perFrameMs(process);
+    state.counters["main_cpu_ms"] = perFrameMs(main);
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()) / wall);
 }
 
 // A whole frame: physics steps, the game's components, drawing and the buffer swap.
-void BM_Frame(benchmark::State& state, Scene scene, Look look = Look::Full) {
-    auto w = open(state, scene, look);
+void BM_Frame(benchmark::State& state, Scene scene, GraphicsPreset preset, bool shadows = true) {
+    auto w = open(state, scene, preset, shadows);
     if (!w) return;
     const long long before = allocationCount();
-    for (auto _ : state) w->step();
+    measure(state, [&w] { w->step(); });
     report(state, *w);
     state.counters["allocations"] =
         benchmark::Counter(static_cast<double>(allocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 
 // Drawing only: the same picture again, without advancing the game.
-void BM_Draw(benchmark::State& state, Scene scene) {
-    auto w = open(state, scene, Look::Full);
+void BM_Draw(benchmark::State& state, Scene scene, GraphicsPreset preset) {
+    auto w = open(state, scene, preset);
     if (!w) return;
-    for (auto _ : state) w->display->render([](void*) {}, nullptr);
+    measure(state, [&w] { w->display->render([](void*) {}, nullptr); });
     report(state, *w);
 }
 
 // The software renderer draws on threads of its own: wall time is the frame time. The CPU column
 // is the calling thread's: with Mesa's threaded dispatch (the window's default; mesa_glthread=false
-// turns it off) the driver's own work is on its thread, not in that column.
-BENCHMARK_CAPTURE(BM_Frame, proving_ground, Scene::ProvingGround)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(3)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Frame, time_challenge, Scene::TimeChallenge)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(3)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Frame, dressed_time_challenge, Scene::DressedTimeChallenge)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(3)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Frame, time_challenge_no_shadows, Scene::TimeChallenge, Look::NoShadows)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(3)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Frame, time_challenge_no_multisampling, Scene::TimeChallenge, Look::NoMultisampling)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(3)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Draw, time_challenge, Scene::TimeChallenge)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(3)
-    ->UseRealTime();
+// turns it off) the driver's own work is on its thread, not in that column; process_cpu_ms counts
+// every thread.
+#define RENDER_BENCHMARK(...) BENCHMARK_CAPTURE(__VA_ARGS__)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime()
+RENDER_BENCHMARK(BM_Frame, proving_ground, Scene::ProvingGround, GraphicsPreset::High);
+RENDER_BENCHMARK(BM_Frame, time_challenge_high, Scene::TimeChallenge, GraphicsPreset::High);
+RENDER_BENCHMARK(BM_Frame, time_challenge_medium, Scene::TimeChallenge, GraphicsPreset::Medium);
+RENDER_BENCHMARK(BM_Frame, time_challenge_low, Scene::TimeChallenge, GraphicsPreset::Low);
+RENDER_BENCHMARK(BM_Frame, dressed_time_challenge_high, Scene::DressedTimeChallenge, GraphicsPreset::High);
+RENDER_BENCHMARK(BM_Frame, dressed_time_challenge_low, Scene::DressedTimeChallenge, GraphicsPreset::Low);
+RENDER_BENCHMARK(BM_Frame, time_challenge_high_no_shadows, Scene::TimeChallenge, GraphicsPreset::High, false);
+RENDER_BENCHMARK(BM_Draw, time_challenge_high, Scene::TimeChallenge, GraphicsPreset::High);
+RENDER_BENCHMARK(BM_Draw, time_challenge_low, Scene::TimeChallenge, GraphicsPreset::Low);
 
 }  // namespace
 

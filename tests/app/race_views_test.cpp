@@ -71,9 +71,10 @@ protected:
         const fs::path prefs = dir / (name + ".prefs.json");
         fs::remove(file);
         fs::remove(prefs);
-        const std::string command = std::string(RACER_BINARY) + " " + args + " --input " + input.string() +
-                                    " --prefs " + prefs.string() + " --screenshot " + file.string() + " > " +
-                                    (dir / (name + ".log")).string() + " 2>&1";
+        // At High whatever the renderer (a software one would pick Low).
+        const std::string command = std::string(RACER_BINARY) + " --graphics high " + args + " --input " +
+                                    input.string() + " --prefs " + prefs.string() + " --screenshot " + file.string() +
+                                    " > " + (dir / (name + ".log")).string() + " 2>&1";
         const int st = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << command;
         return file;

@@ -184,7 +184,8 @@ TEST(RacerProgram, BadOptionsFailClearly) {
           Case{"--headless --fps 0", "--fps"}, Case{"--no-such-option", "no-such-option"},
           Case{"--headless --input /nonexistent/file", "/nonexistent/file"},
           Case{"--headless --seconds 1 --us-privacy 1YNX", "--us-privacy: the US privacy string '1YNX'"},
-          Case{"--headless --seconds 1 --gpp-sid 2,300", "--gpp-sid: the GPP section list '2,300'"}}) {
+          Case{"--headless --seconds 1 --gpp-sid 2,300", "--gpp-sid: the GPP section list '2,300'"},
+          Case{"--headless --graphics ultra", "--graphics"}}) {
         Result r = runRacer(c.args);
         EXPECT_NE(r.status, 0) << c.args;
         EXPECT_TRUE(contains(r.out, c.message)) << c.args << "\n" << r.out;

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
@@ -21,6 +23,9 @@
 #include "devserver/dev_server.hpp"
 
 namespace {
+
+// The pictures are drawn at High whatever the renderer (a software one would pick Low).
+const std::string kRacer = std::string(RACER_BINARY) + " --graphics high";
 
 int run(const std::string& command) {
     int st = std::system(command.c_str());
@@ -64,11 +69,59 @@ TEST(Screenshots, EveryScreenShowsAPicture) {
     for (const Shot& s : shots) {
         const auto file = dir / (std::string(s.name) + ".png");
         std::filesystem::remove(file);
-        const std::string command = std::string(RACER_BINARY) + " " + s.args + " --prefs " + prefs + " --screenshot " +
-                                    file.string() + " > " + (dir / (std::string(s.name) + ".log")).string() + " 2>&1";
+        const std::string command = kRacer + " " + s.args + " --prefs " + prefs + " --screenshot " + file.string() +
+                                    " > " + (dir / (std::string(s.name) + ".log")).string() + " 2>&1";
         ASSERT_EQ(run(command), 0) << command;
         ASSERT_TRUE(std::filesystem::exists(file)) << s.name;
         EXPECT_GT(distinctColours(file), 8u) << s.name << ": the picture is (nearly) one colour";
+    }
+}
+
+// The race's start at Low (as a software renderer picks it) shows the same scene as at High, its
+// 3D scene drawn smaller and upscaled under an interface at the window's size: the pictures are
+// near alike over the whole window, but not the same.
+TEST(Screenshots, LowShowsTheSameRaceOverTheWholeWindow) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+    const std::filesystem::path dir = RACER_SCREENSHOT_DIR;
+    std::filesystem::create_directories(dir);
+    struct Picture {
+        int w = 0, h = 0;
+        std::vector<unsigned char> rgb;
+    };
+    const auto shoot = [&](const char* preset) {
+        const auto file = dir / (std::string("race-") + preset + ".png");
+        const auto prefs = dir / (std::string("race-") + preset + "-prefs.json");
+        std::filesystem::remove(file);
+        std::filesystem::remove(prefs);
+        const std::string command = std::string(RACER_BINARY) + " --graphics " + preset +
+                                    " --scene timeChallenge --seconds 6 --prefs " + prefs.string() + " --screenshot " +
+                                    file.string() + " > " + (dir / (std::string("race-") + preset + ".log")).string() +
+                                    " 2>&1";
+        EXPECT_EQ(run(command), 0) << command;
+        Picture p;
+        int n = 0;
+        if (unsigned char* px = stbi_load(file.c_str(), &p.w, &p.h, &n, 3)) {
+            p.rgb.assign(px, px + static_cast<size_t>(p.w) * static_cast<size_t>(p.h) * 3);
+            stbi_image_free(px);
+        }
+        return p;
+    };
+    const Picture low = shoot("low"), high = shoot("high");
+    ASSERT_EQ(std::make_pair(low.w, low.h), std::make_pair(1280, 720));
+    ASSERT_EQ(std::make_pair(high.w, high.h), std::make_pair(1280, 720));
+    EXPECT_NE(low.rgb, high.rgb) << "Low drew the same picture as High";
+    // Mean difference per channel, over each quarter of the window: a scene or interface drawn
+    // into a corner only, or another scene, is far off in one of them.
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        const int x0 = quarter % 2 * 640, y0 = quarter / 2 * 360;
+        double total = 0;
+        for (int y = y0; y < y0 + 360; ++y)
+            for (int x = x0; x < x0 + 640; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const size_t i = (static_cast<size_t>(y) * 1280 + static_cast<size_t>(x)) * 3 + c;
+                    total += std::abs(int(low.rgb[i]) - int(high.rgb[i]));
+                }
+        EXPECT_LT(total / (640.0 * 360 * 3), 6.0) << "quarter " << quarter;
     }
 }
 
@@ -131,10 +184,10 @@ TEST(Screenshots, RaceOnEveryWindowShapeAndTheConfirmations) {
         const auto dump = dir / (s.name + ".json");
         std::filesystem::remove(file);
         std::filesystem::remove(prefs);
-        const std::string command = std::string(RACER_BINARY) + " " + s.args + " --width " + std::to_string(s.width) +
-                                    " --height " + std::to_string(s.height) + " --prefs " + prefs + " --screenshot " +
-                                    file.string() + " --dump-scene " + dump.string() + " > " +
-                                    (dir / (s.name + ".log")).string() + " 2>&1";
+        const std::string command = kRacer + " " + s.args + " --width " + std::to_string(s.width) + " --height " +
+                                    std::to_string(s.height) + " --prefs " + prefs + " --screenshot " + file.string() +
+                                    " --dump-scene " + dump.string() + " > " + (dir / (s.name + ".log")).string() +
+                                    " 2>&1";
         ASSERT_EQ(run(command), 0) << command;
         ASSERT_TRUE(std::filesystem::exists(file)) << s.name;
         EXPECT_EQ(pictureSize(file), std::make_pair(s.width, s.height)) << s.name;
@@ -172,10 +225,10 @@ TEST(Screenshots, RaceWithCreativesOnTheBillboards) {
     const auto file = dir / "race-creatives.png";
     const auto dump = dir / "race-creatives.json";
     std::filesystem::remove(file);
-    const std::string command = std::string(RACER_BINARY) + " --scene bestTimeAttackNew --seconds 5" + kit +
-                                " --prefs " + (dir / "creatives-prefs.json").string() + " --screenshot " +
-                                file.string() + " --dump-scene " + dump.string() + " > " +
-                                (dir / "race-creatives.log").string() + " 2>&1";
+    const std::string command = kRacer + " --scene bestTimeAttackNew --seconds 5" + kit + " --prefs " +
+                                (dir / "creatives-prefs.json").string() + " --screenshot " + file.string() +
+                                " --dump-scene " + dump.string() + " > " + (dir / "race-creatives.log").string() +
+                                " 2>&1";
     ASSERT_EQ(run(command), 0) << command;
     ASSERT_TRUE(std::filesystem::exists(file));
     EXPECT_GT(distinctColours(file), 8u);

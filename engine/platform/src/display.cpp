@@ -59,6 +59,8 @@ struct Display::Impl {
     bool showFrameRate = false;
     bool drawScene = true;
     SceneRenderer::Options view;
+    GraphicsQuality& quality;
+    GraphicsPreset preset = GraphicsPreset::High;  // the scene renderer's settings
     FrameStats stats;
     double smoothedFrameMs = 0;
     std::chrono::steady_clock::time_point lastFrame = std::chrono::steady_clock::now();
@@ -72,7 +74,7 @@ struct Display::Impl {
     std::array<SDL_Cursor*, ImGuiMouseCursor_COUNT> cursors{};
     ImGuiMouseCursor shownCursor = ImGuiMouseCursor_Arrow;
 
-    explicit Impl(Engine& e) : engine(e), devices(e.input()), pointers(e) {}
+    explicit Impl(Engine& e) : engine(e), devices(e.input()), pointers(e), quality(e.extension<GraphicsQuality>()) {}
     ~Impl() {
         gl.reset();
         if (guiRenderer) ImGui_ImplOpenGL3_Shutdown();
@@ -174,10 +176,11 @@ std::unique_ptr<Display> Display::open(Engine& engine, const DisplaySettings& se
     impl->gl.emplace(impl->atlas);
     SceneRenderer::Setup setup;
     setup.dialect = gles ? GlslDialect::Es300 : GlslDialect::Desktop330;
-    setup.samples = settings.samples;
     int alphaBits = 0;
     setup.windowAlpha = SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alphaBits) == 0 && alphaBits > 0;
     if (!impl->gl->scene.init(setup, error)) return nullptr;
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    impl->quality.setRenderer(renderer ? renderer : "");
 
     impl->devices.openControllers();
     impl->updateSize();
@@ -252,6 +255,10 @@ void Display::setSceneDrawing(bool on) { impl_->drawScene = on; }
 void Display::render(void (*drawGui)(void*), void* context) {
     Impl& d = *impl_;
     d.stats = {};
+    if (const GraphicsPreset wanted = d.quality.preset(); wanted != d.preset) {
+        d.preset = wanted;
+        d.gl->scene.apply(graphicsSettings(wanted));
+    }
     if (d.drawScene) {
         d.gl->scene.draw(d.engine, d.width, d.height, d.view, d.stats);
     } else {
@@ -363,5 +370,8 @@ int Display::height() const { return impl_->height; }
 const FrameStats& Display::stats() const { return impl_->stats; }
 bool Display::gles() const { return impl_->gles; }
 int Display::samples() const { return impl_->gl->scene.samples(); }
+GraphicsPreset Display::preset() const { return impl_->preset; }
+int Display::sceneWidth() const { return impl_->gl->scene.sceneSize(impl_->width, impl_->height).first; }
+int Display::sceneHeight() const { return impl_->gl->scene.sceneSize(impl_->width, impl_->height).second; }
 
 }  // namespace engine::platform

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigidbody.hpp"
@@ -217,13 +219,28 @@ bool SceneRenderer::buildLit(LitProgram& lit, const ShaderSource& source, GlslDi
     if (!lit.program.build(source, dialect, error)) return false;
     const ShaderProgram& p = lit.program;
     const auto at = [&p](const char* name) { return p.uniform(name); };
-    lit.u = {at("uModel"),         at("uModelNormal"),        at("uViewProj"),
-             at("uColor"),         at("uEmissionColor"),      at("uUnlit"),
-             at("uMainTex"),       at("uEmissionMap"),        at("uShadowMap"),
-             at("uShadowMatrix"),  at("uShadowNormalOffset"), at("uShadowStrength"),
-             at("uShadowTexel"),   at("uAmbientSky"),         at("uAmbientGround"),
-             at("uEye"),           at("uFogDensity"),         at("uPointCount"),
-             at("uPointPosRange"), at("uPointColor")};
+    lit.u = {at("uModel"),
+             at("uModelNormal"),
+             at("uViewProj"),
+             at("uColor"),
+             at("uEmissionColor"),
+             at("uUnlit"),
+             at("uMainTex"),
+             at("uEmissionMap"),
+             at("uShadowMap"),
+             at("uShadowMatrix"),
+             at("uShadowNormalOffset"),
+             at("uShadowStrength"),
+             at("uShadowTexel"),
+             at("uShadowTaps"),
+             at("uAmbientSky"),
+             at("uAmbientGround"),
+             at("uEye"),
+             at("uFogDensity"),
+             at("uFogGlow"),
+             at("uPointCount"),
+             at("uPointPosRange"),
+             at("uPointColor")};
     lit.sky = skyUniformsOf(p);
     return true;
 }
@@ -260,9 +277,8 @@ bool SceneRenderer::init(const Setup& setup, std::string& error) {
 
     // Compared in the lookup, filtered: each tap is a 2 x 2 percentage-closer test.
     glGenTextures(1, &shadowTexture_);
+    makeShadowMap();
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -283,10 +299,9 @@ bool SceneRenderer::init(const Setup& setup, std::string& error) {
         shadowFbo_ = 0;
     }
 
-    GLint maxSamples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    samples_ = std::min(setup.samples, static_cast<int>(maxSamples));
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
     windowAlpha_ = setup.windowAlpha;
+    apply(graphicsSettings(GraphicsPreset::High));
 
     glGenVertexArrays(1, &streamVao_);
     glGenBuffers(1, &streamVbo_);
@@ -358,17 +373,46 @@ void SceneRenderer::collect(Transform& t, bool colliders) {
     for (Transform* child : t.children()) collect(*child, colliders);
 }
 
+void SceneRenderer::apply(const GraphicsSettings& settings) {
+    settings_ = settings;
+    settings_.renderScale = std::clamp(settings.renderScale, 0.1f, 1.0f);
+    // A multisampled target cannot be resolved into a window of another size.
+    samples_ = settings_.renderScale < 1 ? 0 : std::min(settings.samples, maxSamples_);
+    releaseTarget();
+    resolveChecked_ = false;
+    if (shadowMapSize_ != settings.shadowMapSize) makeShadowMap();
+}
+
+void SceneRenderer::makeShadowMap() {
+    shadowMapSize_ = settings_.shadowMapSize;
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowMapSize_, shadowMapSize_, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+std::pair<int, int> SceneRenderer::sceneSize(int width, int height) const {
+    const auto scaled = [this](int size) {
+        return std::max(1, static_cast<int>(std::lround(static_cast<float>(size) * settings_.renderScale)));
+    };
+    return {scaled(width), scaled(height)};
+}
+
 bool SceneRenderer::prepareTarget(int width, int height) {
-    if (samples_ < 2) return false;
+    if (samples_ < 2 && settings_.renderScale >= 1) return false;
     if (targetFbo_ && targetWidth_ == width && targetHeight_ == height) return true;
     releaseTarget();
     glGenFramebuffers(1, &targetFbo_);
     glGenRenderbuffers(1, &targetColor_);
     glGenRenderbuffers(1, &targetDepth_);
+    const auto storage = [this, width, height](GLenum format) {
+        if (samples_ > 1) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, format, width, height);
+        else glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
+    };
     glBindRenderbuffer(GL_RENDERBUFFER, targetColor_);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, windowAlpha_ ? GL_RGBA8 : GL_RGB8, width, height);
+    storage(windowAlpha_ ? GL_RGBA8 : GL_RGB8);
     glBindRenderbuffer(GL_RENDERBUFFER, targetDepth_);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH_COMPONENT24, width, height);
+    storage(GL_DEPTH_COMPONENT24);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, targetColor_);
@@ -376,9 +420,10 @@ bool SceneRenderer::prepareTarget(int width, int height) {
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!complete) {
-        // Drawn straight into the window from now on.
+        // Drawn straight into the window, at its size, until the settings change.
         releaseTarget();
         samples_ = 0;
+        settings_.renderScale = 1;
         return false;
     }
     targetWidth_ = width;
@@ -436,7 +481,10 @@ void SceneRenderer::setFrameUniforms() {
         glUniformMatrix4fv(u.shadowMatrix, 1, GL_FALSE, shadowLookup_.data());
         glUniform1f(u.shadowStrength, shadowsDrawn_ ? kShadowStrength : 0.0f);
         glUniform1f(u.shadowNormalOffset, shadowTexelWorld_ * 1.5f);
-        glUniform2f(u.shadowTexel, 1.0f / kShadowMapSize, 1.0f / kShadowMapSize);
+        glUniform2f(u.shadowTexel, 1.0f / static_cast<float>(shadowMapSize_),
+                    1.0f / static_cast<float>(shadowMapSize_));
+        glUniform1i(u.shadowTaps, settings_.shadowTaps);
+        glUniform1i(u.fogGlow, settings_.fogGlow ? 1 : 0);
     }
     lit_ = &litMeshes_;
     glActiveTexture(GL_TEXTURE2);
@@ -484,12 +532,15 @@ void SceneRenderer::draw(Engine& engine, int width, int height, Options options,
                   [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     findSun();
 
+    const int windowWidth = width, windowHeight = height;
+    std::tie(width, height) = sceneSize(windowWidth, windowHeight);
     shadowsDrawn_ = false;
     if (options.shadows && shadowFbo_)
         if (const Camera* main = mainCamera(width, height)) drawShadowMap(*main, main->aspect(width, height), stats);
 
-    const bool multisampled = prepareTarget(width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, multisampled ? targetFbo_ : 0);
+    const bool ownTarget = prepareTarget(width, height);
+    if (!ownTarget) std::tie(width, height) = std::pair{windowWidth, windowHeight};
+    glBindFramebuffer(GL_FRAMEBUFFER, ownTarget ? targetFbo_ : 0);
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0.08f, 0.08f, 0.1f, 1);
@@ -500,9 +551,9 @@ void SceneRenderer::draw(Engine& engine, int width, int height, Options options,
 
     for (const Camera* camera : cameras_) drawCamera(*camera, engine, width, height, options, stats);
     glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, windowWidth, windowHeight);
     glBindVertexArray(0);
-    if (multisampled) {
+    if (ownTarget) {
         // The first resolve into the window is checked; asking for errors waits for the driver, so
         // later frames do not.
         const bool check = !resolveChecked_;
@@ -511,13 +562,16 @@ void SceneRenderer::draw(Engine& engine, int width, int height, Options options,
             }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, targetFbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        const bool scaled = width != windowWidth || height != windowHeight;
+        glBlitFramebuffer(0, 0, width, height, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
+                          scaled ? GL_LINEAR : GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         resolveChecked_ = true;
         if (check && glGetError() != GL_NO_ERROR) {
             // The window's format does not take the resolve: draw straight into it from the next frame.
             releaseTarget();
             samples_ = 0;
+            settings_.renderScale = 1;
         }
     }
 }
@@ -542,7 +596,7 @@ void SceneRenderer::drawShadowMap(const Camera& camera, float aspect, FrameStats
     const Vector3 up = Vector3::cross(l, right);
     // The centre snapped to whole texels across the light, so moving the camera does not make the
     // edges crawl.
-    const float texel = 2 * r / kShadowMapSize;
+    const float texel = 2 * r / static_cast<float>(shadowMapSize_);
     const float cx = std::floor(Vector3::dot(right, centre) / texel) * texel;
     const float cy = std::floor(Vector3::dot(up, centre) / texel) * texel;
     const float cz = Vector3::dot(l, centre);
@@ -569,7 +623,7 @@ void SceneRenderer::drawShadowMap(const Camera& camera, float aspect, FrameStats
     footprint_.fit(camera.projectionMatrix(aspect) * camera.worldToCameraMatrix(), right, up, 4 * texel);
 
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+    glViewport(0, 0, shadowMapSize_, shadowMapSize_);
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -631,7 +685,8 @@ void SceneRenderer::setPointLights(Vector3 eye) {
     for (Light* l : lights_)
         if (l->type != LightType::Directional)
             nearLights_.emplace_back(Vector3::distance(eye, l->transform().position()), l);
-    const size_t count = std::min<size_t>(nearLights_.size(), kMaxPointLights);
+    const size_t count =
+        std::min(nearLights_.size(), static_cast<size_t>(std::clamp(settings_.pointLights, 0, kMaxPointLights)));
     std::partial_sort(nearLights_.begin(), nearLights_.begin() + static_cast<std::ptrdiff_t>(count), nearLights_.end(),
                       [](const auto& a, const auto& b) { return a.first < b.first; });
     float posRange[kMaxPointLights * 4] = {};
@@ -803,7 +858,8 @@ void SceneRenderer::drawInstances(const MeshInstances& copies, const Matrix4x4& 
     if (!buffers) return;
     const Matrix4x4 world = localToWorldMatrix(copies.transform());
     const GLsizei count =
-        showCopies(copies, *buffers, world, viewProj, eye, kSmallCopyDistance, kNoReach, copies.farDistance);
+        showCopies(copies, *buffers, world, viewProj, eye, kSmallCopyDistance * settings_.farDistanceScale, kNoReach,
+                   copies.farDistance * settings_.farDistanceScale);
     if (count == 0 && buffers->farCount == 0) return;
     static const Material kDefault;
     setMaterial(copies.material ? *copies.material : kDefault);

@@ -8,7 +8,8 @@
 // perspective camera covering most of the screen), a hemisphere ambient from the sky above and the
 // ground below, and the point lights nearest the camera. Cameras that clear to the sky get the sky
 // dome, a ring of distant hills and distance fog in the sky's colours. The frame is drawn into a
-// multisampled target where the context offers one, then resolved into the window.
+// multisampled target where the context offers one, or below the window's size into a target of
+// its own, then resolved or upscaled into the window. What each costs is set by apply().
 
 #include <array>
 #include <string>
@@ -21,6 +22,7 @@
 #include "engine/physics/wheel_collider.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/frame_stats.hpp"
+#include "engine/render/graphics_quality.hpp"
 #include "engine/render/light.hpp"
 #include "engine/render/mesh_instances.hpp"
 #include "engine/render/mesh_renderer.hpp"
@@ -34,8 +36,6 @@ namespace engine::platform {
 class SceneRenderer {
 public:
     static constexpr int kMaxPointLights = 8;
-    // Texels along each side of the sun's shadow map.
-    static constexpr int kShadowMapSize = 2048;
 
     SceneRenderer(GpuCache& cache, const GlyphAtlas& atlas) : cache_(cache), atlas_(atlas) {}
     SceneRenderer(const SceneRenderer&) = delete;
@@ -44,12 +44,15 @@ public:
 
     struct Setup {
         GlslDialect dialect = GlslDialect::Desktop330;
-        // Samples per pixel asked for (0 or 1: none); fewer where the context offers fewer.
-        int samples = 4;
         // The window's framebuffer has an alpha channel (the multisampled target matches it).
         bool windowAlpha = false;
     };
+    // Made with High's settings.
     [[nodiscard]] bool init(const Setup& setup, std::string& error);
+    // What the following frames spend: samples (fewer where the context offers fewer), the shadow
+    // map's size and taps, the fog's glow, point lights, far copies and the scene's scale.
+    // Remakes the frame target in the next frame, and the shadow map at once when its size changes.
+    void apply(const GraphicsSettings& settings);
     struct Options {
         bool debugLines = false;
         bool colliders = false;
@@ -59,12 +62,14 @@ public:
     void draw(Engine& engine, int width, int height, Options options, FrameStats& stats);
     // Samples per pixel of the frame's target (1 without multisampling).
     int samples() const { return samples_ > 1 ? samples_ : 1; }
+    // The 3D scene's size for a window of `width` x `height` pixels.
+    std::pair<int, int> sceneSize(int width, int height) const;
 
 private:
     struct Uniforms {
         GLint model, modelNormal, viewProj, color, emissionColor, unlit, mainTex, emissionMap, shadowMap;
-        GLint shadowMatrix, shadowNormalOffset, shadowStrength, shadowTexel;
-        GLint ambientSky, ambientGround, eye, fogDensity, pointCount, pointPosRange, pointColor;
+        GLint shadowMatrix, shadowNormalOffset, shadowStrength, shadowTexel, shadowTaps;
+        GLint ambientSky, ambientGround, eye, fogDensity, fogGlow, pointCount, pointPosRange, pointColor;
     };
     struct SkyUniforms {
         GLint zenith, horizon, ground, sunDirection, sunColor;
@@ -145,6 +150,9 @@ private:
     void drawColliders(const Matrix4x4& viewProj, FrameStats& stats);
     void drawTextMesh(const TextMesh& text, FrameStats& stats);
     void drawColorVertices(GLenum mode, FrameStats& stats);
+    // The shadow map's texture at the settings' size.
+    void makeShadowMap();
+    // The frame's own target at `width` x `height`; false when the scene is drawn into the window.
     bool prepareTarget(int width, int height);
     void releaseTarget();
 
@@ -160,14 +168,19 @@ private:
     GLuint white_ = 0;
     GLuint streamVao_ = 0, streamVbo_ = 0;
 
+    GraphicsSettings settings_;
+    int maxSamples_ = 0;
+
     // The sun's shadow map (a depth texture read with comparison) and the frame's fit of it.
     GLuint shadowTexture_ = 0, shadowFbo_ = 0;
+    int shadowMapSize_ = 0;
     bool shadowsDrawn_ = false;
     Matrix4x4 shadowLookup_ = Matrix4x4::identity();
     SunFootprint footprint_;
     float shadowTexelWorld_ = 0;
 
-    // The multisampled frame target, remade when the window's size changes.
+    // The frame's own target (multisampled, or below the window's size), remade when its size
+    // changes.
     int samples_ = 0;
     bool windowAlpha_ = false;
     GLuint targetFbo_ = 0, targetColor_ = 0, targetDepth_ = 0;

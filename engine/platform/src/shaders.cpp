@@ -63,21 +63,25 @@ void main() {
 )";
 
 // The sky's colour seen along a unit direction; also the fog's colour, so far surfaces fade
-// into the horizon behind them.
+// into the horizon behind them. Only the side of the horizon looked at is worked out, and the
+// sun's glow (two powers) only with `glow` and where the sun is ahead: a software rasterizer
+// skips what no fragment of a block needs.
 constexpr const char* kSkyFunctions = R"(
 uniform vec3 uSkyZenith;
 uniform vec3 uSkyHorizon;
 uniform vec3 uSkyGround;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
-vec3 skyColor(vec3 dir, float disc) {
+vec3 skyColor(vec3 dir, float disc, bool glow) {
     float h = dir.y;
-    vec3 above = mix(uSkyHorizon, uSkyZenith, sqrt(clamp(h, 0.0, 1.0)));
-    vec3 below = mix(uSkyHorizon, uSkyGround, clamp(-h * 6.0, 0.0, 1.0));
-    vec3 sky = h >= 0.0 ? above : below;
+    vec3 sky;
+    if (h >= 0.0) sky = mix(uSkyHorizon, uSkyZenith, sqrt(clamp(h, 0.0, 1.0)));
+    else sky = mix(uSkyHorizon, uSkyGround, clamp(-h * 6.0, 0.0, 1.0));
     float toSun = max(dot(dir, -uSunDirection), 0.0);
-    sky += uSunColor * (0.18 * pow(toSun, 6.0) + 0.35 * pow(toSun, 48.0));
-    sky += disc * uSunColor * smoothstep(0.9990, 0.9995, toSun) * 2.0;
+    if (glow && toSun > 0.0) {
+        sky += uSunColor * (0.18 * pow(toSun, 6.0) + 0.35 * pow(toSun, 48.0));
+        sky += disc * uSunColor * smoothstep(0.9990, 0.9995, toSun) * 2.0;
+    }
     return sky;
 }
 )";
@@ -97,28 +101,36 @@ uniform mat4 uShadowMatrix;
 uniform float uShadowNormalOffset;
 uniform float uShadowStrength;
 uniform vec2 uShadowTexel;
+uniform int uShadowTaps;
 uniform vec3 uEye;
 uniform float uFogDensity;
+uniform bool uFogGlow;
 uniform int uPointCount;
 uniform vec4 uPointPosRange[8];
 uniform vec3 uPointColor[8];
 out vec4 fragColor;
 
-// 1 in full sun, 0 in full shadow: four filtered taps of the shadow map (each a 2 x 2 compare),
-// fading out towards the map's edge. Looked up a little off the surface (along its unit normal
-// n), so a face does not shadow itself.
+// 1 in full sun, 0 in full shadow: uShadowTaps (4 or 1) filtered taps of the shadow map (each a
+// 2 x 2 compare), fading out towards the map's edge. Looked up a little off the surface (along its
+// unit normal n), so a face does not shadow itself.
 float sunShare(vec3 world, vec3 n) {
     if (uShadowStrength <= 0.0) return 1.0;
     vec3 p = (uShadowMatrix * vec4(world + n * uShadowNormalOffset, 1.0)).xyz;
     vec2 edge = abs(p.xy - 0.5) * 2.0;
     float outside = smoothstep(0.85, 1.0, max(edge.x, edge.y));
     if (outside >= 1.0 || p.z >= 1.0) return 1.0;
-    vec2 t = uShadowTexel * 0.75;
-    float lit = texture(uShadowMap, vec3(p.xy + vec2(-t.x, -t.y), p.z));
-    lit += texture(uShadowMap, vec3(p.xy + vec2(t.x, -t.y), p.z));
-    lit += texture(uShadowMap, vec3(p.xy + vec2(-t.x, t.y), p.z));
-    lit += texture(uShadowMap, vec3(p.xy + vec2(t.x, t.y), p.z));
-    return mix(1.0, mix(1.0, lit * 0.25, uShadowStrength), 1.0 - outside);
+    float lit;
+    if (uShadowTaps == 1) {
+        lit = texture(uShadowMap, p);
+    } else {
+        vec2 t = uShadowTexel * 0.75;
+        lit = texture(uShadowMap, vec3(p.xy + vec2(-t.x, -t.y), p.z));
+        lit += texture(uShadowMap, vec3(p.xy + vec2(t.x, -t.y), p.z));
+        lit += texture(uShadowMap, vec3(p.xy + vec2(-t.x, t.y), p.z));
+        lit += texture(uShadowMap, vec3(p.xy + vec2(t.x, t.y), p.z));
+        lit *= 0.25;
+    }
+    return mix(1.0, mix(1.0, lit, uShadowStrength), 1.0 - outside);
 }
 
 void main() {
@@ -149,7 +161,7 @@ void main() {
         vec3 ray = world - uEye;
         float dist = length(ray);
         float fog = 1.0 - exp(-dist * uFogDensity);
-        color = mix(color, skyColor(ray / max(dist, 0.0001), 0.0), fog);
+        color = mix(color, skyColor(ray / max(dist, 0.0001), 0.0, uFogGlow), fog);
     }
     fragColor = vec4(color, albedo.a);
 }
@@ -185,7 +197,7 @@ in vec3 vFar;
 uniform vec3 uEye;
 out vec4 fragColor;
 void main() {
-    fragColor = vec4(skyColor(normalize(vFar - uEye), 1.0), 1.0);
+    fragColor = vec4(skyColor(normalize(vFar - uEye), 1.0, true), 1.0);
 }
 )";
 

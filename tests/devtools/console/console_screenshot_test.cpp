@@ -53,7 +53,8 @@ Share shoot(const std::string& name, const std::string& script) {
     std::filesystem::remove(prefs);
     const auto file = dir / (name + ".png");
     std::filesystem::remove(file);
-    const std::string command = std::string(RACER_BINARY) + " --autopilot --mode timeChallenge --seconds 7 --input " +
+    const std::string command = std::string(RACER_BINARY) +
+                                " --graphics high --autopilot --mode timeChallenge --seconds 7 --input " +
                                 input.string() + " --prefs " + prefs.string() + " --screenshot " + file.string() +
                                 " > " + (dir / (name + ".log")).string() + " 2>&1";
     EXPECT_EQ(run(command), 0) << command;

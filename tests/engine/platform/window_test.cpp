@@ -8,6 +8,7 @@
 #include "engine/engine.hpp"
 #include "engine/platform/display.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/graphics_quality.hpp"
 #include "engine/render/light.hpp"
 #include "engine/render/mesh_instances.hpp"
 #include "engine/render/mesh_renderer.hpp"
@@ -113,8 +114,11 @@ bool hasDisplay() {
     return display && *display;
 }
 
-// A small window without vsync; nullptr with the reason in `error`.
-std::unique_ptr<engine::platform::Display> openWindow(engine::Engine& e, std::string& error, bool shadows = true) {
+// A small window without vsync, drawing at `preset` whatever the renderer; nullptr with the
+// reason in `error`.
+std::unique_ptr<engine::platform::Display> openWindow(engine::Engine& e, std::string& error, bool shadows = true,
+                                                      engine::GraphicsPreset preset = engine::GraphicsPreset::High) {
+    e.extension<engine::GraphicsQuality>().choose(preset);
     engine::platform::DisplaySettings settings;
     settings.width = kWidth;
     settings.height = kHeight;
@@ -183,6 +187,41 @@ TEST(Window, DrawsSceneUiAndGuiIntoAScreenshot) {
     const unsigned box = shot.at(shot.w / 2, shot.h / 2);
     EXPECT_GT(box >> 16, 0x60u) << "lit red box in the middle";
     EXPECT_LT((box >> 8) & 0xFF, 0x40u);
+}
+
+// At Low the 3D scene is drawn at half the window's size and upscaled, the interface at the
+// window's; a preset chosen while the window is open is drawn with from the next frame.
+TEST(Window, LowDrawsTheSceneScaledAndTheInterfaceAtFullSize) {
+    if (!hasDisplay()) GTEST_SKIP() << "no display (run under xvfb-run)";
+    engine::Engine e;
+    std::string error;
+    auto window = openWindow(e, error, true, engine::GraphicsPreset::Low);
+    ASSERT_TRUE(window) << error;
+    EXPECT_FALSE(e.extension<engine::GraphicsQuality>().renderer().empty());
+    buildScene(e);
+    for (int i = 0; i < 3; ++i) e.step(1.0f / 60);
+    const Pixels low = shootFrame(e, *window, "racer-window-low");
+    ASSERT_EQ(low.w, window->width()) << "no screenshot written, or not at the window's size";
+    EXPECT_EQ(window->preset(), engine::GraphicsPreset::Low);
+    EXPECT_EQ(window->samples(), 1);
+    EXPECT_EQ(window->sceneWidth(), window->width() / 2);
+    EXPECT_EQ(window->sceneHeight(), window->height() / 2);
+    EXPECT_EQ(low.at(2, 27), 0x0000FFu) << "GUI box at the top-left";
+    EXPECT_EQ(low.at(low.w - 4, 4), 0xFFFF00u) << "UI panel at the top-right";
+    EXPECT_EQ(low.at(low.w - 10, low.h - 10), 0xFF00FFu) << "minimap viewport at the bottom-right";
+    const unsigned box = low.at(low.w / 2, low.h / 2);
+    EXPECT_GT(box >> 16, 0x60u) << "lit red box in the middle, upscaled over the whole window";
+    EXPECT_LT((box >> 8) & 0xFF, 0x40u);
+    EXPECT_EQ(low.at(low.w / 4, low.h / 5), 0x3366CCu) << "the camera's background above the ground";
+
+    e.extension<engine::GraphicsQuality>().choose(engine::GraphicsPreset::High);
+    const Pixels high = shootFrame(e, *window, "racer-window-high");
+    ASSERT_EQ(high.w, window->width());
+    EXPECT_EQ(window->preset(), engine::GraphicsPreset::High);
+    EXPECT_EQ(window->sceneWidth(), window->width());
+    EXPECT_GT(window->samples(), 1);
+    EXPECT_EQ(high.at(low.w - 4, 4), 0xFFFF00u);
+    EXPECT_NE(high.rgba, low.rgba);
 }
 
 // Copies of one mesh are one draw call however many there are, each at its own pose, and a

@@ -4,6 +4,10 @@
 // that draws the engine's scene, its user interface and its immediate-mode GUI each frame, and
 // feeds the window's keyboard, controller, mouse and touch input to the engine.
 //
+// What the 3D scene costs follows the engine's GraphicsQuality (engine/render/graphics_quality.hpp):
+// the window names its renderer there once open, which picks the automatic preset, and a change
+// of preset shows from the next frame drawn.
+//
 // Keys of its own: F11 toggles fullscreen, F3 the frame-rate readout, F4 the debug lines, F5 the
 // collider view (solid boxes and wheels of the physics world drawn as shapes).
 
@@ -12,6 +16,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/render/frame_stats.hpp"
+#include "engine/render/graphics_quality.hpp"
 
 namespace engine::platform {
 
@@ -24,10 +29,9 @@ struct DisplaySettings {
     bool showColliders = false;
     // An OpenGL ES 3.0 context and GLSL ES shaders, as on phones (always so on mobile).
     bool gles = false;
-    // The sun's shadow map; off, the sun lights every surface it faces.
+    // The sun's shadow map (its size and filter are the preset's); off, the sun lights every
+    // surface it faces.
     bool shadows = true;
-    // Samples per pixel of the 3D scene where the context offers them (0 or 1: no multisampling).
-    int samples = 4;
 };
 
 class Display final : public PresentationSystem {
@@ -71,6 +75,10 @@ public:
     bool gles() const;
     // Samples per pixel the 3D scene is drawn with (1 without multisampling).
     int samples() const;
+    // The preset the last frame was drawn with, and the 3D scene's size in pixels then.
+    GraphicsPreset preset() const;
+    int sceneWidth() const;
+    int sceneHeight() const;
     // Figures of the last drawn frame.
     const FrameStats& stats() const;
 
