@@ -23,8 +23,9 @@ struct ServerLimits {
     // A request with more header fields, or a longer header (request line included), gets 431.
     std::size_t maxHeaderFields = 100;
     std::size_t maxHeaderBytes = 16384;
-    // A reply body longer than this is replaced by a 500 with an error body.
-    std::size_t maxReplyBytes = std::size_t{1} << 20;
+    // A reply body longer than this is replaced by a 500 with an error body; room for the largest
+    // creative the kit shows (2 MiB) twice over.
+    std::size_t maxReplyBytes = std::size_t{4} << 20;
     // Longest wait for each read from a client's socket once its request has begun.
     std::chrono::milliseconds readTimeout{3000};
     // Longest a whole request may take to arrive, from its first byte to its body's last.
