@@ -15,8 +15,11 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -24,6 +27,7 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -269,37 +273,60 @@ private:
     void readRequest() {
         parser_.emplace();
         limit(*parser_, owner_.limits);
+        parser_->eager(true);
         headerChecked_ = false;
         idle_ = buffer_.size() == 0;
-        if (!idle_) requestDeadline_ = Clock::now() + owner_.limits.requestTimeout;
-        readSome();
+        if (idle_) {
+            readSome();
+        } else {
+            requestDeadline_ = Clock::now() + owner_.limits.requestTimeout;
+            parseBuffered();
+        }
     }
 
+    // One read from the socket, under the idle time-out before a request's first byte, else under
+    // the read time-out and the request's deadline, whichever comes first. The socket is read here
+    // and not through Beast's read, which would wait for a whole header under one expiry.
     void readSome() {
+        const std::size_t room = std::min(kReadChunk, buffer_.max_size() - buffer_.size());
+        if (room == 0) {
+            refuse(refusalOf(http::error::buffer_overflow, owner_.limits));
+            return;
+        }
         const Clock::time_point now = Clock::now();
         stream_.expires_at(idle_ ? now + owner_.limits.idleTimeout
                                  : std::min(requestDeadline_, now + owner_.limits.readTimeout));
-        http::async_read_some(
-            stream_, buffer_, *parser_,
-            [self = shared_from_this()](beast::error_code error, std::size_t) { self->onRead(error); });
+        stream_.async_read_some(
+            buffer_.prepare(room),
+            [self = shared_from_this()](beast::error_code error, std::size_t bytes) { self->onRead(error, bytes); });
     }
 
-    void onRead(beast::error_code error) {
-        if (idle_ && (parser_->got_some() || buffer_.size() > 0)) {
+    void onRead(beast::error_code error, std::size_t bytes) {
+        if (error) return;  // the client left, was too slow, or was closed to make room
+        buffer_.commit(bytes);
+        if (idle_) {
             idle_ = false;
             requestDeadline_ = Clock::now() + owner_.limits.requestTimeout;
         }
-        if (error == http::error::end_of_stream || error == beast::error::timeout || error == asio::error::eof ||
-            error == asio::error::operation_aborted || error == asio::error::connection_reset) {
-            return;  // the client left, or was too slow: nothing more to say
-        }
-        if (error) {
-            refuse(refusalOf(error, owner_.limits));
-            return;
-        }
-        if (parser_->is_header_done() && !headerChecked_) {
-            headerChecked_ = true;
-            if (!checkHeader()) return;
+        parseBuffered();
+    }
+
+    // Parses what has arrived; refuses, serves, or reads on.
+    void parseBuffered() {
+        while (buffer_.size() > 0 && !parser_->is_done()) {
+            beast::error_code error;
+            const std::size_t used = parser_->put(buffer_.data(), error);
+            buffer_.consume(used);
+            if (error == http::error::need_more) break;
+            if (error) {
+                refuse(refusalOf(error, owner_.limits));
+                return;
+            }
+            if (parser_->is_header_done() && !headerChecked_) {
+                headerChecked_ = true;
+                if (!checkHeader()) return;
+            }
+            if (used == 0) break;
         }
         if (parser_->is_done()) {
             serve();
@@ -319,7 +346,7 @@ private:
             stream_.expires_after(owner_.limits.writeTimeout);
             asio::async_write(stream_, asio::buffer(kContinue.data(), kContinue.size()),
                               [self = shared_from_this()](beast::error_code error, std::size_t) {
-                                  if (!error) self->readSome();
+                                  if (!error) self->parseBuffered();
                               });
             return false;
         }
@@ -332,13 +359,12 @@ private:
         const unsigned version = parser_->get().version();
         const auto request = std::make_shared<Request>(requestOf(*parser_));
         const bool head = request->method == "HEAD";
+        stream_.expires_never();  // no time-out may close the socket while a worker writes to it
         auto task = [self = shared_from_this(), request, keepAlive, version, head]() mutable {
             Response response;
             self->owner_.router.dispatch(*request, response);
             capReply(*request, response, self->owner_.limits);
-            auto executor = self->stream_.get_executor();
-            asio::post(executor, [self = std::move(self), response = std::move(response), keepAlive, version,
-                                  head]() mutable { self->write(std::move(response), keepAlive, version, head); });
+            send(std::move(self), serialized(std::move(response), keepAlive, version, head), keepAlive);
         };
         if (owner_.pool.trySubmit(std::move(task))) return;
         owner_.log.record(recordOf(*request));
@@ -346,19 +372,19 @@ private:
         sendJson(response, 503, errorBody("server busy, try again"));
         response.set_header("Retry-After", "1");
         allowOrigin(*request, response);
-        write(std::move(response), keepAlive, version, head);
+        send(shared_from_this(), serialized(std::move(response), keepAlive, version, head), keepAlive);
     }
 
     // What is left of the request is not read: the connection closes after the reply.
     void refuse(const Refusal& refusal) {
         std::optional<Request> request;
         if (refusal.recorded) request = requestOf(*parser_);
-        write(refusalReply(refusal, request ? &*request : nullptr, owner_.log), false, 11, false);
+        send(shared_from_this(),
+             serialized(refusalReply(refusal, request ? &*request : nullptr, owner_.log), false, 11, false), false);
     }
 
-    void write(Response response, bool keepAlive, unsigned version, bool head) {
-        reply_.emplace(static_cast<http::status>(response.status), version);
-        auto& reply = *reply_;
+    static std::string serialized(Response response, bool keepAlive, unsigned version, bool head) {
+        http::response<http::string_body> reply(static_cast<http::status>(response.status), version);
         for (const auto& [name, value] : response.headers) {
             reply.insert(name, value);
         }
@@ -367,16 +393,50 @@ private:
             if (!head) reply.body() = std::move(response.body);
         }
         reply.keep_alive(keepAlive);
-        stream_.expires_after(owner_.limits.writeTimeout);
-        http::async_write(stream_, reply, [self = shared_from_this(), keepAlive](beast::error_code error, std::size_t) {
-            self->reply_.reset();
-            if (error) return;
-            if (keepAlive) {
-                self->readRequest();
+        std::ostringstream wire;
+        wire << reply;
+        return std::move(wire).str();
+    }
+
+    // Sends what the socket takes at once from the calling thread, a worker's or the network
+    // thread, while no operation of the session is pending; the rest goes out on the network
+    // thread under the write deadline. A reply thus reaches its client without waiting for the
+    // network thread, and a client that doesn't read holds no worker.
+    static void send(std::shared_ptr<Session> self, std::string wire, bool keepAlive) {
+        const ssize_t sent =
+            ::send(self->stream_.socket().native_handle(), wire.data(), wire.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const bool failed = sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK;
+        wire.erase(0, sent > 0 ? static_cast<std::size_t>(sent) : 0);
+        auto executor = self->stream_.get_executor();
+        asio::post(executor, [self = std::move(self), rest = std::move(wire), keepAlive, failed]() mutable {
+            if (failed) {
+                self->close();
             } else {
-                self->drainThenClose();
+                self->finishWrite(std::move(rest), keepAlive);
             }
         });
+    }
+
+    void finishWrite(std::string rest, bool keepAlive) {
+        if (rest.empty()) {
+            afterWrite(keepAlive);
+            return;
+        }
+        unsent_ = std::move(rest);
+        stream_.expires_after(owner_.limits.writeTimeout);
+        asio::async_write(stream_, asio::buffer(unsent_),
+                          [self = shared_from_this(), keepAlive](beast::error_code error, std::size_t) {
+                              self->unsent_.clear();
+                              if (!error) self->afterWrite(keepAlive);
+                          });
+    }
+
+    void afterWrite(bool keepAlive) {
+        if (keepAlive) {
+            readRequest();
+        } else {
+            drainThenClose();
+        }
     }
 
     // Closing with unread bytes from the client would reset the connection, and the client could
@@ -400,7 +460,7 @@ private:
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
     std::optional<Parser> parser_;
-    std::optional<http::response<http::string_body>> reply_;
+    std::string unsent_;
     std::array<char, 4096> scratch_{};
     Clock::time_point requestDeadline_{};
     bool idle_ = true;
