@@ -519,7 +519,7 @@ std::optional<Response> answerBytes(std::string_view bytes, const ServerLimits& 
         beast::error_code error;
         const std::size_t used = parser.put(asio::buffer(bytes.data(), bytes.size()), error);
         bytes.remove_prefix(used);
-        if (error == http::error::need_more) return std::nullopt;  // the client left mid-request
+        if (error == http::error::need_more || (!error && used == 0)) return std::nullopt;  // ends mid-request
         if (error) return refusalReply(refusalOf(error, limits), nullptr, log);
         if (parser.is_header_done() && !headerChecked) {
             headerChecked = true;
