@@ -160,13 +160,15 @@ Refusal refusalOf(beast::error_code error, const ServerLimits& limits) {
     return {400, "HTTP 400", false};
 }
 
-// The header's size as written with one space after each colon: Beast's own limit, which the parser
-// also applies, is a few bytes loose.
+// The header's size as written "METHOD TARGET HTTP/1.1", then "Name: value" lines, then the empty
+// line, each line ending in CRLF. The parser's own limit, which it also applies, is a few bytes loose.
 std::size_t headerBytes(const http::request_header<>& header) {
-    std::size_t bytes =
-        header.method_string().size() + header.target().size() + std::string_view(" HTTP/1.1\r\n\r\n").size() + 1;
+    constexpr std::string_view kRequestLineRest = "  HTTP/1.1\r\n";  // two spaces, version, CRLF
+    constexpr std::string_view kFieldRest = ": \r\n";
+    constexpr std::string_view kEnd = "\r\n";
+    std::size_t bytes = header.method_string().size() + header.target().size() + kRequestLineRest.size() + kEnd.size();
     for (const auto& field : header) {
-        bytes += field.name_string().size() + field.value().size() + std::string_view(": \r\n").size();
+        bytes += field.name_string().size() + field.value().size() + kFieldRest.size();
     }
     return bytes;
 }
@@ -260,6 +262,9 @@ public:
 
     // Waiting for the first byte of its next request.
     bool idle() const { return idle_; }
+
+    // Its place in the owner's sessions; sessions.end() once it has left them.
+    std::list<Session*>::iterator listed;
 
     void close() {
         beast::error_code ignored;
@@ -465,9 +470,6 @@ private:
     Clock::time_point requestDeadline_{};
     bool idle_ = true;
     bool headerChecked_ = false;
-
-public:
-    std::list<Session*>::iterator listed;
 };
 
 void HttpTransport::Impl::acceptNext() {
@@ -563,9 +565,9 @@ int HttpTransport::listen(int port) {
 void HttpTransport::stop() {
     Impl& impl = *impl_;
     if (impl.stopped) return;
-    impl.stopped = true;
     impl.io.stop();
     if (impl.network.joinable()) impl.network.join();
+    impl.stopped = true;  // once the network thread, which reads it, is gone
     impl.pool.stop();
     // No thread runs the sessions now; their handlers go with io.
     beast::error_code ignored;
