@@ -10,6 +10,7 @@ packages=(
   libimgui-dev libstb-dev fonts-dejavu-core
   libcurl4-openssl-dev libssl-dev ca-certificates
   libcpp-httplib-dev nlohmann-json3-dev libgumbo-dev
+  libboost-dev
   libfmt-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   glslang-tools

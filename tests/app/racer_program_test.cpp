@@ -644,10 +644,10 @@ public:
     ScriptedAdService(std::string agentReply, std::string verifyReply)
         : agentReply_(std::move(agentReply)), verifyReply_(std::move(verifyReply)) {}
     void mount(devserver::Routes& routes) override {
-        routes.get(devserver::kAgentInfoPath, [this](const httplib::Request&, httplib::Response& res) {
+        routes.get(devserver::kAgentInfoPath, [this](const devserver::Request&, devserver::Response& res) {
             res.set_content(agentReply_, "application/json");
         });
-        routes.post(devserver::kVerifyClientPath, [this](const httplib::Request&, httplib::Response& res) {
+        routes.post(devserver::kVerifyClientPath, [this](const devserver::Request&, devserver::Response& res) {
             res.set_content(verifyReply_, "application/json");
         });
     }

@@ -13,8 +13,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -29,18 +31,61 @@ using devserver::ordered_json;
 class ProbeModule : public devserver::RouteModule {
 public:
     void mount(devserver::Routes& routes) override {
-        routes.post("/echo", [](const httplib::Request& request, httplib::Response& response) {
+        routes.post("/echo", [](const devserver::Request& request, devserver::Response& response) {
             devserver::sendJson(response, 200, {{"echo", devserver::parseJsonObject(request.body)}});
         });
-        routes.get("/items/([0-9]+)", [](const httplib::Request& request, httplib::Response& response) {
+        routes.get("/items/([0-9]+)", [](const devserver::Request& request, devserver::Response& response) {
             devserver::sendJson(response, 200, {{"item", std::stoi(request.matches[1])}});
         });
-        routes.post("/size", [](const httplib::Request& request, httplib::Response& response) {
+        routes.post("/size", [](const devserver::Request& request, devserver::Response& response) {
             devserver::sendJson(response, 200, {{"size", request.body.size()}});
         });
+        routes.get("/bytes/([0-9]+)", [](const devserver::Request& request, devserver::Response& response) {
+            response.set_content(std::string(std::stoul(request.matches[1]), 'b'), "text/plain");
+        });
         routes.get("/broken",
-                   [](const httplib::Request&, httplib::Response&) { throw std::runtime_error("probe failure"); });
+                   [](const devserver::Request&, devserver::Response&) { throw std::runtime_error("probe failure"); });
     }
+};
+
+// A route whose handler waits until the test opens the gate, so a test can keep workers busy.
+class Gate {
+public:
+    void pass() {
+        std::unique_lock lock(mutex_);
+        ++waiting_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return open_; });
+    }
+    void waitForWaiting(int count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return waiting_ >= count; });
+    }
+    void open() {
+        const std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int waiting_ = 0;
+    bool open_ = false;
+};
+
+class GatedModule : public devserver::RouteModule {
+public:
+    explicit GatedModule(Gate& gate) : gate_(gate) {}
+    void mount(devserver::Routes& routes) override {
+        routes.get("/gated", [&gate = gate_](const devserver::Request&, devserver::Response& response) {
+            gate.pass();
+            response.set_content("passed", "text/plain");
+        });
+    }
+
+private:
+    Gate& gate_;
 };
 
 std::unique_ptr<DevServer> startProbeServer(const devserver::ServerLimits& limits = {}) {
@@ -67,11 +112,19 @@ public:
     RawConnection& operator=(const RawConnection&) = delete;
 
     bool connected() const { return connected_; }
+    int fd() const { return socket_; }
     void send(const std::string& bytes) {
         for (std::size_t sent = 0; sent < bytes.size();) {
             const ssize_t n = ::send(socket_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
             if (n <= 0) return;
             sent += static_cast<std::size_t>(n);
+        }
+    }
+    // Sends bytes one at a time, pause apart, until the server closes the connection or all are sent.
+    void dribble(const std::string& bytes, std::chrono::milliseconds pause) {
+        for (const char byte : bytes) {
+            if (::send(socket_, &byte, 1, MSG_NOSIGNAL) != 1) return;
+            std::this_thread::sleep_for(pause);
         }
     }
     // Everything the server sends until it closes the connection.
@@ -332,9 +385,7 @@ TEST(DevServer, APostWithoutABodyLengthGets411WithAnErrorBody) {
 }
 
 TEST(DevServer, ARequestItCannotParseGetsAnErrorBody) {
-    devserver::ServerLimits limits;
-    limits.idleTimeout = std::chrono::seconds(0);  // the connection closes right after the reply
-    const auto server = startProbeServer(limits);
+    const auto server = startProbeServer();
     RawConnection connection(server->port());
     ASSERT_TRUE(connection.connected());
     connection.send("NOT A REQUEST\r\n\r\n");
@@ -377,7 +428,6 @@ TEST(DevServer, SlowClientsDoNotKeepOthersWaiting) {
     limits.workerThreads = 2;
     limits.readTimeout = std::chrono::milliseconds(200);
     limits.writeTimeout = std::chrono::milliseconds(200);
-    limits.idleTimeout = std::chrono::seconds(0);
     const auto server = startProbeServer(limits);
 
     // Three times as many as there are workers: some send nothing, some stop inside the headers.
@@ -418,17 +468,15 @@ TEST(DevServer, AnswersInProcessAsOverTheSocket) {
                                                    : client.Delete(c.target);
         ASSERT_TRUE(overSocket);
 
-        httplib::Request request;
+        devserver::Request request;
         request.method = c.method;
-        request.target = c.target;
-        const std::string target = c.target;
-        request.path = httplib::detail::decode_url(target.substr(0, target.find('?')), false);
+        devserver::setTarget(request, c.target);
         request.body = c.body;
-        httplib::Response inProcess;
+        devserver::Response inProcess;
         server->dispatch(request, inProcess);
 
         EXPECT_EQ(overSocket->status, c.status);
-        EXPECT_EQ(inProcess.status == -1 ? 200 : inProcess.status, c.status);  // httplib sends -1 as 200
+        EXPECT_EQ(inProcess.status, c.status);
         EXPECT_EQ(inProcess.body, overSocket->body);
         const auto requests = server->requests();
         ASSERT_GE(requests.size(), 2u);
@@ -463,6 +511,230 @@ TEST(DevServer, StopsRightAfterStartAndWhenNeverStarted) {
     started.stop();
     DevServer idle;
     idle.stop();
+}
+
+std::string getRequest(const std::string& target, const std::string& fields = "") {
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + fields + "Connection: close\r\n\r\n";
+}
+
+// Fields that bring a request to exactly `bytes` of header (its request line and the empty line
+// that ends it included) in `count` fields, Host and Connection among them.
+std::string requestOfHeaderSize(std::size_t count, std::size_t bytes) {
+    const std::string bare = getRequest("/items/1");
+    std::string fields;
+    for (std::size_t i = 2; i + 1 < count; ++i) {
+        fields += fmt::format("X-{:03}: v\r\n", i);
+    }
+    const std::size_t used = bare.size() + fields.size();
+    const std::size_t pad = bytes - used - std::string("X-Pad: \r\n").size();
+    if (count > 2) fields += "X-Pad: " + std::string(pad, 'p') + "\r\n";
+    return getRequest("/items/1", fields);
+}
+
+struct HeaderCase {
+    std::size_t fields;
+    std::size_t bytes;
+    int status;
+};
+
+TEST(DevServer, HeaderFieldsAndSizeAreLimited) {
+    devserver::ServerLimits limits;
+    limits.maxHeaderFields = 10;
+    limits.maxHeaderBytes = 1024;
+    const auto server = startProbeServer(limits);
+    const std::vector<HeaderCase> cases = {
+        {10, 500, 200}, {11, 500, 431}, {5, 1024, 200}, {5, 1025, 431}, {10, 1024, 200}, {5, 4000, 431},
+    };
+    for (const HeaderCase& c : cases) {
+        SCOPED_TRACE(fmt::format("{} fields, {} bytes", c.fields, c.bytes));
+        const std::string request = requestOfHeaderSize(c.fields, c.bytes);
+        ASSERT_EQ(request.size(), c.bytes);
+        RawConnection connection(server->port());
+        connection.send(request);
+        const RawReply reply = parseReply(connection.readAll());
+        EXPECT_EQ(reply.status, c.status);
+        EXPECT_EQ(reply.contentType, "application/json");
+        if (c.status == 431) {
+            EXPECT_EQ(ordered_json::parse(reply.body)["success"], false);
+        }
+    }
+}
+
+TEST(DevServer, ARequestDribbledPastItsDeadlineIsDropped) {
+    devserver::ServerLimits limits;
+    limits.readTimeout = std::chrono::milliseconds(2000);  // each byte comes well within it
+    limits.requestTimeout = std::chrono::milliseconds(300);
+    const auto server = startProbeServer(limits);
+
+    RawConnection slow(server->port());
+    slow.dribble(getRequest("/items/1"), std::chrono::milliseconds(50));
+    EXPECT_EQ(slow.readAll(), "");  // closed before the request was whole, with no reply
+
+    RawConnection quick(server->port());
+    quick.send(getRequest("/items/1"));
+    EXPECT_EQ(parseReply(quick.readAll()).status, 200);
+}
+
+TEST(DevServer, AFullQueueGets503AtOnce) {
+    devserver::ServerLimits limits;
+    limits.workerThreads = 1;
+    limits.maxQueuedRequests = 1;
+    Gate gate;
+    auto server = std::make_unique<DevServer>(limits);
+    server->mount(std::make_unique<GatedModule>(gate));
+    server->mount(std::make_unique<ProbeModule>());
+    server->start();
+
+    RawConnection running(server->port());
+    running.send(getRequest("/gated"));
+    gate.waitForWaiting(1);
+    RawConnection queued(server->port());
+    queued.send(getRequest("/items/2"));
+    // The queued request is in the pool's queue once the server answers the next one with 503; it
+    // is read on the same thread as the queued one, after it.
+    RawConnection refused(server->port());
+    refused.send(getRequest("/items/3"));
+    const std::string refusedBytes = refused.readAll();
+    const RawReply busy = parseReply(refusedBytes);
+    EXPECT_EQ(busy.status, 503);
+    EXPECT_NE(refusedBytes.find("\r\nRetry-After: 1\r\n"), std::string::npos) << refusedBytes;
+    EXPECT_EQ(ordered_json::parse(busy.body)["success"], false);
+
+    gate.open();
+    EXPECT_EQ(parseReply(running.readAll()).status, 200);
+    EXPECT_EQ(parseReply(queued.readAll()).status, 200);
+    EXPECT_EQ(server->count("/items/3"), 1u);
+}
+
+TEST(DevServer, AReplyOverTheLimitBecomesA500) {
+    devserver::ServerLimits limits;
+    limits.maxReplyBytes = 100;
+    const auto server = startProbeServer(limits);
+    httplib::Client client(DevServer::kHost, server->port());
+    const auto atLimit = client.Get("/bytes/100");
+    ASSERT_TRUE(atLimit);
+    EXPECT_EQ(atLimit->status, 200);
+    EXPECT_EQ(atLimit->body, std::string(100, 'b'));
+    const auto over = client.Get("/bytes/101");
+    ASSERT_TRUE(over);
+    EXPECT_EQ(over->status, 500);
+    EXPECT_EQ(ordered_json::parse(over->body),
+              (ordered_json{{"success", false}, {"message", "reply over the limit of 100 bytes"}}));
+}
+
+TEST(DevServer, KeepsAConnectionAliveForSeveralRequests) {
+    const auto server = startProbeServer();
+    RawConnection connection(server->port());
+    const std::string kept = "GET /items/1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    // Sent together, answered in order on the one connection; the last closes it.
+    connection.send(kept + "POST /size HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3\r\n\r\nabc" + kept +
+                    getRequest("/items/4"));
+    std::string replies = connection.readAll();
+    std::vector<std::string> bodies;
+    for (RawReply reply = parseReply(replies); reply.status != 0; reply = parseReply(replies)) {
+        EXPECT_EQ(reply.status, 200);
+        bodies.push_back(reply.body);
+        replies.erase(0, replies.find("\r\n\r\n") + 4 + reply.body.size());
+    }
+    EXPECT_EQ(bodies, (std::vector<std::string>{R"({"item":1})", R"({"size":3})", R"({"item":1})", R"({"item":4})"}));
+}
+
+TEST(DevServer, ANewClientIsServedWhileManyHoldSlowAndIdleConnections) {
+    devserver::ServerLimits limits;
+    limits.workerThreads = 2;
+    const auto server = startProbeServer(limits);
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int i = 0; i < 100; ++i) {
+        held.push_back(std::make_unique<RawConnection>(server->port()));
+        ASSERT_TRUE(held.back()->connected());
+        // Half of them stop inside their headers, half send nothing at all.
+        if (i % 2 == 1) held.back()->send("POST /size HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ");
+    }
+    RawConnection fresh(server->port());
+    fresh.send(getRequest("/items/5"));
+    const RawReply reply = parseReply(fresh.readAll());
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, R"({"item":5})");
+}
+
+TEST(DevServer, AtTheConnectionLimitTheOldestIdleConnectionMakesRoom) {
+    devserver::ServerLimits limits;
+    limits.maxConnections = 2;
+    const auto server = startProbeServer(limits);
+    RawConnection oldest(server->port());
+    RawConnection kept(server->port());
+    kept.send("GET /items/3 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    char first = 0;
+    ASSERT_EQ(::recv(kept.fd(), &first, 1, MSG_PEEK), 1);  // the server has taken both
+    RawConnection fresh(server->port());
+    fresh.send(getRequest("/items/5"));
+    EXPECT_EQ(parseReply(fresh.readAll()).status, 200);
+    EXPECT_EQ(oldest.readAll(), "");  // closed to make room
+}
+
+// Replies as a browser's page at another origin sees them.
+struct CorsCase {
+    const char* name;
+    std::string request;
+    int status;
+    std::vector<std::string> present;  // header lines the reply has
+    std::vector<std::string> absent;   // header names it lacks
+};
+
+TEST(DevServer, AllowsEveryOriginWithCredentialsAndAnswersPreflights) {
+    const auto server = startProbeServer();
+    const std::string origin = "Origin: http://game.example:8080\r\n";
+    const std::vector<CorsCase> cases = {
+        {"simple request",
+         getRequest("/items/1", origin),
+         200,
+         {"Access-Control-Allow-Origin: http://game.example:8080", "Access-Control-Allow-Credentials: true",
+          "Vary: Origin"},
+         {"Access-Control-Allow-Methods"}},
+        {"error reply",
+         getRequest("/nowhere", origin),
+         404,
+         {"Access-Control-Allow-Origin: http://game.example:8080"},
+         {}},
+        {"no origin", getRequest("/items/1"), 200, {}, {"Access-Control-Allow-Origin", "Vary"}},
+        {"preflight",
+         getRequest("/echo", origin + "Access-Control-Request-Method: POST\r\n"
+                                      "Access-Control-Request-Headers: content-type, x-trace\r\n")
+             .replace(0, 3, "OPTIONS"),
+         204,
+         {"Access-Control-Allow-Origin: http://game.example:8080", "Access-Control-Allow-Methods: POST",
+          "Access-Control-Allow-Headers: content-type, x-trace", "Access-Control-Max-Age: 600"},
+         {"Content-Length"}},
+        {"preflight of a GET route",
+         getRequest("/items/9", origin + "Access-Control-Request-Method: GET\r\n").replace(0, 3, "OPTIONS"),
+         204,
+         {"Access-Control-Allow-Methods: GET, HEAD"},
+         {"Access-Control-Allow-Headers"}},
+        {"preflight of no route",
+         getRequest("/nowhere", origin + "Access-Control-Request-Method: GET\r\n").replace(0, 3, "OPTIONS"),
+         404,
+         {},
+         {"Access-Control-Allow-Methods"}},
+        {"OPTIONS that is no preflight",
+         getRequest("/echo", "Access-Control-Request-Method: POST\r\n").replace(0, 3, "OPTIONS"),
+         404,
+         {},
+         {"Access-Control-Allow-Methods", "Access-Control-Allow-Origin"}},
+    };
+    for (const CorsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection connection(server->port());
+        connection.send(c.request);
+        const std::string bytes = connection.readAll();
+        const std::string headers = bytes.substr(0, bytes.find("\r\n\r\n") + 2);
+        EXPECT_EQ(parseReply(bytes).status, c.status);
+        for (const std::string& line : c.present) {
+            EXPECT_NE(headers.find("\r\n" + line + "\r\n"), std::string::npos) << line << "\n" << headers;
+        }
+        for (const std::string& name : c.absent) {
+            EXPECT_EQ(headers.find("\r\n" + name + ":"), std::string::npos) << name << "\n" << headers;
+        }
+    }
 }
 
 }  // namespace

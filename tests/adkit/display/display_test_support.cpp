@@ -47,7 +47,7 @@ Billboard makeBillboard(engine::Engine& e, const std::string& name, int width, i
 Exchange::Exchange() {
     png_ = engine::http::test::encodePng(engine::http::test::patternImage(8, 4));
     server_ = kit_test::startServer([this](devserver::Routes& routes) {
-        auto reply = [](httplib::Response& response, int status, const std::string& body, const char* type) {
+        auto reply = [](devserver::Response& response, int status, const std::string& body, const char* type) {
             response.status = status;
             response.set_content(body, type);
         };

@@ -56,7 +56,7 @@ protected:
     // Points the address at a server whose verification answers `body` with status 200.
     std::unique_ptr<devserver::DevServer> serveVerification(const std::string& body) {
         auto scripted = kit_test::startServer([body](devserver::Routes& routes) {
-            routes.post(devserver::kVerifyClientPath, [body](const httplib::Request&, httplib::Response& res) {
+            routes.post(devserver::kVerifyClientPath, [body](const devserver::Request&, devserver::Response& res) {
                 res.set_content(body, "application/json");
             });
         });
@@ -213,7 +213,7 @@ TEST_F(ClientVerificationTest, FieldsOfAnotherTypeAreReadLeniently) {
 
 TEST_F(ClientVerificationTest, ADeeplyNestedReplyIsAFailureNamingTheLimit) {
     auto deepReply = kit_test::startServer([](devserver::Routes& routes) {
-        routes.post(devserver::kVerifyClientPath, [](const httplib::Request&, httplib::Response& res) {
+        routes.post(devserver::kVerifyClientPath, [](const devserver::Request&, devserver::Response& res) {
             res.set_content(
                 R"({"success": true, "payload":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
                 "application/json");

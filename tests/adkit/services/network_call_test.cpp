@@ -25,7 +25,7 @@ protected:
     NetworkCallTest() {
         server_ = kit_test::startServer([held = held_](devserver::Routes& routes) {
             const auto reply = [](int status, std::string body) {
-                return [status, body](const httplib::Request&, httplib::Response& res) {
+                return [status, body](const devserver::Request&, devserver::Response& res) {
                     res.status = status;
                     res.set_content(body, "text/plain");
                 };
@@ -39,7 +39,7 @@ protected:
             routes.get("/utf16", reply(200, std::string("\xFF\xFEh\0i\0", 6)));
             routes.any("/missing", reply(404, "no such thing"));
             routes.any("/broken", reply(500, "server broke"));
-            routes.get("/held", [held](const httplib::Request&, httplib::Response& res) {
+            routes.get("/held", [held](const devserver::Request&, devserver::Response& res) {
                 held->hold();
                 res.set_content("too late", "text/plain");
             });

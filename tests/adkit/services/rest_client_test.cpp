@@ -26,7 +26,7 @@ protected:
     RestClientTest() {
         server_ = kit_test::startServer([held = held_](devserver::Routes& routes) {
             const auto reply = [](int status, std::string body) {
-                return [status, body](const httplib::Request&, httplib::Response& res) {
+                return [status, body](const devserver::Request&, devserver::Response& res) {
                     res.status = status;
                     res.set_content(body, "text/plain");
                 };
@@ -38,7 +38,7 @@ protected:
             routes.any("/broken", reply(500, "server broke"));
             routes.any("/at-limit", reply(200, std::string(kMaxServiceReplyBytes, 'a')));
             routes.any("/over-limit", reply(200, std::string(kMaxServiceReplyBytes + 1, 'a')));
-            routes.any("/held", [held](const httplib::Request&, httplib::Response& res) {
+            routes.any("/held", [held](const devserver::Request&, devserver::Response& res) {
                 held->hold();
                 res.set_content("too late", "text/plain");
             });

@@ -99,7 +99,7 @@ TEST_F(UserAgentTest, AnAgentAccessorReportsAMissingAddressToo) {
 TEST_F(UserAgentTest, AReplyThatParsesToNoRecordCachesASpaceAndRaises) {
     for (const char* body : {"null", ""}) {
         const auto noRecord = kit_test::startServer([body](devserver::Routes& routes) {
-            routes.get(devserver::kAgentInfoPath, [body](const httplib::Request&, httplib::Response& res) {
+            routes.get(devserver::kAgentInfoPath, [body](const devserver::Request&, devserver::Response& res) {
                 res.set_content(body, "application/json");
             });
         });
@@ -131,7 +131,7 @@ TEST_F(UserAgentTest, FieldsOfAnotherTypeAreReadLeniently) {
         SCOPED_TRACE(c.body);
         const std::string body = c.body;
         const auto scripted = kit_test::startServer([body](devserver::Routes& routes) {
-            routes.get(devserver::kAgentInfoPath, [body](const httplib::Request&, httplib::Response& res) {
+            routes.get(devserver::kAgentInfoPath, [body](const devserver::Request&, devserver::Response& res) {
                 res.set_content(body, "application/json");
             });
         });
@@ -146,7 +146,7 @@ TEST_F(UserAgentTest, FieldsOfAnotherTypeAreReadLeniently) {
 
 TEST_F(UserAgentTest, ALocationThatIsNoObjectIsAMissingAddress) {
     const auto scripted = kit_test::startServer([](devserver::Routes& routes) {
-        routes.get(devserver::kAgentInfoPath, [](const httplib::Request&, httplib::Response& res) {
+        routes.get(devserver::kAgentInfoPath, [](const devserver::Request&, devserver::Response& res) {
             res.set_content(R"({"agent": "TestAgent/1.0", "locationInfo": "198.51.100.4"})", "application/json");
         });
     });
@@ -159,7 +159,7 @@ TEST_F(UserAgentTest, ALocationThatIsNoObjectIsAMissingAddress) {
 
 TEST_F(UserAgentTest, AReplyThatIsNotJsonRaisesAndCachesNothing) {
     const auto htmlReply = kit_test::startServer([](devserver::Routes& routes) {
-        routes.get(devserver::kAgentInfoPath, [](const httplib::Request&, httplib::Response& res) {
+        routes.get(devserver::kAgentInfoPath, [](const devserver::Request&, devserver::Response& res) {
             res.set_content("<html></html>", "text/html");
         });
     });
@@ -173,7 +173,7 @@ TEST_F(UserAgentTest, AReplyThatIsNotJsonRaisesAndCachesNothing) {
 
 TEST_F(UserAgentTest, ADeeplyNestedReplyRaisesTheNestingLimit) {
     const auto deepReply = kit_test::startServer([](devserver::Routes& routes) {
-        routes.get(devserver::kAgentInfoPath, [](const httplib::Request&, httplib::Response& res) {
+        routes.get(devserver::kAgentInfoPath, [](const devserver::Request&, devserver::Response& res) {
             res.set_content(R"({"agent":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
                             "application/json");
         });

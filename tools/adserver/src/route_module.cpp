@@ -3,6 +3,7 @@
 #include "devserver/http_json.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <exception>
@@ -30,8 +31,63 @@ void Router::add(std::string method, const std::string& pattern, Handler handler
     routes_.push_back({std::move(method), std::regex(pattern), std::move(handler)});
 }
 
+namespace {
+
+// How long a browser may keep a preflight's answer, in seconds.
+constexpr const char* kPreflightMaxAge = "600";
+
+bool isPreflight(const Request& request) {
+    return request.method == "OPTIONS" && request.has_header("Origin") &&
+           request.has_header("Access-Control-Request-Method");
+}
+
+}  // namespace
+
+void allowOrigin(const Request& request, Response& response) {
+    if (!request.has_header("Origin")) return;
+    response.set_header("Access-Control-Allow-Origin", request.get_header_value("Origin"));
+    response.set_header("Access-Control-Allow-Credentials", "true");
+    response.set_header("Vary", "Origin");
+}
+
 void Router::dispatch(Request& request, Response& response) const {
     log_.record(recordOf(request));
+    if (isPreflight(request)) {
+        answerPreflight(request, response);
+    } else {
+        runRoute(request, response);
+    }
+    allowOrigin(request, response);
+}
+
+std::vector<std::string> Router::methodsFor(const std::string& path) const {
+    std::vector<std::string> methods;
+    const auto add = [&methods](const std::string& method) {
+        if (std::find(methods.begin(), methods.end(), method) == methods.end()) methods.push_back(method);
+    };
+    for (const Route& route : routes_) {
+        if (!std::regex_match(path, route.pattern)) continue;
+        add(route.method);
+        if (route.method == "GET") add("HEAD");
+    }
+    return methods;
+}
+
+void Router::answerPreflight(const Request& request, Response& response) const {
+    const std::vector<std::string> methods = methodsFor(request.path);
+    if (methods.empty()) {
+        sendJson(response, 404, errorBody(fmt::format("no route for {} {}", request.method, request.path)));
+        return;
+    }
+    response.status = 204;
+    response.set_header("Access-Control-Allow-Methods", fmt::format("{}", fmt::join(methods, ", ")));
+    if (request.has_header("Access-Control-Request-Headers")) {
+        response.set_header("Access-Control-Allow-Headers", request.get_header_value("Access-Control-Request-Headers"));
+    }
+    response.set_header("Access-Control-Max-Age", kPreflightMaxAge);
+}
+
+void Router::runRoute(Request& request, Response& response) const {
     const std::string_view method = request.method == "HEAD" ? std::string_view("GET") : request.method;
     const auto route = std::find_if(routes_.begin(), routes_.end(), [&](const Route& candidate) {
         return candidate.method == method && std::regex_match(request.path, request.matches, candidate.pattern);

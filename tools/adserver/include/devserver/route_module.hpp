@@ -17,6 +17,9 @@ namespace devserver {
 // The largest request body the server reads (1 MiB); a longer one gets 413.
 inline constexpr std::size_t kMaxBodyBytes = std::size_t{1} << 20;
 
+// The most impressions a bid request may carry; the modules refuse a request with more.
+inline constexpr std::size_t kMaxImpressions = 64;
+
 // The only host the server listens on.
 inline constexpr const char* kLoopbackHost = "127.0.0.1";
 
@@ -53,10 +56,16 @@ public:
     // Records the request in the log, then runs the first route of its method whose pattern
     // matches the path, with request.matches set from the match. A handler that throws BadRequest
     // answers 400, any other exception 500, and a request no route takes 404, each with an error
-    // body. A handler that sets no status leaves it -1, which httplib sends as 200.
+    // body. A CORS preflight (OPTIONS with Origin and Access-Control-Request-Method) to a path some
+    // route serves is answered 204 here, and every reply to a request with an Origin allows it.
     void dispatch(Request& request, Response& response) const;
 
 private:
+    // The methods routed for path, in route order, HEAD after GET; empty when no route serves it.
+    std::vector<std::string> methodsFor(const std::string& path) const;
+    void answerPreflight(const Request& request, Response& response) const;
+    void runRoute(Request& request, Response& response) const;
+
     struct Route {
         std::string method;
         std::regex pattern;
@@ -94,6 +103,10 @@ private:
 
 // The log's record of a request, with the body it came with.
 RecordedRequest recordOf(const Request& request);
+
+// For a request with an Origin: lets that origin read the reply, with credentials. Without one
+// the reply is left as it is. The router calls it; the server's own refusals too.
+void allowOrigin(const Request& request, Response& response);
 
 // A set of routes served by the dev server (the ad service, a bidder, an ad network).
 // The server owns its modules and keeps them alive while it serves; handlers run on the
