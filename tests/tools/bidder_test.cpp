@@ -188,6 +188,19 @@ TEST_F(BidderTest, ABannerFormatAndEveryMatchingImpressionAreBidOn) {
     EXPECT_EQ(body["seatbid"][2]["bid"][0]["impid"], "second");
 }
 
+TEST_F(BidderTest, ARequestOfMoreImpressionsThanTheCapIsRefusedUnread) {
+    // The most impressions a request may carry are read; one more is refused unread.
+    ordered_json many = ordered_json::parse(R"({"id": "d", "imp": []})");
+    for (std::size_t i = 0; i < devserver::kMaxImpressions; ++i) {
+        many["imp"].push_back({{"id", std::to_string(i)}, {"banner", {{"w", 728}, {"h", 90}}}});
+    }
+    const auto most = auction(many.dump());
+    ASSERT_TRUE(most);
+    EXPECT_EQ(most->status, 200);
+    many["imp"].push_back({{"id", "one-more"}, {"banner", {{"w", 728}, {"h", 90}}}});
+    expectRefused(many.dump(), "has 65 impressions; at most 64 are read");
+}
+
 TEST_F(BidderTest, AnInvalidBidRequestGets400WithItsReason) {
     expectRefused("", "not valid JSON");
     expectRefused("{\"id\": ", "not valid JSON");
@@ -410,9 +423,10 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"prebid": {"bidder": {"zeta": {"placement": 1}, "alpha": {}}}})",
                  {"zeta:bid-a1", "zeta:bid-a2", "alpha:bid-b1"}},
         SeatCase{"PrebidNamesOne", R"({"prebid": {"bidder": {"alpha": {}}}})", {"alpha:bid-a1", "alpha:bid-a2"}},
+        // Every named bidder bids: past the configured seats they take their bids round again.
         SeatCase{"MoreNamedThanSeats",
                  R"({"prebid": {"bidder": {"a": {}, "b": {}, "c": {}}}})",
-                 {"a:bid-a1", "a:bid-a2", "b:bid-b1"}},
+                 {"a:bid-a1", "a:bid-a2", "b:bid-b1", "c:bid-a1", "c:bid-a2"}},
         SeatCase{"ExtBidder", R"({"bidder": {"gamma": {}}})", {"gamma:bid-a1", "gamma:bid-a2"}},
         SeatCase{"PrebidBeforeExtBidder",
                  R"({"bidder": {"gamma": {}}, "prebid": {"bidder": {"delta": {}}}})",

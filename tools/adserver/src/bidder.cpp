@@ -195,7 +195,8 @@ void Bidder::auction(const Request& request, Response& response) {
             configured.push_back(seat.seat);
         }
         const std::vector<std::string> seats = openrtb::seatsFor(*imp.json, imp.where, configured);
-        for (std::size_t seat = 0; seat < seats.size(); ++seat) {
+        for (std::size_t named = 0; named < seats.size(); ++named) {
+            const std::size_t seat = named % reply->seatbid.size();
             for (std::size_t index = 0; index < reply->seatbid[seat].bid.size(); ++index) {
                 const BidConfig& bid = reply->seatbid[seat].bid[index];
                 if (bid.price < *imp.floorUsd || terms.blocks(bid.adomain, bid.cat)) {
@@ -210,21 +211,21 @@ void Bidder::auction(const Request& request, Response& response) {
                     R"(<a href="https://example.invalid/"><img src="{}" width="{}" height="{}" alt="{}"></a>)"
                     R"(<img src="{}{}?{}" width="1" height="1" alt="">)",
                     creativeUrl, reply->width, reply->height, htmlEscape(bid.label), base, kPixelPath, query);
-                seatbids.add(seats[seat], {{"id", bidId},
-                                           {"adid", bid.adid},
-                                           {"cat", bid.cat},
-                                           {"adm", adm},
-                                           {"iurl", creativeUrl},
-                                           {"attr", bid.attr},
-                                           {"adomain", bid.adomain},
-                                           {"cid", bid.cid},
-                                           {"crid", bid.crid},
-                                           {"impid", imp.id},
-                                           {"price", terms.price(bid.price)},
-                                           {"nurl", fmt::format("{}{}?{}", base, kWinNoticePath, query)},
-                                           {"w", reply->width},
-                                           {"h", reply->height},
-                                           {"mtype", openrtb::kBannerMarkup}});
+                seatbids.add(seats[named], {{"id", bidId},
+                                            {"adid", bid.adid},
+                                            {"cat", bid.cat},
+                                            {"adm", adm},
+                                            {"iurl", creativeUrl},
+                                            {"attr", bid.attr},
+                                            {"adomain", bid.adomain},
+                                            {"cid", bid.cid},
+                                            {"crid", bid.crid},
+                                            {"impid", imp.id},
+                                            {"price", terms.price(bid.price)},
+                                            {"nurl", fmt::format("{}{}?{}", base, kWinNoticePath, query)},
+                                            {"w", reply->width},
+                                            {"h", reply->height},
+                                            {"mtype", openrtb::kBannerMarkup}});
                 first = first ? first : reply;
                 filled.insert(reply->seatbid[seat].seat);
             }

@@ -336,15 +336,16 @@ void NativeNetwork::auction(const Request& request, Response& response) {
             continue;
         }
         count(terms.test, unitId, &NativeAdUnitCounts::fills);
-        const std::vector<std::string> seats = openrtb::seatsFor(*imp.json, imp.where, {config_.seat});
-        seatbids.add(seats.front(), {{"id", openrtb::uniqueBidId(unitId)},
-                                     {"impid", imp.id},
-                                     {"price", terms.price(unit.price)},
-                                     {"adomain", unit.adomain},
-                                     {"cat", unit.cat},
-                                     {"crid", unitId},
-                                     {"mtype", openrtb::kNativeMarkup},
-                                     {"adm", native->dump()}});
+        for (const std::string& seat : openrtb::seatsFor(*imp.json, imp.where, {config_.seat})) {
+            seatbids.add(seat, {{"id", openrtb::uniqueBidId(unitId)},
+                                {"impid", imp.id},
+                                {"price", terms.price(unit.price)},
+                                {"adomain", unit.adomain},
+                                {"cat", unit.cat},
+                                {"crid", unitId},
+                                {"mtype", openrtb::kNativeMarkup},
+                                {"adm", native->dump()}});
+        }
     }
     if (seatbids.empty()) {
         response.status = 204;

@@ -1,5 +1,7 @@
 #include "openrtb.hpp"
 
+#include "devserver/route_module.hpp"
+
 #include "devserver/http_json.hpp"
 #include "json_int.hpp"
 
@@ -131,6 +133,10 @@ AuctionTerms readAuction(const ordered_json& request, const CurrencyRates& rates
     if (!imps->is_array() || imps->empty()) {
         throw BadRequest("bid request's \"imp\" must be an array of at least one impression");
     }
+    if (imps->size() > kMaxImpressions) {
+        throw BadRequest(
+            fmt::format("bid request has {} impressions; at most {} are read", imps->size(), kMaxImpressions));
+    }
     terms.imps = &*imps;
 
     const std::vector<std::string> currencies = textList(request, "cur", "bid request's ");
@@ -198,7 +204,7 @@ std::vector<std::string> seatsFor(const ordered_json& imp, const std::string& wh
     }
     std::vector<std::string> seats;
     for (const auto& [code, params] : named->items()) {
-        if (seats.size() == configured.size()) {
+        if (seats.size() == kMaxNamedSeats) {
             break;
         }
         seats.push_back(code);

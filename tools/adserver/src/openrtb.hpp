@@ -61,10 +61,13 @@ AuctionTerms readAuction(const ordered_json& request, const CurrencyRates& rates
 // The impression's floor in USD (0 without one); nothing when its bidfloorcur has no rate.
 std::optional<double> floorInUsd(const ordered_json& imp, const std::string& where, const CurrencyRates& rates);
 
-// The seat of each configured seat, by index: the bidder codes the impression names
-// (imp.ext.prebid.bidder, else imp.ext.bidder: objects keyed by code), in order, the first code
-// taking seat 0's bids and so on, codes past the configured seats getting none; without named codes
-// the configured names.
+// Bidder codes past this many named by one impression get no bid.
+inline constexpr std::size_t kMaxNamedSeats = 16;
+
+// The seats that bid on an impression: the bidder codes it names (imp.ext.prebid.bidder, else
+// imp.ext.bidder: objects keyed by code), in order, up to kMaxNamedSeats; without named codes the
+// configured names. Seat i takes the bids of configured seat i modulo their number, so every named
+// bidder bids.
 std::vector<std::string> seatsFor(const ordered_json& imp, const std::string& where,
                                   const std::vector<std::string>& configured);
 
