@@ -11,6 +11,10 @@ import os from "node:os";
 import path from "node:path";
 import {fileURLToPath} from "node:url";
 
+// One connection a request: a kept-alive one may be closed by the server's idle time-out just as it
+// is reused.
+http.globalAgent = new http.Agent({keepAlive: false});
+
 const here = path.dirname(fileURLToPath(import.meta.url));
 const kCases = ["banner", "native", "currency", "seats"];
 const kChromiumSeconds = 60;  // past this a Chromium run is stopped and its case fails
