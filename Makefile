@@ -20,9 +20,9 @@ build/debug/CMakeCache.txt: | setup
 	cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug $(werror_flag) $(CMAKE_FLAGS)
 build/asan/CMakeCache.txt: | setup
 	cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DRACER_SANITIZE=ON -DRACER_BENCH=OFF $(werror_flag) $(CMAKE_FLAGS)
-# ThreadSanitizer's build: only the test programs of the threaded hand-overs (native-ads client and
-# the kit's native route) are built and run there.
-TSAN_TESTS = engine_nativeads_tests adkit_display_tests
+# ThreadSanitizer's build: only the test programs of the threaded hand-overs (native-ads client, the
+# kit's native route, the dev server's transport and counters) are built and run there.
+TSAN_TESTS = engine_nativeads_tests adkit_display_tests tools_tests
 space := $(subst ,, )
 build/tsan/CMakeCache.txt: | setup
 	cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRACER_TSAN=ON -DRACER_BENCH=OFF $(werror_flag) $(CMAKE_FLAGS)

@@ -21,7 +21,7 @@ arm64_packages=(
   libsdl2-dev libgl-dev
   libimgui-dev libstb-dev
   libcurl4-openssl-dev libssl-dev
-  libcpp-httplib-dev nlohmann-json3-dev libgumbo-dev
+  libcpp-httplib-dev nlohmann-json3-dev libgumbo-dev libboost-dev
   libfmt-dev libcli11-dev
   libgtest-dev libgmock-dev
 )
