@@ -178,7 +178,8 @@ TEST_P(PlayerViews, EveryAdIsInClearViewOfTheChaseCameraForASecondOfALap) {
                                                << " frames running (" << ad.clearFrames << " in all)";
 }
 
-// One race scene on each circuit.
-INSTANTIATE_TEST_SUITE_P(Circuits, PlayerViews, testing::Values("bestTimeAttackNew", "timeChallenge"));
+// One race scene on each circuit: Grand Loop, Harbour Oval, Riverside Park.
+INSTANTIATE_TEST_SUITE_P(Circuits, PlayerViews,
+                         testing::Values("bestTimeAttackNew", "timeChallenge", "bestTimeAttack"));
 
 }  // namespace
