@@ -1,6 +1,7 @@
-// What the player sees of a race: the finish camera never stands inside anything solid while it
-// circles the line, and every ad of every circuit (billboards and native placements) is in clear
-// view of the chase camera for at least a second of a lap driven as a keyboard player drives:
+// What the player sees of a race: no part of the player's car floats free of the rest (seen from
+// the driver's seat, where the glass is not drawn, a loose part shows), the finish camera never
+// stands inside anything solid while it circles the line, and every ad of every circuit (billboards and native
+// placements) is in clear view of the chase camera for at least a second of a lap driven as a keyboard player drives:
 // in its view, big enough to read, under no panel of the head-up display, and with nothing solid
 // between the camera and the ad.
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,75 @@ bool onACar(const engine::GameObject& o) {
     for (const engine::Transform* t = &o.transform(); t; t = t->parent())
         if (t->gameObject().getComponent<engine::Rigidbody>()) return true;
     return false;
+}
+
+// The pieces of the car body's meshes (triangles joined through shared corners: a box, a loft),
+// each as its box in the car's space.
+std::vector<engine::Bounds> bodyPieces(engine::GameObject& car) {
+    std::vector<engine::Bounds> pieces;
+    for (const char* name : {"Body", "Cabin", "Spoiler"}) {
+        const engine::Transform* part = car.transform().find(name);
+        const engine::Mesh& mesh = *part->gameObject().getComponent<engine::MeshFilter>()->mesh;
+        std::vector<Vector3> at;
+        for (const Vector3& v : mesh.vertices())
+            at.push_back(car.transform().inverseTransformPoint(part->transformPoint(v)));
+        std::vector<size_t> root(at.size());
+        std::iota(root.begin(), root.end(), size_t{0});
+        auto find = [&](size_t i) {
+            while (root[i] != i) i = root[i] = root[root[i]];
+            return i;
+        };
+        auto join = [&](size_t a, size_t b) { root[find(a)] = find(b); };
+        // Corners at the same spot (to a millimetre) are one corner.
+        std::map<std::tuple<long, long, long>, size_t> corner;
+        for (size_t i = 0; i < at.size(); ++i) {
+            const auto key =
+                std::tuple{std::lround(at[i].x * 1000), std::lround(at[i].y * 1000), std::lround(at[i].z * 1000)};
+            if (auto [it, added] = corner.emplace(key, i); !added) join(i, it->second);
+        }
+        const std::vector<int>& tris = mesh.triangles();
+        for (size_t t = 0; t < tris.size(); t += 3) {
+            join(static_cast<size_t>(tris[t]), static_cast<size_t>(tris[t + 1]));
+            join(static_cast<size_t>(tris[t]), static_cast<size_t>(tris[t + 2]));
+        }
+        std::map<size_t, engine::Bounds> byRoot;
+        for (size_t i = 0; i < at.size(); ++i) {
+            auto [it, added] = byRoot.try_emplace(find(i), engine::Bounds{at[i], at[i]});
+            it->second.encapsulate(at[i]);
+        }
+        for (const auto& [r, box] : byRoot) pieces.push_back(box);
+    }
+    return pieces;
+}
+
+bool touch(const engine::Bounds& a, const engine::Bounds& b, float gap) {
+    return a.min.x <= b.max.x + gap && b.min.x <= a.max.x + gap && a.min.y <= b.max.y + gap &&
+           b.min.y <= a.max.y + gap && a.min.z <= b.max.z + gap && b.min.z <= a.max.z + gap;
+}
+
+class CockpitView : public racetest::RaceSceneTest {};
+
+// Every piece of the player's car body (its dashboard and wheel too) is joined to the others,
+// piece to piece: none hangs in the air by itself.
+TEST_F(CockpitView, NoPartOfThePlayersCarFloats) {
+    load("timeChallenge");
+    const std::vector<engine::Bounds> pieces = bodyPieces(object("PlayerCar"));
+    ASSERT_GT(pieces.size(), 10u);
+    std::vector<bool> joined(pieces.size(), false);
+    std::vector<size_t> reached{0};
+    joined[0] = true;
+    for (size_t next = 0; next < reached.size(); ++next)
+        for (size_t j = 0; j < pieces.size(); ++j)
+            if (!joined[j] && touch(pieces[reached[next]], pieces[j], 0.005f)) {
+                joined[j] = true;
+                reached.push_back(j);
+            }
+    for (size_t j = 0; j < pieces.size(); ++j)
+        if (!joined[j]) {
+            const Vector3 c = pieces[j].center(), s = pieces[j].size();
+            ADD_FAILURE() << fmt::format("a piece at ({:.2f}, {:.2f}, {:.2f}), {:.2f} x {:.2f} x {:.2f}, floats", c.x,
+                                         c.y, c.z, s.x, s.y, s.z);
+        }
 }
 
 class PlayerViews : public racetest::RaceSceneTest, public testing::WithParamInterface<const char*> {};
