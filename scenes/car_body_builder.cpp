@@ -149,7 +149,8 @@ void cabin(FacetBuilder& b, const Swatches& sw, Vector3 offset, bool coarse = fa
 // A dashboard across the front of the cabin with a steering wheel on its column and a dark tub:
 // only seen from inside, behind glass that is opaque from outside.
 void cockpit(FacetBuilder& b, const Swatches& sw, Vector3 offset) {
-    b.box(Vector3{0, 0.4f, 0.7f} - offset, {1.56f, 0.12f, 0.4f}, sw.dash);
+    // As wide as the glasshouse, so it meets the windscreen's pillars.
+    b.box(Vector3{0, 0.4f, 0.7f} - offset, {1.68f, 0.12f, 0.4f}, sw.dash);
     b.box(Vector3{0, 0.47f, 0.56f} - offset, {0.5f, 0.04f, 0.1f}, sw.trim);
     b.box(Vector3{0, kDeck + 0.01f, -0.3f} - offset, {1.6f, 0.02f, 1.8f}, sw.trim);
     // The wheel: a rim of short bars round the column, leaning back.
