@@ -1,19 +1,25 @@
 // What the player sees of a race: no part of the player's car floats free of the rest (seen from
 // the driver's seat, where the glass is not drawn, a loose part shows), the finish camera never
-// stands inside anything solid while it circles the line, and every ad of every circuit (billboards and native
-// placements) is in clear view of the chase camera for at least a second of a lap driven as a keyboard player drives:
-// in its view, big enough to read, under no panel of the head-up display, and with nothing solid
-// between the camera and the ad.
+// stands inside anything solid while it circles the line, and every ad of every circuit
+// (billboards and native placements) is filled by the dev server's example configuration and in
+// clear view of the chase camera for at least a second of a lap driven as a keyboard player
+// drives: in its view, big enough to read, under no panel of the head-up display, and with
+// nothing solid between the camera and the ad.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "adkit/display/native_placements.hpp"
+#include "adkit/display/vorsa_ad_request.hpp"
 #include "engine/physics/box_collider.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/mesh_renderer.hpp"
@@ -247,6 +253,48 @@ TEST_P(PlayerViews, EveryAdIsInClearViewOfTheChaseCameraForASecondOfALap) {
     for (const Ad& ad : ads)
         EXPECT_GE(ad.longestRun, kClearFrames) << ad.name << ": in clear view for " << ad.longestRun
                                                << " frames running (" << ad.clearFrames << " in all)";
+}
+
+// Every ad of the circuit gets an ad from the dev server's example configuration, as `make run`
+// serves it: a board's size has a native ad unit that the network fills, or else a bid of the
+// bidder at or above the board's floor; a placement's ad unit is one the network fills.
+TEST_P(PlayerViews, EveryAdIsFilledByTheExampleConfiguration) {
+    load(GetParam());
+    std::ifstream file(RACER_ASSETS_DIR "/../tools/adserver/example-config.json");
+    const nlohmann::json config = nlohmann::json::parse(file);
+    const nlohmann::json& units = config["adService"]["games"]["demo-game"]["adUnits"];
+    const nlohmann::json& network = config["nativeNetwork"]["adUnits"];
+    auto fills = [&](const std::string& unit) {
+        return network.contains(unit) && !network[unit].value("noFill", false);
+    };
+    int boards = 0;
+    e().forEachComponentOfType<VorsaSdkScript::Display::VorsaAdRequest>(
+        [&](VorsaSdkScript::Display::VorsaAdRequest& ad) {
+            ++boards;
+            const std::string size = fmt::format("{}x{}", ad.width, ad.height);
+            ASSERT_TRUE(units.contains(size)) << size << ": no ad unit lookup";
+            const nlohmann::json& lookup = units[size];
+            if (lookup.value("status", 200) == 200) {
+                EXPECT_TRUE(fills(lookup["payload"][0].get<std::string>()))
+                    << size << ": the network does not fill its unit";
+                return;
+            }
+            const double floor = VorsaSdkScript::Display::roundedBidFloor(ad.bidfloor);
+            bool bid = false;
+            if (const auto sizes = config["bidder"]["sizes"]; sizes.contains(size))
+                for (const nlohmann::json& seat : sizes[size]["seatbid"])
+                    for (const nlohmann::json& b : seat["bid"]) bid = bid || b["price"].get<double>() >= floor;
+            EXPECT_TRUE(bid) << size << ": no bid at or above the floor of " << floor;
+        });
+    EXPECT_GT(boards, 0);
+    int placements = 0;
+    auto placed = [&](const std::string& unit) {
+        ++placements;
+        EXPECT_TRUE(fills(unit)) << unit << ": the network does not fill it";
+    };
+    e().forEachComponentOfType<VorsaSdkScript::Display::Pimp>([&](auto& p) { placed(p.AdUnitId); });
+    e().forEachComponentOfType<VorsaSdkScript::Display::Pmp>([&](auto& p) { placed(p.AdUnitId); });
+    EXPECT_GT(placements, 0);
 }
 
 // One race scene on each circuit: Grand Loop, Harbour Oval, Riverside Park.
