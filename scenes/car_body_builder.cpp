@@ -131,13 +131,26 @@ void cabin(FacetBuilder& b, const Swatches& sw, Vector3 offset, bool coarse = fa
     for (float x : {-0.75f, 0.75f})
         b.box(Vector3{x, 0.58f, -0.35f} - offset, {0.06f, 0.44f, 0.12f}, sw.paint,
               engine::Quaternion::euler(0, 0, x > 0 ? 20.0f : -20.0f));
-    for (float x : {-0.96f, 0.96f}) b.box(Vector3{x, 0.48f, 0.78f} - offset, {0.12f, 0.08f, 0.06f}, sw.paint);
+    // The windscreen's pillars, and the mirrors on arms from them: from the driver's seat, where
+    // the glass is not drawn, they hold the mirrors to the car.
+    const Ring &foot = stations[0], &head = stations[1];
+    for (float side : {-1.0f, 1.0f}) {
+        const Vector3 base{side * foot.topHalf, foot.top, foot.z}, top{side * head.topHalf, head.top, head.z};
+        b.box((base + top) * 0.5f - offset, {0.06f, 0.06f, Vector3::distance(base, top)}, sw.paint,
+              engine::Quaternion::lookRotation(top - base));
+        const Vector3 mirror{side * 0.96f, 0.48f, 0.78f};
+        const float pillarX = base.x + (top.x - base.x) * (base.z - mirror.z) / (base.z - top.z);
+        b.box(Vector3{(pillarX + mirror.x) * 0.5f, mirror.y, mirror.z} - offset,
+              {std::fabs(mirror.x - pillarX), 0.03f, 0.03f}, sw.paint);
+        b.box(mirror - offset, {0.12f, 0.08f, 0.06f}, sw.paint);
+    }
 }
 
-// A dashboard across the front of the cabin with a steering wheel and a dark tub, and the frame
-// above the windscreen: only seen from inside, behind glass that is opaque from outside.
+// A dashboard across the front of the cabin with a steering wheel on its column and a dark tub:
+// only seen from inside, behind glass that is opaque from outside.
 void cockpit(FacetBuilder& b, const Swatches& sw, Vector3 offset) {
-    b.box(Vector3{0, 0.4f, 0.7f} - offset, {1.56f, 0.12f, 0.4f}, sw.dash);
+    // As wide as the glasshouse, so it meets the windscreen's pillars.
+    b.box(Vector3{0, 0.4f, 0.7f} - offset, {1.68f, 0.12f, 0.4f}, sw.dash);
     b.box(Vector3{0, 0.47f, 0.56f} - offset, {0.5f, 0.04f, 0.1f}, sw.trim);
     b.box(Vector3{0, kDeck + 0.01f, -0.3f} - offset, {1.6f, 0.02f, 1.8f}, sw.trim);
     // The wheel: a rim of short bars round the column, leaning back.
@@ -153,13 +166,17 @@ void cockpit(FacetBuilder& b, const Swatches& sw, Vector3 offset) {
         b.box(at, {length, 0.03f, 0.03f}, sw.trim, lean * engine::Quaternion::euler(0, 0, -a));
     }
     b.box(hub, {0.04f, 0.24f, 0.02f}, sw.trim, lean);
+    // The column, from the hub into the dashboard.
+    b.box(hub + lean * Vector3{0, 0, 0.08f}, {0.05f, 0.05f, 0.16f}, sw.trim, lean);
 }
 
 // The rear wing on two struts.
 void spoiler(FacetBuilder& b, const Swatches& sw) {
     b.box({0, 0, 0}, {1.7f, 0.05f, 0.32f}, sw.trim, engine::Quaternion::euler(-6, 0, 0));
     for (float x : {-0.82f, 0.82f}) b.box({x, -0.05f, 0}, {0.04f, 0.2f, 0.36f}, sw.paint);
-    for (float x : {-0.45f, 0.45f}) b.box({x, -0.2f, 0.05f}, {0.06f, 0.3f, 0.1f}, sw.trim);
+    // The struts stand on the rear deck.
+    const float foot = kDeck - kSpoilerAt.y;
+    for (float x : {-0.45f, 0.45f}) b.box({x, foot * 0.5f, 0.05f}, {0.06f, -foot, 0.1f}, sw.trim);
 }
 
 // The racing number, on each door and on the roof.

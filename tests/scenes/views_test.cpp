@@ -1,17 +1,25 @@
-// What the player sees of a race: the finish camera never stands inside anything solid while it
-// circles the line, and every ad of every circuit (billboards and native placements) is in clear
-// view of the chase camera for at least a second of a lap driven as a keyboard player drives:
-// in its view, big enough to read, under no panel of the head-up display, and with nothing solid
-// between the camera and the ad.
+// What the player sees of a race: no part of the player's car floats free of the rest (seen from
+// the driver's seat, where the glass is not drawn, a loose part shows), the finish camera never
+// stands inside anything solid while it circles the line, and every ad of every circuit
+// (billboards and native placements) is filled by the dev server's example configuration and in
+// clear view of the chase camera for at least a second of a lap driven as a keyboard player
+// drives: in its view, big enough to read, under no panel of the head-up display, and with
+// nothing solid between the camera and the ad.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
+#include <numeric>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "adkit/display/native_placements.hpp"
+#include "adkit/display/vorsa_ad_request.hpp"
 #include "engine/physics/box_collider.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/mesh_renderer.hpp"
@@ -40,6 +48,75 @@ bool onACar(const engine::GameObject& o) {
     for (const engine::Transform* t = &o.transform(); t; t = t->parent())
         if (t->gameObject().getComponent<engine::Rigidbody>()) return true;
     return false;
+}
+
+// The pieces of the car body's meshes (triangles joined through shared corners: a box, a loft),
+// each as its box in the car's space.
+std::vector<engine::Bounds> bodyPieces(engine::GameObject& car) {
+    std::vector<engine::Bounds> pieces;
+    for (const char* name : {"Body", "Cabin", "Spoiler"}) {
+        const engine::Transform* part = car.transform().find(name);
+        const engine::Mesh& mesh = *part->gameObject().getComponent<engine::MeshFilter>()->mesh;
+        std::vector<Vector3> at;
+        for (const Vector3& v : mesh.vertices())
+            at.push_back(car.transform().inverseTransformPoint(part->transformPoint(v)));
+        std::vector<size_t> root(at.size());
+        std::iota(root.begin(), root.end(), size_t{0});
+        auto find = [&](size_t i) {
+            while (root[i] != i) i = root[i] = root[root[i]];
+            return i;
+        };
+        auto join = [&](size_t a, size_t b) { root[find(a)] = find(b); };
+        // Corners at the same spot (to a millimetre) are one corner.
+        std::map<std::tuple<long, long, long>, size_t> corner;
+        for (size_t i = 0; i < at.size(); ++i) {
+            const auto key =
+                std::tuple{std::lround(at[i].x * 1000), std::lround(at[i].y * 1000), std::lround(at[i].z * 1000)};
+            if (auto [it, added] = corner.emplace(key, i); !added) join(i, it->second);
+        }
+        const std::vector<int>& tris = mesh.triangles();
+        for (size_t t = 0; t < tris.size(); t += 3) {
+            join(static_cast<size_t>(tris[t]), static_cast<size_t>(tris[t + 1]));
+            join(static_cast<size_t>(tris[t]), static_cast<size_t>(tris[t + 2]));
+        }
+        std::map<size_t, engine::Bounds> byRoot;
+        for (size_t i = 0; i < at.size(); ++i) {
+            auto [it, added] = byRoot.try_emplace(find(i), engine::Bounds{at[i], at[i]});
+            it->second.encapsulate(at[i]);
+        }
+        for (const auto& [r, box] : byRoot) pieces.push_back(box);
+    }
+    return pieces;
+}
+
+bool touch(const engine::Bounds& a, const engine::Bounds& b, float gap) {
+    return a.min.x <= b.max.x + gap && b.min.x <= a.max.x + gap && a.min.y <= b.max.y + gap &&
+           b.min.y <= a.max.y + gap && a.min.z <= b.max.z + gap && b.min.z <= a.max.z + gap;
+}
+
+class CockpitView : public racetest::RaceSceneTest {};
+
+// Every piece of the player's car body (its dashboard and wheel too) is joined to the others,
+// piece to piece: none hangs in the air by itself.
+TEST_F(CockpitView, NoPartOfThePlayersCarFloats) {
+    load("timeChallenge");
+    const std::vector<engine::Bounds> pieces = bodyPieces(object("PlayerCar"));
+    ASSERT_GT(pieces.size(), 10u);
+    std::vector<bool> joined(pieces.size(), false);
+    std::vector<size_t> reached{0};
+    joined[0] = true;
+    for (size_t next = 0; next < reached.size(); ++next)
+        for (size_t j = 0; j < pieces.size(); ++j)
+            if (!joined[j] && touch(pieces[reached[next]], pieces[j], 0.005f)) {
+                joined[j] = true;
+                reached.push_back(j);
+            }
+    for (size_t j = 0; j < pieces.size(); ++j)
+        if (!joined[j]) {
+            const Vector3 c = pieces[j].center(), s = pieces[j].size();
+            ADD_FAILURE() << fmt::format("a piece at ({:.2f}, {:.2f}, {:.2f}), {:.2f} x {:.2f} x {:.2f}, floats", c.x,
+                                         c.y, c.z, s.x, s.y, s.z);
+        }
 }
 
 class PlayerViews : public racetest::RaceSceneTest, public testing::WithParamInterface<const char*> {};
@@ -178,7 +255,50 @@ TEST_P(PlayerViews, EveryAdIsInClearViewOfTheChaseCameraForASecondOfALap) {
                                                << " frames running (" << ad.clearFrames << " in all)";
 }
 
-// One race scene on each circuit.
-INSTANTIATE_TEST_SUITE_P(Circuits, PlayerViews, testing::Values("bestTimeAttackNew", "timeChallenge"));
+// Every ad of the circuit gets an ad from the dev server's example configuration, as `make run`
+// serves it: a board's size has a native ad unit that the network fills, or else a bid of the
+// bidder at or above the board's floor; a placement's ad unit is one the network fills.
+TEST_P(PlayerViews, EveryAdIsFilledByTheExampleConfiguration) {
+    load(GetParam());
+    std::ifstream file(RACER_ASSETS_DIR "/../tools/adserver/example-config.json");
+    const nlohmann::json config = nlohmann::json::parse(file);
+    const nlohmann::json& units = config["adService"]["games"]["demo-game"]["adUnits"];
+    const nlohmann::json& network = config["nativeNetwork"]["adUnits"];
+    auto fills = [&](const std::string& unit) {
+        return network.contains(unit) && !network[unit].value("noFill", false);
+    };
+    int boards = 0;
+    e().forEachComponentOfType<VorsaSdkScript::Display::VorsaAdRequest>(
+        [&](VorsaSdkScript::Display::VorsaAdRequest& ad) {
+            ++boards;
+            const std::string size = fmt::format("{}x{}", ad.width, ad.height);
+            ASSERT_TRUE(units.contains(size)) << size << ": no ad unit lookup";
+            const nlohmann::json& lookup = units[size];
+            if (lookup.value("status", 200) == 200) {
+                EXPECT_TRUE(fills(lookup["payload"][0].get<std::string>()))
+                    << size << ": the network does not fill its unit";
+                return;
+            }
+            const double floor = VorsaSdkScript::Display::roundedBidFloor(ad.bidfloor);
+            bool bid = false;
+            if (const auto sizes = config["bidder"]["sizes"]; sizes.contains(size))
+                for (const nlohmann::json& seat : sizes[size]["seatbid"])
+                    for (const nlohmann::json& b : seat["bid"]) bid = bid || b["price"].get<double>() >= floor;
+            EXPECT_TRUE(bid) << size << ": no bid at or above the floor of " << floor;
+        });
+    EXPECT_GT(boards, 0);
+    int placements = 0;
+    auto placed = [&](const std::string& unit) {
+        ++placements;
+        EXPECT_TRUE(fills(unit)) << unit << ": the network does not fill it";
+    };
+    e().forEachComponentOfType<VorsaSdkScript::Display::Pimp>([&](auto& p) { placed(p.AdUnitId); });
+    e().forEachComponentOfType<VorsaSdkScript::Display::Pmp>([&](auto& p) { placed(p.AdUnitId); });
+    EXPECT_GT(placements, 0);
+}
+
+// One race scene on each circuit: Grand Loop, Harbour Oval, Riverside Park.
+INSTANTIATE_TEST_SUITE_P(Circuits, PlayerViews,
+                         testing::Values("bestTimeAttackNew", "timeChallenge", "bestTimeAttack"));
 
 }  // namespace
