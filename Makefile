@@ -64,9 +64,12 @@ asan-test: asan
 
 # The threaded tests under ThreadSanitizer; a reported race fails the run (tests/tsan.supp: what an
 # uninstrumented library does on its own threads).
+# The dev server's tests that start its program or draw every creative check no hand-over and take
+# most of the time there: they run in the other builds only.
+TSAN_SKIP = ^(DevServerProgram|ReportPageServices|NativeNetworkExample|CreativeImage)\.
 tsan-test: tsan
 	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
-	  ctest --output-on-failure -j $(JOBS) -L '^($(subst $(space),|,$(TSAN_TESTS)))$$'
+	  ctest --output-on-failure -j $(JOBS) -L '^($(subst $(space),|,$(TSAN_TESTS)))$$' -E '$(TSAN_SKIP)'
 
 # The ARM64 build (cmake/aarch64-linux-gnu.cmake): the cross compiler, qemu and an arm64 sysroot
 # of Debian's libraries (build/arm64-sysroot; the host's packages are left alone), the tests that

@@ -347,6 +347,8 @@ TEST_F(VorsaAdRequestTest, ACreativeOverItsLimitsIsNotShown) {
         exchange.setScript(s);
         const Billboard b = display_test::makeBillboard(run.engine(), c.name, c.width, c.height);
         ASSERT_TRUE(runUntilSeen("/creative.png", i + 1));
+        // A creative of 2 MiB may still be on its way after the settling frames on a slow build.
+        if (c.shown) run.stepUntil([&] { return b.shown(); });
         EXPECT_EQ(b.slot->showsProgrammaticCreative(), c.shown);
         EXPECT_EQ(b.shown(), c.shown);
     }
