@@ -133,3 +133,12 @@ void CarEngine::aimAtNodeAhead() {
         }
     }
 }
+
+engine::Vector3 CarEngine::raceDirection() const {
+    if (nodes.size() < 2) return {};
+    const size_t next = static_cast<size_t>(currentNode);
+    const size_t before = next == 0 ? nodes.size() - 1 : next - 1;
+    engine::Vector3 way = nodes[next]->position() - nodes[before]->position();
+    way.y = 0;
+    return way.sqrMagnitude() > 0 ? way.normalized() : engine::Vector3{};
+}

@@ -186,4 +186,55 @@ TEST_F(Driving, AnAiCarOnItsRoofIsPutBackUprightAndDrivesOnWithoutDarkeningTheSc
     EXPECT_EQ(ai.getComponent<CarRecovery>()->recoveries(), 1);
 }
 
+// A computer car that faces away from the race for two seconds, or stands still for three, is put
+// back facing the race's way and drives on; the player's car, turned round or stopped, is left to
+// its driver.
+TEST_F(Driving, AComputerCarTurnedRoundOrStoppedIsPutBackFacingTheRace) {
+    struct Case {
+        const char* name;
+        const char* car;
+        bool turnRound;       // else it is held still
+        double putBackAfter;  // seconds, or 0 for never
+    };
+    const Case cases[] = {
+        {"a computer car turned round", "AI_1", true, 2},
+        {"a computer car held still", "AI_1", false, 3},
+        {"the player's car turned round", "PlayerCar", true, 0},
+        {"the player's car stopped", "PlayerCar", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetClassWideState();
+        load("bestTimeAttack");
+        startRace();
+        for (const char* name : {"PlayerCar", "AI_1", "AI_2", "AI_3"})
+            if (std::string(name) != c.car) object(name).setActive(false);
+        engine::GameObject& car = object(c.car);
+        const auto& recovery = *car.getComponent<CarRecovery>();
+        // On the first straight, well past the start line, at rest.
+        const size_t at = track.ahead(0, static_cast<long>(track.pointsFor(60)));
+        const Vector3 p = track.centre[at] + Vector3{0, 0.6f, 0};
+        const Vector3 way = track.forward[at];
+        drop(car, p, engine::Quaternion::lookRotation(c.turnRound ? way * -1.0f : way));
+        const double from = e().time().time;
+        double putBack = -1;
+        while (e().time().time - from < 5 && putBack < 0) {
+            if (!c.turnRound) drop(car, p, engine::Quaternion::lookRotation(way));
+            e().step(kFrame);
+            if (recovery.recoveries() > 0) putBack = e().time().time - from;
+        }
+        if (c.putBackAfter == 0) {
+            EXPECT_EQ(recovery.recoveries(), 0);
+            continue;
+        }
+        ASSERT_GT(putBack, 0);
+        EXPECT_GE(putBack, c.putBackAfter);
+        EXPECT_LT(putBack, c.putBackAfter + 0.6) << "the rule's time and the fade to dark";
+        EXPECT_GT(Vector3::dot(car.transform().forward(), way), 0.95f) << "facing the race";
+        runUntil(e().time().time - sceneStart + 3);
+        EXPECT_GT(speedOf(car), 8) << "it drives on";
+        EXPECT_EQ(recovery.recoveries(), 1);
+    }
+}
+
 }  // namespace

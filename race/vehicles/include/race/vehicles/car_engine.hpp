@@ -43,6 +43,9 @@ public:
     // Drives on to the nearest node ahead of the car from now on: for a car that was moved (put
     // back on the road), whose node may lie behind it.
     void aimAtNodeAhead();
+    // The race's way where the car drives: level, from the node before its next node to that
+    // node; zero before the start or on a path of one node.
+    engine::Vector3 raceDirection() const;
 
 private:
     void steer();
