@@ -237,4 +237,39 @@ TEST_F(Driving, AComputerCarTurnedRoundOrStoppedIsPutBackFacingTheRace) {
     }
 }
 
+// Keyboard steering: half a second of Right at 35 km/h on a straight turns the car, but not side-on
+// across the road into the barrier, and the wheels come back straight once the key is let go.
+TEST_F(Driving, HalfASecondOfRightOnTheKeyboardAt35KmhTurnsTheCarWithoutPuttingItSideOn) {
+    raceAlone("bestTimeAttack");
+    auto& controls = *player().getComponent<MovementControls>();
+    const size_t at = track.ahead(0, static_cast<long>(track.pointsFor(40)));
+    drop(player(), track.centre[at] + Vector3{0, 0.6f, 0}, engine::Quaternion::lookRotation(track.forward[at]));
+    auto keys = [&](float vertical, float horizontal) {
+        e().input().setAxis(engine::InputSource::Keyboard, "Vertical", vertical);
+        e().input().setAxis(engine::InputSource::Keyboard, "Horizontal", horizontal);
+    };
+    while (speedOf(player()) < 35 / 3.6f) {
+        keys(1, 0);
+        e().step(kFrame);
+    }
+    const Vector3 before = player().transform().forward();
+    keys(0, 1);
+    e().step(kFrame);
+    EXPECT_GT(controls.wc[0]->steerAngle, 0);
+    EXPECT_LT(controls.wc[0]->steerAngle, controls.mSteer * 0.1f) << "the lock comes on over a moment";
+    frames(static_cast<int>(0.5f / kFrame) - 1);
+    const float lock = controls.wc[0]->steerAngle;
+    keys(0, 0);
+    float turned = 0;
+    for (int i = 0; i < 60; ++i) {
+        e().step(kFrame);
+        const Vector3 now = player().transform().forward();
+        turned = std::max(turned, std::acos(std::clamp(Vector3::dot(now, before), -1.0f, 1.0f)) * engine::kRadToDeg);
+    }
+    EXPECT_GT(lock, controls.mSteer * 0.5f);
+    EXPECT_GT(turned, 10) << "it turns";
+    EXPECT_LT(turned, 45) << "but not side-on";
+    EXPECT_EQ(controls.wc[0]->steerAngle, 0) << "straight again once let go";
+}
+
 }  // namespace
