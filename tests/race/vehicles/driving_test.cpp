@@ -272,4 +272,26 @@ TEST_F(Driving, HalfASecondOfRightOnTheKeyboardAt35KmhTurnsTheCarWithoutPuttingI
     EXPECT_EQ(controls.wc[0]->steerAngle, 0) << "straight again once let go";
 }
 
+// A computer car that starts behind a slow player passes on a straight instead of following at
+// the player's pace, and comes through clean.
+TEST_F(Driving, AComputerCarPassesASlowCarAhead) {
+    load("bestTimeAttack");
+    startRace();
+    for (const char* name : {"AI_1", "AI_2"}) object(name).setActive(false);
+    engine::GameObject& ai = object("AI_3");
+    racetest::KeyboardDriver keys{&track};
+    size_t playerAt = 0, aiAt = 0;
+    for (int frame = 0; frame < static_cast<int>(30 / kFrame); ++frame) {
+        keys.drive(e(), player());
+        if (speedOf(player()) > 15) e().input().setAxis(engine::InputSource::Keyboard, "Vertical", 0);
+        e().step(kFrame);
+        playerAt = racetest::nearestPoint(track, player().transform().position(), playerAt);
+        aiAt = racetest::nearestPoint(track, ai.transform().position(), aiAt);
+    }
+    const auto along = [&](size_t i) { return i > track.centre.size() / 2 ? 0 : i; };  // the grid lies before 0
+    EXPECT_GT(along(aiAt), along(playerAt) + track.pointsFor(100)) << "a hundred metres ahead and more";
+    EXPECT_EQ(ai.getComponent<CarRecovery>()->recoveries(), 0);
+    EXPECT_EQ(player().getComponent<CarRecovery>()->recoveries(), 0);
+}
+
 }  // namespace
