@@ -165,7 +165,7 @@ bool CarEngine::overCornerSpeed(float speed) const {
 
 bool CarEngine::onStraight() const {
     const long n = static_cast<long>(nodeSpeed_.size());
-    for (long k = -kStretchBehind; k <= kStretchAhead; ++k)
+    for (long k = -kStretchBehind; n > 0 && k <= kStretchAhead; ++k)
         if (nodeSpeed_[static_cast<size_t>(((currentNode + k) % n + n) % n)] < mAIMagnitude) return false;
     return true;
 }
