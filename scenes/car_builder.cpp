@@ -35,6 +35,9 @@ constexpr float kSpring = 20 * kMass;    // N/m a wheel: about 12 cm of sag unde
 constexpr float kDamper = 2.5f * kMass;  // N·s/m a wheel
 constexpr float kGrip = 2.2f;
 constexpr float kAiLimitPerSpeed = 5.4f;  // scene speed limit (km/h) per m/s of velocity limit
+// The AI drivers take a bend with 12 m/s² of sideways pull (three quarters of the tyres' grip),
+// whatever their pace: a faster driver gains on the straights and brakes harder for the bends.
+constexpr float kAiCornerGrip = 12;
 
 }  // namespace
 
@@ -132,6 +135,7 @@ CarEngine& addAiDriver(CarParts& car, engine::Transform& path, float speedLimit)
     driver.mAIMagnitude = speedLimit / kAiLimitPerSpeed;
     driver.wheelColTorqueLength = 4;
     driver.wcAIDecelerationSpeedLength = 4;
+    driver.cornerGrip = kAiCornerGrip;
     driver.setEnabled(false);
     return driver;
 }

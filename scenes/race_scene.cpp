@@ -47,6 +47,8 @@ const char* const kAiNames[] = {"AI_1", "AI_2", "AI_3"};
 const char* const kAiSensorTags[] = {"AI1", "AI2", "AI3"};
 constexpr float kAiSpeedLimit = 146;  // the first AI car's, km/h
 constexpr float kAiSpeedStep = 4;     // each further car's more
+// Keyboard steering reaches full lock, and lets go of it, in a third of a second.
+constexpr float kKeyboardSteerRate = 3;  // per second
 
 // The driving and finish views look out at the sky.
 engine::Camera& camera(engine::Engine& e, const char* name, engine::GameObject* parent = nullptr) {
@@ -162,6 +164,7 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     race.player = buildCar(e, "PlayerCar", "playerCar", race.circuit.grid[0], {0.85f, 0.12f, 0.12f, 1}, nullptr,
                            {.number = 0, .cockpit = true});
     auto& controls = addPlayerControls(e, race.player);
+    e.input().setKeyboardRamp("Horizontal", kKeyboardSteerRate, kKeyboardSteerRate);
     for (int i = 0; i < setup.aiCars; ++i) {
         race.ai.push_back(buildCar(e, kAiNames[i], kAiNames[i],
                                    race.circuit.grid[static_cast<size_t>(setup.aiCars - i)], kAiPaint[i],
@@ -284,30 +287,45 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
 
     // Results panel and menus, drawn over the display.
     auto& overlay = ui::canvas(e, "Menus", 1);
+    // Against AI cars every row is placed and the winner named: in the one-lap race the rows are
+    // the finishing times, in a race of several laps a column of standings stands beside the laps.
+    const bool placings = (setup.aiResults || setup.finishOrder) && setup.aiCars > 0;
+    const bool standings = placings && !setup.aiResults;
     auto& results = ui::panel(e, overlay, "RaceEndedPanel", {{0.5f, 0.5f}, {0, 0}, {700, 460}}, kPanel);
     ui::narrowPlace(results, ui::kFill);  // no room beside the display: over all of it
     ui::label(e, results, "Title", "<b>Race over</b>", {{0.5f, 1}, {0, -20}, {600, 60}}, 44);
-    // The one-lap race against the AI cars places every row and names the winner.
-    const bool placings = setup.aiResults && setup.aiCars > 0;
     if (placings) race.winner = &ui::label(e, results, "Winner", "", {{0.5f, 1}, {0, -84}, {600, 40}}, 28);
     const float firstRow = placings ? -130.0f : -100.0f;
-    auto place = [&](float y) {
-        return &ui::label(e, results, "Place", "-", {{0, 1}, {480, y}, {110, 44}}, 30, engine::TextAnchor::MiddleLeft);
+    auto rowAt = [&](int row) { return firstRow - 52.0f * static_cast<float>(row); };
+    // The rows' columns: the name and the place, at the left and at the right of the panel.
+    struct Column {
+        float x, width;
+    };
+    constexpr Column kName{40, 160}, kPlace{480, 110}, kStandingName{460, 130}, kStandingPlace{600, 80};
+    auto place = [&](Column c, float y) {
+        return &ui::label(e, results, "Place", "-", {{0, 1}, {c.x, y}, {c.width, 44}}, 30,
+                          engine::TextAnchor::MiddleLeft);
+    };
+    auto name = [&](const char* object, const std::string& text, Column c, float y) {
+        ui::label(e, results, object, text, {{0, 1}, {c.x, y}, {c.width, 44}}, 28, engine::TextAnchor::MiddleLeft);
     };
     for (int i = 0; i < setup.laps; ++i) {
-        float y = firstRow - 52.0f * static_cast<float>(i);
-        ui::label(e, results, "LapName", placings ? std::string("You") : fmt::format("Lap {}", i + 1),
-                  {{0, 1}, {40, y}, {160, 44}}, 28, engine::TextAnchor::MiddleLeft);
+        const float y = rowAt(i);
+        name("LapName", setup.aiResults && placings ? std::string("You") : fmt::format("Lap {}", i + 1), kName, y);
         race.laps[static_cast<size_t>(i)] =
             lapLabels(e, results, fmt::format("Lap{}", i + 1).c_str(), {0, 1}, {200, y}, 30);
-        if (placings && i == 0) race.places[0] = place(y);
+        if (setup.aiResults && placings && i == 0) race.places[0] = place(kPlace, y);
     }
     for (int i = 0; setup.aiResults && i < setup.aiCars; ++i) {
-        float y = firstRow - 52.0f * static_cast<float>(i + setup.laps);
-        ui::label(e, results, "DriverName", fmt::format("Driver {}", i + 1), {{0, 1}, {40, y}, {160, 44}}, 28,
-                  engine::TextAnchor::MiddleLeft);
+        const float y = rowAt(i + setup.laps);
+        name("DriverName", fmt::format("Driver {}", i + 1), kName, y);
         race.aiResults[static_cast<size_t>(i)] = lapLabels(e, results, kAiNames[i], {0, 1}, {200, y}, 30);
-        if (placings) race.places[static_cast<size_t>(i + 1)] = place(y);
+        if (placings) race.places[static_cast<size_t>(i + 1)] = place(kPlace, y);
+    }
+    for (int i = 0; standings && i <= setup.aiCars; ++i) {
+        const float y = rowAt(i);
+        name("DriverName", i == 0 ? std::string("You") : fmt::format("Driver {}", i), kStandingName, y);
+        race.places[static_cast<size_t>(i)] = place(kStandingPlace, y);
     }
     clock.raceEndedPanel = &results;
     race.resultsPanel = &results;

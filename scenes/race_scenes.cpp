@@ -6,6 +6,7 @@
 
 #include "race/hud/race_standing.hpp"
 #include "race/hud/result_placings.hpp"
+#include "race/rules/finish_order.hpp"
 #include "race/rules/lap_complete.hpp"
 #include "race/rules/one_lap_race.hpp"
 #include "race/rules/positions.hpp"
@@ -98,7 +99,8 @@ void buildTimeChallenge(engine::Engine& e) {
                           .aiCars = 0,
                           .clockOnlyRestart = true,
                           .bestLap = true,
-                          .aiResults = false};
+                          .aiResults = false,
+                          .finishOrder = false};
     RaceScene race = buildRaceScene(e, setup);
     Lines lines = finishAndHalfWay(e, race);
     threeLapFinish(race, lines);
@@ -112,7 +114,8 @@ void buildBestTimeAttack(engine::Engine& e) {
                           .aiCars = 3,
                           .clockOnlyRestart = false,
                           .bestLap = false,
-                          .aiResults = true};
+                          .aiResults = true,
+                          .finishOrder = false};
     RaceScene race = buildRaceScene(e, setup);
     Lines lines = finishAndHalfWay(e, race);
 
@@ -173,13 +176,34 @@ void buildBestTimeAttackNew(engine::Engine& e) {
                           .aiCars = 3,
                           .clockOnlyRestart = false,
                           .bestLap = true,
-                          .aiResults = false};
+                          .aiResults = false,
+                          .finishOrder = true};
     RaceScene race = buildRaceScene(e, setup);
     Lines lines = finishAndHalfWay(e, race);
     threeLapFinish(race, lines);
     showStoredLap(race);
 
     placeCheckpoints(e, race, 1);
+
+    // The finishing order: its own line over the finish line, which stays on for every car.
+    auto& orderLine = triggerAcross(e, race.lines, race.track, 0, "FinishOrderLine", "Untagged");
+    auto& order = orderLine.addComponent<FinishOrder>();
+    order.laps = setup.laps;
+    auto progress = [&](engine::GameObject& car) {
+        auto& p = car.addComponent<LapProgress>();
+        p.order = &order;
+        p.lapLine = &orderLine;
+        p.halfWayLine = lines.halfWay;
+        order.cars.push_back(&p);
+    };
+    progress(*race.player.root);
+    for (auto& car : race.ai) progress(*car.root);
+    auto& placings = race.resultsPanel->addComponent<ResultPlacings>();
+    placings.order = &order;
+    placings.places.assign(race.places.begin(), race.places.end());
+    placings.names = {"You", "Driver 1", "Driver 2", "Driver 3"};
+    placings.winner = race.winner;
+    if (race.standing) race.standing->placings = &placings;
 
     // Waypoints "1" to "7", and the cars' waypoint measures.
     auto& waypoints = e.createObject("Waypoints", race.lines);

@@ -515,6 +515,7 @@ void Engine::step(float realDeltaTime) {
     time_.deltaTime = std::min(realDeltaTime * time_.timeScale, time_.maximumDeltaTime);
     time_.time += time_.deltaTime;
     time_.unscaledTime += realDeltaTime;
+    input_.advance(time_.deltaTime);
 
     for (FrameService* s : services_) s->poll();
 

@@ -16,16 +16,42 @@ float Input::getAxis(std::string_view name) const {
     return 0;
 }
 
+Input::Axis& Input::axis(std::string_view name) {
+    for (Axis& a : axes_)
+        if (a.name == name) return a;
+    axes_.push_back({std::string(name)});
+    return axes_.back();
+}
+
 void Input::setAxis(InputSource source, std::string_view name, float value) {
     value = value < -1 ? -1 : (value > 1 ? 1 : value);
-    for (Axis& a : axes_)
-        if (a.name == name) {
-            a.values[static_cast<size_t>(source)] = value;
-            return;
-        }
-    Axis a{std::string(name), {}};
-    a.values[static_cast<size_t>(source)] = value;
-    axes_.push_back(std::move(a));
+    Axis& a = axis(name);
+    float& current = a.values[static_cast<size_t>(source)];
+    if (source != InputSource::Keyboard) {
+        current = value;
+        return;
+    }
+    a.keyboardTarget = value;
+    // A reversal snaps through 0; a rate of 0 moves at once.
+    if (current * value < 0) current = 0;
+    if ((value != 0 && a.sensitivity <= 0) || (value == 0 && a.gravity <= 0)) current = value;
+}
+
+void Input::setKeyboardRamp(std::string_view name, float sensitivity, float gravity) {
+    Axis& a = axis(name);
+    a.sensitivity = sensitivity;
+    a.gravity = gravity;
+}
+
+void Input::advance(float dt) {
+    for (Axis& a : axes_) {
+        float& current = a.values[static_cast<size_t>(InputSource::Keyboard)];
+        const float target = a.keyboardTarget;
+        if (current == target) continue;
+        const float step = (target == 0 ? a.gravity : a.sensitivity) * dt;
+        if (step <= 0) continue;
+        current = current < target ? std::min(current + step, target) : std::max(current - step, target);
+    }
 }
 
 const Input::Key* Input::findKey(std::string_view name) const {

@@ -30,22 +30,26 @@ float ResultPlacings::finishSeconds(size_t row) const {
     return -1;
 }
 
+int ResultPlacings::placeByTime(size_t row, size_t rows) const {
+    const float mine = finishSeconds(row);
+    if (mine < 0) return 0;
+    // Ahead: a faster time, or the same time on an earlier row.
+    int place = 1;
+    for (size_t o = 0; o < rows; ++o) {
+        const float other = finishSeconds(o);
+        if (o != row && other >= 0 && (other < mine || (other == mine && o < row))) ++place;
+    }
+    return place;
+}
+
 void ResultPlacings::update() {
-    const size_t rows = std::min(places.size(), drivers.size() + 1);
+    const size_t rows = std::min(places.size(), order ? order->cars.size() : drivers.size() + 1);
     shown_.resize(rows, 0);
     int leader = -1;
     for (size_t r = 0; r < rows; ++r) {
-        const float mine = finishSeconds(r);
-        int place = 0;
-        if (mine >= 0) {
-            // Ahead: a faster time, or the same time on an earlier row.
-            place = 1;
-            for (size_t o = 0; o < rows; ++o) {
-                const float other = finishSeconds(o);
-                if (o != r && other >= 0 && (other < mine || (other == mine && o < r))) ++place;
-            }
-        }
-        if (place == 1) leader = static_cast<int>(r);
+        const int place = order ? order->place(r) : placeByTime(r, rows);
+        // Only a car that has finished first wins.
+        if (place == 1 && (!order || order->cars[r]->finishPlace() == 1)) leader = static_cast<int>(r);
         if (place == shown_[r]) continue;
         shown_[r] = place;
         if (places[r]) places[r]->setText(place > 0 ? placingName(place) : "-");

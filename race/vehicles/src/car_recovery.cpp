@@ -1,6 +1,7 @@
 #include "race/vehicles/car_recovery.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/collider.hpp"
 #include "engine/engine.hpp"
@@ -63,7 +64,7 @@ void CarRecovery::update() {
 bool CarRecovery::hasLeftTheRace(float dt) {
     auto* body = getComponent<engine::Rigidbody>();
     if (!body || body->isKinematic() || !driver || !driver->enabled()) {
-        offRoadFor_ = overturnedFor_ = airborneFor_ = 0;
+        offRoadFor_ = overturnedFor_ = airborneFor_ = wrongWayFor_ = slowFor_ = 0;
         sinceProbe_ = probeInterval;  // look at once when the watch starts
         anchor_ = transform().position();
         return false;
@@ -85,6 +86,16 @@ bool CarRecovery::hasLeftTheRace(float dt) {
         anchor_ = at;
     } else {
         offRoadFor_ += dt;
+    }
+    if (const auto* ai = getComponent<CarEngine>(); ai && ai == driver) {
+        const engine::Vector3 way = ai->raceDirection();
+        engine::Vector3 facing = transform().forward();
+        facing.y = 0;
+        const bool away = way.sqrMagnitude() > 0 && facing.sqrMagnitude() > 0 &&
+                          engine::Vector3::dot(facing.normalized(), way) < std::cos(wrongWayAngle * engine::kPi / 180);
+        wrongWayFor_ = away ? wrongWayFor_ + dt : 0;
+        slowFor_ = body->velocity().magnitude() < slowSpeed ? slowFor_ + dt : 0;
+        if (wrongWayFor_ >= wrongWayTime || slowFor_ >= slowTime) return true;
     }
     return overturnedFor_ >= overturnedTime || airborneFor_ >= airborneTime || offRoadFor_ >= stuckTime;
 }
@@ -116,7 +127,7 @@ void CarRecovery::putBack() {
     }
     // An AI car's next node may be one it passed on the way off.
     if (auto* ai = getComponent<CarEngine>()) ai->aimAtNodeAhead();
-    offRoadFor_ = overturnedFor_ = airborneFor_ = 0;
+    offRoadFor_ = overturnedFor_ = airborneFor_ = wrongWayFor_ = slowFor_ = 0;
     overGround_ = onRoad_ = true;
     sinceProbe_ = 0;
     anchor_ = transform().position();

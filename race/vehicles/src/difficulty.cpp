@@ -15,11 +15,12 @@ struct Entry {
     float pace;
 };
 
-// Normal leaves a clean driver room to beat two of the three cars; Easy all three.
+// Normal leaves a clean driver room to beat two of the three cars, Easy all three; at Hard the
+// fastest two are quicker than a clean keyboard lap.
 constexpr std::array<Entry, 3> kLevels{{
     {Level::Easy, "easy", 0.95f},
     {Level::Normal, "normal", 1.0f},
-    {Level::Hard, "hard", 1.04f},
+    {Level::Hard, "hard", 1.11f},
 }};
 
 // This run's level from the command line, an engine extension.

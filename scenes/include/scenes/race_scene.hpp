@@ -30,6 +30,7 @@ struct RaceSetup {
     bool clockOnlyRestart;  // the restart buttons use RestartCurrentLevelTimeChallenge
     bool bestLap;           // the head-up display shows the stored best lap
     bool aiResults;         // the results panel lists the AI cars' finishing times
+    bool finishOrder;       // the results panel places the cars by their finishing order
 };
 
 struct RaceScene {
@@ -50,8 +51,8 @@ struct RaceScene {
     std::array<LapLabels, 3> aiResults;
     // With AI cars: the player's place on the head-up display (its checkpoints set by the race).
     RaceStanding* standing = nullptr;
-    // The one-lap race against AI cars: the placing beside each row (the player's first) and the
-    // winner's line of the results panel.
+    // A race against AI cars: the placing beside each row (the player's first) and the winner's
+    // line of the results panel.
     std::array<engine::ui::Text*, 4> places{};
     engine::ui::Text* winner = nullptr;
 };

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "engine/engine.hpp"
 
 namespace {
@@ -78,6 +81,47 @@ TEST(InputTest, AxesFromSeveralSourcesAndKeyEdges) {
     EXPECT_TRUE(in.getKey("backslash"));
     in.setKey("backslash", false);
     EXPECT_TRUE(in.getKeyUp("backslash"));
+}
+
+// A ramped keyboard axis, a frame of 0.1 s at a time at 3 per second up and 5 back: the keyboard's
+// value after each frame, with the keys' value set before it.
+TEST(InputTest, AKeyboardAxisRampsUpAndDownAndSnapsThroughZero) {
+    struct Case {
+        const char* name;
+        std::vector<float> keys;   // the keys' value before each frame
+        std::vector<float> after;  // the axis after that frame
+    };
+    const Case cases[] = {
+        {"rises to full lock and holds it exactly", {1, 1, 1, 1, 1}, {0.3f, 0.6f, 0.9f, 1, 1}},
+        {"falls back to rest exactly once let go", {1, 1, 0, 0, 0}, {0.3f, 0.6f, 0.1f, 0, 0}},
+        {"snaps through zero when reversed", {1, 1, -1, -1}, {0.3f, 0.6f, -0.3f, -0.6f}},
+        {"a short tap", {-1, 0, 0}, {-0.3f, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Input in;
+        in.setKeyboardRamp("Horizontal", 3, 5);
+        for (size_t f = 0; f < c.keys.size(); ++f) {
+            in.setAxis(engine::InputSource::Keyboard, "Horizontal", c.keys[f]);
+            in.advance(0.1f);
+            EXPECT_NEAR(in.getAxis("Horizontal"), c.after[f], 1e-5f) << "frame " << f;
+            if (c.after[f] == 0 || std::fabs(c.after[f]) == 1) {
+                EXPECT_EQ(in.getAxis("Horizontal"), c.after[f]) << "exact at rest and at full lock";
+            }
+        }
+    }
+    // The other sources, and an axis without a ramp, are exact at once.
+    engine::Input in;
+    in.setKeyboardRamp("Horizontal", 3, 3);
+    in.setAxis(engine::InputSource::Script, "Horizontal", 1);
+    EXPECT_EQ(in.getAxis("Horizontal"), 1.0f);
+    in.setAxis(engine::InputSource::Script, "Horizontal", 0);
+    in.setAxis(engine::InputSource::Touch, "Horizontal", -1);
+    EXPECT_EQ(in.getAxis("Horizontal"), -1.0f);
+    in.setAxis(engine::InputSource::Keyboard, "Vertical", 1);
+    EXPECT_EQ(in.getAxis("Vertical"), 1.0f);
+    in.advance(0.1f);
+    EXPECT_EQ(in.getAxis("Horizontal"), -1.0f);
 }
 
 TEST(TraceTest, ActiveChangesAndTimeScaleAreTraced) {

@@ -186,4 +186,112 @@ TEST_F(Driving, AnAiCarOnItsRoofIsPutBackUprightAndDrivesOnWithoutDarkeningTheSc
     EXPECT_EQ(ai.getComponent<CarRecovery>()->recoveries(), 1);
 }
 
+// A computer car that faces away from the race for two seconds, or stands still for three, is put
+// back facing the race's way and drives on; the player's car, turned round or stopped, is left to
+// its driver.
+TEST_F(Driving, AComputerCarTurnedRoundOrStoppedIsPutBackFacingTheRace) {
+    struct Case {
+        const char* name;
+        const char* car;
+        bool turnRound;       // else it is held still
+        double putBackAfter;  // seconds, or 0 for never
+    };
+    const Case cases[] = {
+        {"a computer car turned round", "AI_1", true, 2},
+        {"a computer car held still", "AI_1", false, 3},
+        {"the player's car turned round", "PlayerCar", true, 0},
+        {"the player's car stopped", "PlayerCar", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetClassWideState();
+        load("bestTimeAttack");
+        startRace();
+        for (const char* name : {"PlayerCar", "AI_1", "AI_2", "AI_3"})
+            if (std::string(name) != c.car) object(name).setActive(false);
+        engine::GameObject& car = object(c.car);
+        const auto& recovery = *car.getComponent<CarRecovery>();
+        // On the first straight, well past the start line, at rest.
+        const size_t at = track.ahead(0, static_cast<long>(track.pointsFor(60)));
+        const Vector3 p = track.centre[at] + Vector3{0, 0.6f, 0};
+        const Vector3 way = track.forward[at];
+        drop(car, p, engine::Quaternion::lookRotation(c.turnRound ? way * -1.0f : way));
+        const double from = e().time().time;
+        double putBack = -1;
+        while (e().time().time - from < 5 && putBack < 0) {
+            if (!c.turnRound) drop(car, p, engine::Quaternion::lookRotation(way));
+            e().step(kFrame);
+            if (recovery.recoveries() > 0) putBack = e().time().time - from;
+        }
+        if (c.putBackAfter == 0) {
+            EXPECT_EQ(recovery.recoveries(), 0);
+            continue;
+        }
+        ASSERT_GT(putBack, 0);
+        EXPECT_GE(putBack, c.putBackAfter);
+        EXPECT_LT(putBack, c.putBackAfter + 0.6) << "the rule's time and the fade to dark";
+        EXPECT_GT(Vector3::dot(car.transform().forward(), way), 0.95f) << "facing the race";
+        runUntil(e().time().time - sceneStart + 3);
+        EXPECT_GT(speedOf(car), 8) << "it drives on";
+        EXPECT_EQ(recovery.recoveries(), 1);
+    }
+}
+
+// Keyboard steering: half a second of Right at 35 km/h on a straight turns the car, but not side-on
+// across the road into the barrier, and the wheels come back straight once the key is let go.
+TEST_F(Driving, HalfASecondOfRightOnTheKeyboardAt35KmhTurnsTheCarWithoutPuttingItSideOn) {
+    raceAlone("bestTimeAttack");
+    auto& controls = *player().getComponent<MovementControls>();
+    const size_t at = track.ahead(0, static_cast<long>(track.pointsFor(40)));
+    drop(player(), track.centre[at] + Vector3{0, 0.6f, 0}, engine::Quaternion::lookRotation(track.forward[at]));
+    auto keys = [&](float vertical, float horizontal) {
+        e().input().setAxis(engine::InputSource::Keyboard, "Vertical", vertical);
+        e().input().setAxis(engine::InputSource::Keyboard, "Horizontal", horizontal);
+    };
+    while (speedOf(player()) < 35 / 3.6f) {
+        keys(1, 0);
+        e().step(kFrame);
+    }
+    const Vector3 before = player().transform().forward();
+    keys(0, 1);
+    e().step(kFrame);
+    EXPECT_GT(controls.wc[0]->steerAngle, 0);
+    EXPECT_LT(controls.wc[0]->steerAngle, controls.mSteer * 0.1f) << "the lock comes on over a moment";
+    frames(static_cast<int>(0.5f / kFrame) - 1);
+    const float lock = controls.wc[0]->steerAngle;
+    keys(0, 0);
+    float turned = 0;
+    for (int i = 0; i < 60; ++i) {
+        e().step(kFrame);
+        const Vector3 now = player().transform().forward();
+        turned = std::max(turned, std::acos(std::clamp(Vector3::dot(now, before), -1.0f, 1.0f)) * engine::kRadToDeg);
+    }
+    EXPECT_GT(lock, controls.mSteer * 0.5f);
+    EXPECT_GT(turned, 10) << "it turns";
+    EXPECT_LT(turned, 45) << "but not side-on";
+    EXPECT_EQ(controls.wc[0]->steerAngle, 0) << "straight again once let go";
+}
+
+// A computer car that starts behind a slow player passes on a straight instead of following at
+// the player's pace, and comes through clean.
+TEST_F(Driving, AComputerCarPassesASlowCarAhead) {
+    load("bestTimeAttack");
+    startRace();
+    for (const char* name : {"AI_1", "AI_2"}) object(name).setActive(false);
+    engine::GameObject& ai = object("AI_3");
+    racetest::KeyboardDriver keys{&track};
+    size_t playerAt = 0, aiAt = 0;
+    for (int frame = 0; frame < static_cast<int>(30 / kFrame); ++frame) {
+        keys.drive(e(), player());
+        if (speedOf(player()) > 15) e().input().setAxis(engine::InputSource::Keyboard, "Vertical", 0);
+        e().step(kFrame);
+        playerAt = racetest::nearestPoint(track, player().transform().position(), playerAt);
+        aiAt = racetest::nearestPoint(track, ai.transform().position(), aiAt);
+    }
+    const auto along = [&](size_t i) { return i > track.centre.size() / 2 ? 0 : i; };  // the grid lies before 0
+    EXPECT_GT(along(aiAt), along(playerAt) + track.pointsFor(100)) << "a hundred metres ahead and more";
+    EXPECT_EQ(ai.getComponent<CarRecovery>()->recoveries(), 0);
+    EXPECT_EQ(player().getComponent<CarRecovery>()->recoveries(), 0);
+}
+
 }  // namespace

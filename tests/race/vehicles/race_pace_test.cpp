@@ -1,6 +1,6 @@
-// The one-lap race driven by a clean keyboard driver (steering and throttle only -1, 0 or 1) at
-// each difficulty: how many computer cars it beats, and that the cars' real finishing times are
-// believable next to the made-up ones.
+// The one-lap race driven by a clean keyboard driver (steering and throttle only -1, 0 or 1, the
+// keyboard's own axes) at each difficulty: how many computer cars it beats, and that the cars'
+// real finishing times are believable next to the made-up ones.
 
 #include <gtest/gtest.h>
 
@@ -38,23 +38,39 @@ protected:
         if (e().findObjectOfType<LapCompleteAI3>()->finished()) ++n;
         return n;
     }
+    int aiRecoveries() {
+        int n = 0;
+        for (const char* car : {"AI_1", "AI_2", "AI_3"}) n += object(car).getComponent<CarRecovery>()->recoveries();
+        return n;
+    }
 };
 
-TEST_F(RacePace, AKeyboardDriverBeatsTwoCarsAtNormalAndAllAtEasy) {
+TEST_F(RacePace, AKeyboardDriverBeatsAllCarsAtEasyTwoAtNormalAndNotAllAtHard) {
     struct Case {
         Level level;
-        int mostAhead;  // computer cars that may finish before the player
+        int leastAhead;  // computer cars that finish before the player, at least
+        int mostAhead;   // and at most
     };
-    for (const Case& c : {Case{Level::Easy, 0}, Case{Level::Normal, 1}}) {
+    for (const Case& c : {Case{Level::Easy, 0, 0}, Case{Level::Normal, 0, 1}, Case{Level::Hard, 1, 3}}) {
         freshStore();
         difficulty::set(e(), c.level);
         load("bestTimeAttack");
         const double finish = racePlayer();
         ASSERT_GT(finish, 0) << difficulty::name(c.level);
         const int ahead = aiFinished();
-        RecordProperty(std::string(difficulty::name(c.level)) + "_player_seconds", std::to_string(finish));
+        const std::string level(difficulty::name(c.level));
+        RecordProperty(level + "_player_seconds", std::to_string(finish));
+        const AiFinishLine* lines[] = {e().findObjectOfType<LapCOmpleteAI1>(), e().findObjectOfType<LapCompleteAI2>(),
+                                       e().findObjectOfType<LapCompleteAI3>()};
+        for (size_t i = 0; i < 3; ++i)
+            if (lines[i]->finished())
+                RecordProperty(level + "_driver" + std::to_string(i + 1) + "_seconds",
+                               std::to_string(static_cast<double>(lines[i]->mins * 60 + lines[i]->secs) +
+                                              lines[i]->millis / 10.0));
         EXPECT_LE(ahead, c.mostAhead) << difficulty::name(c.level) << ": player " << finish << " s";
+        EXPECT_GE(ahead, c.leastAhead) << difficulty::name(c.level) << ": player " << finish << " s";
         EXPECT_EQ(object("PlayerCar").getComponent<CarRecovery>()->recoveries(), 0) << "a clean lap";
+        EXPECT_EQ(aiRecoveries(), 0) << difficulty::name(c.level) << ": the computer cars drive clean laps";
     }
 }
 

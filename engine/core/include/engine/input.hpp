@@ -22,6 +22,13 @@ public:
     // Value of a named axis, -1 to 1: the source with the largest magnitude wins. 0 when unknown.
     float getAxis(std::string_view name) const;
     void setAxis(InputSource source, std::string_view name, float value);
+    // Makes the keyboard's value of an axis move over a fraction of a second, as virtual axes
+    // commonly do: towards what the keys give at `sensitivity` per second, back to 0 at `gravity`
+    // per second once they are let go, and through 0 at once when reversed. The other sources
+    // stay exact. 0 moves that way at once (every axis starts so).
+    void setKeyboardRamp(std::string_view name, float sensitivity, float gravity);
+    // Moves the ramped keyboard values on by `dt` seconds; the engine calls it as a frame begins.
+    void advance(float dt);
 
     // Keys by name ("escape", "backslash", "space", "f3", "a", ...).
     bool getKey(std::string_view key) const;
@@ -73,7 +80,11 @@ private:
     struct Axis {
         std::string name;
         std::array<float, kInputSourceCount> values{};
+        float keyboardTarget = 0;  // what the keys give; values[Keyboard] moves towards it
+        float sensitivity = 0;
+        float gravity = 0;
     };
+    Axis& axis(std::string_view name);
     struct Key {
         std::string name;
         bool held = false, down = false, up = false;

@@ -1,8 +1,8 @@
 #pragma once
 // Drives a car round a circuit as a keyboard player would: steering and throttle only ever -1, 0
-// or 1. It aims at a point on the centre line ahead of the car, steers full lock towards it when
-// it is more than a few degrees off, and lifts off while the aim is far off at speed. Also the
-// lap counting of a car by its crossings of the start line.
+// or 1, given as the keyboard's axes (so the steering ramps as a player's keys do). It aims at a point on the centre
+// line ahead of the car, steers full lock towards it when it is more than a few degrees off, and lifts off while the
+// aim is far off at speed. Also the lap counting of a car by its crossings of the start line.
 
 #include <cmath>
 #include <vector>
@@ -47,8 +47,8 @@ struct KeyboardDriver {
         const float off = std::atan2(local.x, local.z) * engine::kRadToDeg;
         const float steer = off > deadBand ? 1.0f : off < -deadBand ? -1.0f : 0.0f;
         const float throttle = std::abs(off) > liftAbove && speed > liftSpeed ? 0.0f : 1.0f;
-        e.input().setAxis(engine::InputSource::Script, "Horizontal", steer);
-        e.input().setAxis(engine::InputSource::Script, "Vertical", throttle);
+        e.input().setAxis(engine::InputSource::Keyboard, "Horizontal", steer);
+        e.input().setAxis(engine::InputSource::Keyboard, "Vertical", throttle);
     }
 };
 

@@ -1,14 +1,17 @@
 #pragma once
-// The placings of the one-lap race on its results panel: "1st" to "4th" beside each row and the
-// winner's name. The times are the ones the rows show: the player's lap, and for each AI car its
-// made-up finishing time when one was drawn, else the time of its real finish. Put it on the
-// results panel, so it works only while the panel shows.
+// The placings of a race against AI cars on its results panel: "1st" to "4th" beside each row and
+// the winner's name. In the one-lap race they come from the times the rows show: the player's
+// lap, and for each AI car its made-up finishing time when one was drawn, else the time of its
+// real finish. A race of several laps gives them from its finishing order instead, whose winner
+// is the first car over the line on its last lap. Put it on the results panel, so it works only
+// while the panel shows.
 
 #include <string>
 #include <vector>
 
 #include "engine/game_object.hpp"
 #include "engine/ui/text.hpp"
+#include "race/rules/finish_order.hpp"
 #include "race/rules/one_lap_race.hpp"
 
 class ResultPlacings : public engine::BehaviourOf<ResultPlacings> {
@@ -22,6 +25,7 @@ public:
     std::vector<engine::ui::Text*> places;  // the player's row first, then the drivers'
     std::vector<std::string> names;         // the same order: who each row is
     engine::ui::Text* winner = nullptr;
+    const FinishOrder* order = nullptr;  // set for a race of several laps: its rows' places
 
     // Every frame while the panel shows: works the placings out and writes the labels that changed.
     void update() override;
@@ -31,6 +35,9 @@ public:
     int place(size_t row) const { return row < shown_.size() ? shown_[row] : 0; }
 
 private:
+    // A row's place from the rows' times; 0 while it has none.
+    int placeByTime(size_t row, size_t rows) const;
+
     std::vector<int> shown_;
     int shownLeader_ = -2;
 };

@@ -3,8 +3,11 @@
 // gives the driven wheels motor torque while the car is under both speed limits (it never brakes,
 // above a limit it coasts), and changes torque and speed limit at the triggers tagged
 // "turningPointEntry", "turningPointExit" and "finishLine". It keeps clear of a car in its way
-// ahead: when closing in on it, it lifts and brakes. Starts disabled;
-// AIcarControlManager enables it at the race start.
+// ahead: a car well under its own limit on a straight it passes on the car's other side (back on
+// the path once past, or for a bend), and when too close it lifts and brakes. It also brakes for the corners of its
+// path: each node has a speed its bend allows with `cornerGrip` of sideways pull, and the car brakes when it could not
+// get down to a node's speed by that node braking at `cornerBraking`. Starts disabled; AIcarControlManager enables it
+// at the race start.
 
 #include <vector>
 
@@ -28,7 +31,9 @@ public:
     int wheelColTorqueLength = 0;         // leading wheels that are driven and whose meshes spin
     int wcAIDecelerationSpeedLength = 0;  // leading wheels given torque at once at a turning-point exit
     bool aiTurning = false;
-    bool increment = false;  // while set, every trigger contact raises torque and speed limit
+    bool increment = false;   // while set, every trigger contact raises torque and speed limit
+    float cornerGrip = 0;     // m/s² of sideways pull it takes a bend with; 0 never brakes for one
+    float cornerBraking = 6;  // m/s² it plans to brake at
 
     // When first enabled: the rigid body and its centre of mass, and the path's nodes as they are
     // now (active ones only).
@@ -43,16 +48,30 @@ public:
     // Drives on to the nearest node ahead of the car from now on: for a car that was moved (put
     // back on the road), whose node may lie behind it.
     void aimAtNodeAhead();
+    // The race's way where the car drives: level, from the node before its next node to that
+    // node; zero before the start or on a path of one node.
+    engine::Vector3 raceDirection() const;
 
 private:
     void steer();
     void drive();
     void keepClear();
+    // Whether the car is too fast for a bend ahead.
+    bool overCornerSpeed(float speed) const;
+    // Whether the road from a little behind the car to well ahead has no bend it must slow for.
+    bool onStraight() const;
     void checkNode();
 
     engine::Rigidbody* rbody = nullptr;
     std::vector<engine::Transform*> nodes;
+    std::vector<float> nodeSpeed_;  // m/s the bend at each node allows
     int currentNode = 0;
+    // The point it steers at: the next node, moved sideways by the pass offset.
+    engine::Vector3 aimPoint() const;
+
     bool braking_ = false;  // keepClear holds the brakes on
+    float passOffset_ = 0;  // metres to the right of the path it drives at now
+    float passSide_ = 0;    // 1 passing on the right, -1 on the left, 0 on the path
+    float passFor_ = 0;     // seconds the pass goes on for without a car to pass
     SpeedGuard speedGuard_;
 };

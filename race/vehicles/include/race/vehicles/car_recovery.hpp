@@ -7,6 +7,9 @@
 // every line behind that spot and passes the ones ahead only by driving on, so it never gains a
 // lap or a checkpoint. Before its first line a car goes back to where it started.
 //
+// A computer car (its driver a CarEngine) is put back the same way when it has faced away from the
+// race's way for a while, or stood all but still: the player may turn round or stop.
+//
 // Watches the car only while its driver is enabled (from the race start to the finish) and its
 // body is moved by physics.
 
@@ -29,6 +32,10 @@ public:
     float rideHeight = 0.6f;              // height of the car's origin above the road when put back
     float laneOffset = 3.5f;              // sideways step to a free spot when another car stands there
     float probeInterval = 0.1f;           // seconds between looks at the ground below the car
+    float wrongWayTime = 2;               // a computer car: seconds facing away from the race
+    float wrongWayAngle = 100;            // degrees from the race's way that are facing away
+    float slowTime = 3;                   // a computer car: seconds under slowSpeed
+    float slowSpeed = 5 / 3.6f;           // metres per second
 
     // How many times the car has been put back.
     int recoveries() const { return recoveries_; }
@@ -56,6 +63,8 @@ private:
     float offRoadFor_ = 0;
     float overturnedFor_ = 0;
     float airborneFor_ = 0;
+    float wrongWayFor_ = 0;
+    float slowFor_ = 0;
     float sinceProbe_ = 0;
     bool overGround_ = true;  // what the last look below the car found
     bool onRoad_ = true;
