@@ -24,6 +24,7 @@
 #include "race/vehicles/difficulty.hpp"
 #include "race/vehicles/reverse.hpp"
 #include "scenes/car_body_builder.hpp"
+#include "scenes/menu_scenes.hpp"
 #include "scenes/minimap_builder.hpp"
 #include "scenes/recovery_builder.hpp"
 #include "scenes/scenes.hpp"
@@ -279,8 +280,10 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     auto& music = sound("Music", engine::synth::raceMusic(), audio);
     music.loop = true;
     music.volume = 0.35f;
+    music.bus = engine::AudioBus::Music;
     race.levelMusic = &music.gameObject();
     race.finishMusic = &sound("FinishMusic", engine::synth::finishMusic(), audio);
+    race.finishMusic->bus = engine::AudioBus::Music;
 
     // Results panel and menus, drawn over the display.
     auto& overlay = ui::canvas(e, "Menus", 1);
@@ -334,10 +337,13 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
                [&manager, restart] { (manager.*restart)(); });
     ui::button(e, pausePanel, "MenuButton", "Main menu", {{0.5f, 0.5f}, {0, -100}, {300, 64}},
                [&manager] { manager.MainMenu(); });
+    SettingsScreen& settings = buildSettingsScreen(e, overlay);
+    ui::button(e, pausePanel, "SettingsButton", "Settings", {{0.5f, 0.5f}, {0, -180}, {300, 64}},
+               [&settings] { settings.Open(); });
     // The developers' buttons, a row below the menu's, clear of the drive buttons at the corners.
-    ui::button(e, pausePanel, "LogPageButton", "Log page", {{0.5f, 0.5f}, {-90, -180}, {160, 50}},
+    ui::button(e, pausePanel, "LogPageButton", "Log page", {{0.5f, 0.5f}, {-90, -250}, {160, 50}},
                [&e] { openLogPage(e); });
-    ui::button(e, pausePanel, "LogButton", "Log", {{0.5f, 0.5f}, {90, -180}, {120, 50}}, [&e] { toggleConsole(e); });
+    ui::button(e, pausePanel, "LogButton", "Log", {{0.5f, 0.5f}, {90, -250}, {120, 50}}, [&e] { toggleConsole(e); });
     // The answers lie on the backdrop over the lower half of its card.
     ui::button(e, *confirm.backdrop, "YesButton", "Leave", {{0.5f, 0.5f}, {-130, -70}, {220, 64}},
                [&manager] { manager.Validate(); });
