@@ -105,7 +105,7 @@ SettingsScreen& buildSettingsScreen(engine::Engine& e, engine::GameObject& canva
     screen.panel = &page;
     // One column: the settings, then the controls; on an upright window a taller, narrower card.
     auto& card = ui::panel(e, page, "Card", {{0.5f, 0.5f}, {0, 0}, {920, 700}}, kCard);
-    ui::narrowPlace(card, {{0.5f, 0.5f}, {0, 0}, {690, 1000}}, 900);
+    ui::narrowPlace(card, {{0.5f, 0.5f}, {0, 0}, {690, 820}}, 900);
     ui::label(e, card, "Title", "<b>Settings</b>", {{0.5f, 1}, {0, -14}, {400, 60}}, 40);
 
     // A row: the setting's name, a step down, its value and a step up.
@@ -153,7 +153,7 @@ SettingsScreen& buildSettingsScreen(engine::Engine& e, engine::GameObject& canva
                                "<b>Touch:</b> the left and right buttons steer, Go and Brake drive; hold the "
                                "reverse button above them to reverse; View changes the view; II pauses.",
                                {{0.5f, 1}, {0, top - 40}, {880, 170}}, 22, engine::TextAnchor::UpperLeft);
-    ui::narrowPlace(controls.gameObject(), {{0.5f, 1}, {0, top - 40}, {640, 420}}, 900);
+    ui::narrowPlace(controls.gameObject(), {{0.5f, 1}, {0, top - 40}, {640, 260}}, 900);
 
     auto& backButton =
         ui::button(e, card, "BackButton", "Back", {{0.5f, 0}, {0, 16}, {240, 56}}, [&screen] { screen.Close(); });
