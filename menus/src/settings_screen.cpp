@@ -68,8 +68,8 @@ void SettingsScreen::DifficultyUp() { stepDifficulty(1); }
 
 void SettingsScreen::stepVolume(engine::AudioBus bus, int by) {
     auto& volumes = engine().extension<engine::AudioVolumes>();
-    const int steps = std::clamp(volumeSteps(volumes.volume(bus)) + by, 0, kVolumeSteps);
-    volumes.setVolume(bus, static_cast<float>(steps) / kVolumeSteps);
+    // Past silent or full the volumes hold at that end.
+    volumes.setVolume(bus, static_cast<float>(volumeSteps(volumes.volume(bus)) + by) / kVolumeSteps);
     show();
 }
 

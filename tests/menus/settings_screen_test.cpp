@@ -12,6 +12,7 @@
 #include "engine/audio/mixer.hpp"
 #include "engine/render/graphics_quality.hpp"
 #include "race/vehicles/difficulty.hpp"
+#include "race/vehicles/movement_controls.hpp"
 #include "racetest/race_scene_driver.hpp"
 
 namespace {
@@ -179,8 +180,15 @@ TEST_F(Settings, OpenedFromThePausePanelBackLeavesTheRacePaused) {
     EXPECT_TRUE(visible("Menus/PausePanel"));
     EXPECT_EQ(e().time().timeScale, 0.0f);
 
-    // Escape closes the screen alone: the pause panel's own Escape (resume) waits beneath it.
+    // While the screen is open the keys work only its own controls: R holds no reverse button
+    // beneath it, and Escape closes the screen alone, the pause panel's own Escape (resume)
+    // waiting beneath it.
     click("Menus/PausePanel/SettingsButton");
+    auto& controls = *object("PlayerCar").getComponent<MovementControls>();
+    e().input().setKey("r", true);
+    frames(3);  // a held reverse button shows from the frame after the press
+    EXPECT_FALSE(controls.reverse);
+    e().input().setKey("r", false);
     e().input().setKey("escape", true);
     frames(1);
     e().input().setKey("escape", false);
