@@ -1,5 +1,8 @@
-// The name-entry screen (the build's first scene) and mode selection.
+// The name-entry screen (the build's first scene), mode selection and the settings screen.
 
+#include "scenes/menu_scenes.hpp"
+
+#include "engine/ui/modal.hpp"
 #include "engine/ui/reflow.hpp"
 #include "menus/main_menu.hpp"
 #include "menus/mode_selected.hpp"
@@ -14,6 +17,7 @@ namespace scenes {
 namespace {
 constexpr engine::Color kBackdrop{0.07f, 0.1f, 0.16f, 1};
 constexpr engine::Color kCard{0.12f, 0.16f, 0.25f, 0.96f};
+constexpr engine::Color kRow{0.17f, 0.22f, 0.33f, 1};
 }  // namespace
 
 void buildNameEntry(engine::Engine& e) {
@@ -46,12 +50,6 @@ void buildNameEntry(engine::Engine& e) {
 
     menu.infoContainer = &entry;
     menu.infoCollected = &stored;
-
-    auto& adsButton =
-        ui::button(e, back, "PersonalisedAdsButton", "Personalised ads: on", {{0.5f, 0.1f}, {0, 0}, {560, 56}}, {});
-    auto& adsToggle = adsButton.gameObject().addComponent<PersonalisedAdsToggle>();
-    adsToggle.caption = adsButton.transform().find("Text")->gameObject().getComponent<engine::ui::Text>();
-    adsButton.onClick.addListener([&adsToggle] { adsToggle.Toggle(); });
 }
 
 void buildModeSelection(engine::Engine& e) {
@@ -85,9 +83,12 @@ void buildModeSelection(engine::Engine& e) {
         flow.cells.push_back({{button.getComponent<engine::ui::RectTransform>(), {0, 28}},
                               {detail.getComponent<engine::ui::RectTransform>(), {0, -63}}});
     }
-    auto& quitButton = ui::button(e, back, "QuitButton", "Quit", {{0.5f, 0}, {0, 40}, {220, 60}},
+    auto& quitButton = ui::button(e, back, "QuitButton", "Quit", {{0.5f, 0}, {130, 40}, {220, 60}},
                                   [&modes] { modes.QuitPanelActivator(); });
     ui::keyShortcut(quitButton.gameObject(), "escape");
+    SettingsScreen& settings = buildSettingsScreen(e, canvas);
+    ui::button(e, back, "SettingsButton", "Settings", {{0.5f, 0}, {-130, 40}, {220, 60}},
+               [&settings] { settings.Open(); });
 
     const ui::Dialog quit = ui::dialog(e, canvas, "QuitPanel", "Quit the game?");
     ui::button(e, *quit.card, "YesButton", "Quit", {{0.5f, 0}, {-130, 40}, {220, 64}}, [&modes] { modes.Quit(); });
@@ -95,6 +96,69 @@ void buildModeSelection(engine::Engine& e) {
                             [&modes] { modes.NotQuiting(); });
     ui::keyShortcut(stay.gameObject(), "escape");
     modes.quitPanel = quit.backdrop;
+}
+
+SettingsScreen& buildSettingsScreen(engine::Engine& e, engine::GameObject& canvas) {
+    auto& screen = e.createObject("SettingsScreen").addComponent<SettingsScreen>();
+    auto& page = ui::panel(e, canvas, "SettingsPanel", ui::kFill, {0.02f, 0.03f, 0.06f, 0.96f});
+    page.addComponent<engine::ui::Modal>();
+    screen.panel = &page;
+    // One column: the settings, then the controls; on an upright window a taller, narrower card.
+    auto& card = ui::panel(e, page, "Card", {{0.5f, 0.5f}, {0, 0}, {920, 700}}, kCard);
+    ui::narrowPlace(card, {{0.5f, 0.5f}, {0, 0}, {690, 820}}, 900);
+    ui::label(e, card, "Title", "<b>Settings</b>", {{0.5f, 1}, {0, -14}, {400, 60}}, 40);
+
+    // A row: the setting's name, a step down, its value and a step up.
+    struct Row {
+        const char* name;
+        const char* caption;
+        engine::ui::Text* SettingsScreen::*value;
+        void (SettingsScreen::*down)();
+        void (SettingsScreen::*up)();
+    };
+    const Row rows[] = {
+        {"Music", "Music", &SettingsScreen::musicValue, &SettingsScreen::MusicDown, &SettingsScreen::MusicUp},
+        {"Effects", "Effects", &SettingsScreen::effectsValue, &SettingsScreen::EffectsDown, &SettingsScreen::EffectsUp},
+        {"Graphics", "Graphics", &SettingsScreen::graphicsValue, &SettingsScreen::GraphicsDown,
+         &SettingsScreen::GraphicsUp},
+        {"Difficulty", "Difficulty", &SettingsScreen::difficultyValue, &SettingsScreen::DifficultyDown,
+         &SettingsScreen::DifficultyUp},
+    };
+    constexpr float kRowTop = -84, kRowPitch = 64;
+    float top = kRowTop;
+    for (const Row& r : rows) {
+        auto& row = ui::panel(e, card, r.name, {{0.5f, 1}, {0, top}, {640, 56}}, kRow);
+        ui::label(e, row, "Name", r.caption, {{0, 0.5f}, {14, 0}, {168, 48}}, 26, engine::TextAnchor::MiddleLeft);
+        auto down = r.down, up = r.up;
+        ui::button(e, row, "Down", "-", {{0, 0.5f}, {186, 0}, {56, 48}}, [&screen, down] { (screen.*down)(); });
+        screen.*r.value = &ui::label(e, row, "Value", "", {{0, 0.5f}, {246, 0}, {324, 48}}, 24);
+        ui::button(e, row, "Up", "+", {{0, 0.5f}, {574, 0}, {56, 48}}, [&screen, up] { (screen.*up)(); });
+        top -= kRowPitch;
+    }
+    auto& adsButton =
+        ui::button(e, card, "PersonalisedAdsButton", "Personalised ads: on", {{0.5f, 1}, {0, top}, {640, 56}}, {});
+    auto& adsToggle = adsButton.gameObject().addComponent<PersonalisedAdsToggle>();
+    adsToggle.caption = adsButton.transform().find("Text")->gameObject().getComponent<engine::ui::Text>();
+    adsToggle.caption->fontSize = 24;
+    adsButton.onClick.addListener([&adsToggle] { adsToggle.Toggle(); });
+
+    top -= kRowPitch + 8;
+    ui::label(e, card, "ControlsTitle", "<b>Controls</b>", {{0.5f, 1}, {0, top}, {300, 36}}, 28);
+    auto& controls = ui::label(e, card, "Controls",
+                               "<b>Keyboard:</b> arrows or W A S D steer, throttle and brake; hold R to reverse; "
+                               "C changes the view; Escape pauses; F11 full screen; F3 the frame rate; \\ the "
+                               "log console.\n"
+                               "<b>Game controller:</b> the stick or the d-pad steers; the right trigger is the "
+                               "throttle, the left the brake.\n"
+                               "<b>Touch:</b> the left and right buttons steer, Go and Brake drive; hold the "
+                               "reverse button above them to reverse; View changes the view; II pauses.",
+                               {{0.5f, 1}, {0, top - 40}, {880, 170}}, 22, engine::TextAnchor::UpperLeft);
+    ui::narrowPlace(controls.gameObject(), {{0.5f, 1}, {0, top - 40}, {640, 260}}, 900);
+
+    auto& backButton =
+        ui::button(e, card, "BackButton", "Back", {{0.5f, 0}, {0, 16}, {240, 56}}, [&screen] { screen.Close(); });
+    ui::keyShortcut(backButton.gameObject(), "escape");
+    return screen;
 }
 
 }  // namespace scenes

@@ -24,6 +24,7 @@
 #include "race/vehicles/difficulty.hpp"
 #include "race/vehicles/reverse.hpp"
 #include "scenes/car_body_builder.hpp"
+#include "scenes/menu_scenes.hpp"
 #include "scenes/minimap_builder.hpp"
 #include "scenes/recovery_builder.hpp"
 #include "scenes/scenes.hpp"
@@ -282,8 +283,10 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     auto& music = sound("Music", engine::synth::raceMusic(), audio);
     music.loop = true;
     music.volume = 0.35f;
+    music.bus = engine::AudioBus::Music;
     race.levelMusic = &music.gameObject();
     race.finishMusic = &sound("FinishMusic", engine::synth::finishMusic(), audio);
+    race.finishMusic->bus = engine::AudioBus::Music;
 
     // Results panel and menus, drawn over the display.
     auto& overlay = ui::canvas(e, "Menus", 1);
@@ -345,17 +348,21 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
     ui::narrowPlace(pauseButton.gameObject(), {{1, 1}, {-160, -110}, {70, 56}});
     ui::keyShortcut(pauseButton.gameObject(), "escape");
     ui::label(e, pausePanel, "Title", "<b>Paused</b>", {{0.5f, 0.75f}, {0, 0}, {500, 80}}, 56);
-    auto& resume = ui::button(e, pausePanel, "ResumeButton", "Resume", {{0.5f, 0.5f}, {0, 60}, {300, 64}},
+    auto& resume = ui::button(e, pausePanel, "ResumeButton", "Resume", {{0.5f, 0.5f}, {0, 84}, {300, 64}},
                               [&manager] { manager.ResumeGame(); });
     ui::keyShortcut(resume.gameObject(), "escape");
-    ui::button(e, pausePanel, "RestartButton", "Restart", {{0.5f, 0.5f}, {0, -20}, {300, 64}},
+    ui::button(e, pausePanel, "RestartButton", "Restart", {{0.5f, 0.5f}, {0, 12}, {300, 64}},
                [&manager, restart] { (manager.*restart)(); });
-    ui::button(e, pausePanel, "MenuButton", "Main menu", {{0.5f, 0.5f}, {0, -100}, {300, 64}},
+    ui::button(e, pausePanel, "MenuButton", "Main menu", {{0.5f, 0.5f}, {0, -60}, {300, 64}},
                [&manager] { manager.MainMenu(); });
-    // The developers' buttons, a row below the menu's, clear of the drive buttons at the corners.
-    ui::button(e, pausePanel, "LogPageButton", "Log page", {{0.5f, 0.5f}, {-90, -180}, {160, 50}},
+    SettingsScreen& settings = buildSettingsScreen(e, overlay);
+    ui::button(e, pausePanel, "SettingsButton", "Settings", {{0.5f, 0.5f}, {0, -132}, {300, 64}},
+               [&settings] { settings.Open(); });
+    // The developers' buttons, a row below the menu's, clear of the drive buttons at the corners
+    // and of the speedometer.
+    ui::button(e, pausePanel, "LogPageButton", "Log page", {{0.5f, 0.5f}, {-90, -200}, {160, 50}},
                [&e] { openLogPage(e); });
-    ui::button(e, pausePanel, "LogButton", "Log", {{0.5f, 0.5f}, {90, -180}, {120, 50}}, [&e] { toggleConsole(e); });
+    ui::button(e, pausePanel, "LogButton", "Log", {{0.5f, 0.5f}, {90, -200}, {120, 50}}, [&e] { toggleConsole(e); });
     // The answers lie on the backdrop over the lower half of its card.
     ui::button(e, *confirm.backdrop, "YesButton", "Leave", {{0.5f, 0.5f}, {-130, -70}, {220, 64}},
                [&manager] { manager.Validate(); });

@@ -1,4 +1,4 @@
-// The main menu's choice of personalised ads: on until the player turns it off, kept in the
+// The settings screen's choice of personalised ads: on until the player turns it off, kept in the
 // preference store, handed to the native-ads client at once and at the next start.
 
 #include "menus/personalised_ads.hpp"
@@ -7,19 +7,21 @@
 
 namespace {
 
-const std::string kToggle = "Canvas/Backdrop/PersonalisedAdsButton";
+const std::string kToggle = "Canvas/SettingsPanel/Card/PersonalisedAdsButton";
 
 class PersonalisedAds : public racetest::RaceSceneTest {
 protected:
-    void openMainMenu() {
-        load(e().scenes().name(0));
+    void openSettings() {
+        load("ModeSelection");
+        frames(1);
+        click("Canvas/Backdrop/SettingsButton");
         frames(1);
     }
     engine::nativeads::Client& client() { return engine::nativeads::client(e()); }
 };
 
 TEST_F(PersonalisedAds, TheChoiceIsOnUntilTurnedOffAndAppliesAtOnce) {
-    openMainMenu();
+    openSettings();
     EXPECT_TRUE(personalisedAdsChosen(e().prefs()));
     EXPECT_EQ(text(kToggle + "/Text"), "Personalised ads: on");
     EXPECT_TRUE(client().personalisedAds());
@@ -37,13 +39,13 @@ TEST_F(PersonalisedAds, TheChoiceIsOnUntilTurnedOffAndAppliesAtOnce) {
 }
 
 TEST_F(PersonalisedAds, TheStoredChoiceHoldsAtTheNextStart) {
-    openMainMenu();
+    openSettings();
     click(kToggle);
     startEngine();                            // the next run of the program
     EXPECT_TRUE(client().personalisedAds());  // nothing applied yet: the client starts on
     applyPersonalisedAds(e());
     EXPECT_FALSE(client().personalisedAds());
-    openMainMenu();
+    openSettings();
     EXPECT_EQ(text(kToggle + "/Text"), "Personalised ads: off");
 }
 
@@ -51,7 +53,7 @@ TEST_F(PersonalisedAds, TheGamesOwnLimitIsShownWhileThePlayerChoosesOn) {
     engine::nativeads::Privacy limited;
     limited.limitAdTracking = true;
     ASSERT_EQ(client().setPrivacy(limited), "");
-    openMainMenu();
+    openSettings();
     EXPECT_EQ(text(kToggle + "/Text"), "Personalised ads: on (limited for this run)");
     click(kToggle);
     EXPECT_EQ(text(kToggle + "/Text"), "Personalised ads: off");

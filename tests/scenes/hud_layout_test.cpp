@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/nativeads/native_ads.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/ui/axis_touch_button.hpp"
 #include "engine/ui/button.hpp"
@@ -25,6 +26,7 @@
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_tree.hpp"
+#include "race/vehicles/difficulty.hpp"
 #include "racetest/race_scene_driver.hpp"
 
 namespace {
@@ -243,6 +245,25 @@ TEST_F(HudLayout, NameEntryAndModeSelection) {
     load("ModeSelection");
     frames(2);
     check("mode selection");
+    click("Canvas/Backdrop/SettingsButton");
+    frames(1);
+    expectShown({"Canvas/SettingsPanel/Card/BackButton", "Canvas/SettingsPanel/Card/Controls"});
+    check("settings");
+    // The longest values: a level set for this run beside the stored one, and the game's own limit
+    // of ad tracking.
+    difficulty::overrideForRun(e(), difficulty::Level::Hard);
+    engine::nativeads::Privacy limited;
+    limited.limitAdTracking = true;
+    ASSERT_EQ(engine::nativeads::client(e()).setPrivacy(limited), "");
+    click("Canvas/SettingsPanel/Card/Difficulty/Down");
+    click("Canvas/SettingsPanel/Card/Graphics/Up");
+    click("Canvas/SettingsPanel/Card/PersonalisedAdsButton");
+    click("Canvas/SettingsPanel/Card/PersonalisedAdsButton");
+    frames(1);
+    EXPECT_EQ(text("Canvas/SettingsPanel/Card/Difficulty/Value"), "Easy (Hard for this run)");
+    check("settings with their longest values");
+    click("Canvas/SettingsPanel/Card/BackButton");
+    frames(1);
     click("Canvas/Backdrop/QuitButton");
     frames(1);
     expectShown({"Canvas/QuitPanel/Card/YesButton"});
@@ -274,6 +295,11 @@ TEST_P(HudLayoutOfRace, EveryStateOfTheRace) {
     check("leave confirmation");
     click("Menus/ConfirmationPanel/NoButton");
     click("HUD/PauseButton");
+    click("Menus/PausePanel/SettingsButton");
+    frames(1);
+    expectShown({"Menus/SettingsPanel/Card/BackButton"});
+    check("settings over the pause panel");
+    click("Menus/SettingsPanel/Card/BackButton");
     click("Menus/PausePanel/LogPageButton");
     check("log page");
     click("LogPage/Page/SearchButton");

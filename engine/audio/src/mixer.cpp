@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/audio_volumes.hpp"
 #include "engine/engine.hpp"
 
 namespace engine {
@@ -20,7 +21,8 @@ void AudioMixer::mix(Engine& engine, std::span<float> out) {
     std::fill(out.begin(), out.end(), 0.0f);
     sources_.clear();
     for (Transform* root : engine.roots()) collect(*root);
-    for (AudioSource* s : sources_) mixSource(*s, out, masterVolume);
+    const AudioVolumes& volumes = engine.extension<AudioVolumes>();
+    for (AudioSource* s : sources_) mixSource(*s, out, masterVolume * volumes.volume(s->bus));
     for (float& v : out) v = std::clamp(v, -1.0f, 1.0f);
 }
 

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/audio/audio_volumes.hpp"
 #include "engine/audio/mixer.hpp"
 #include "engine/audio/synth.hpp"
 #include "engine/engine.hpp"
@@ -82,6 +83,45 @@ TEST(AudioMixer, SilentSourcesAddNothingAndTheSumIsLimited) {
     a.setEnabled(false);
     mixer.mix(e, out);
     EXPECT_FLOAT_EQ(out[0], 0.8f);
+}
+
+TEST(AudioVolumes, EachSourceIsMixedAtItsBussVolume) {
+    engine::Engine e;
+    auto level = std::make_shared<const engine::AudioClip>("level", 44100, std::vector<float>(100, 0.5f));
+    auto& music = addSource(e, level);
+    music.bus = engine::AudioBus::Music;
+    auto& effect = addSource(e, level);
+    effect.volume = 0.5f;
+    auto& volumes = e.extension<engine::AudioVolumes>();
+    EXPECT_FLOAT_EQ(volumes.volume(engine::AudioBus::Music), 1);
+    EXPECT_FLOAT_EQ(volumes.volume(engine::AudioBus::Effects), 1);
+    struct Case {
+        float music, effects;
+        float heard;  // music 0.5 at its bus's volume, plus the effect 0.25 at its
+    };
+    const Case cases[] = {{1, 1, 0.75f}, {0.4f, 1, 0.45f}, {1, 0.2f, 0.55f}, {0, 0, 0}, {-1, 3, 0.25f}};
+    engine::AudioMixer mixer;
+    std::vector<float> out(2 * 4);
+    for (const Case& c : cases) {
+        volumes.setVolume(engine::AudioBus::Music, c.music);
+        volumes.setVolume(engine::AudioBus::Effects, c.effects);
+        mixer.mix(e, out);
+        EXPECT_FLOAT_EQ(out[2], c.heard) << c.music << " " << c.effects;
+    }
+}
+
+TEST(AudioVolumes, AreStoredAndReadBackAtTheNextStart) {
+    engine::Engine e;
+    e.extension<engine::AudioVolumes>().setVolume(engine::AudioBus::Music, 0.3f);
+    EXPECT_FLOAT_EQ(e.prefs().getFloat(engine::kMusicVolumeKey), 0.3f);
+    EXPECT_FALSE(e.prefs().hasKey(engine::kEffectsVolumeKey));
+
+    engine::Engine next;  // a new run on a store holding these values
+    next.prefs().setFloat(engine::kMusicVolumeKey, 0.3f);
+    next.prefs().setFloat(engine::kEffectsVolumeKey, 7);  // out of range: at the nearer end
+    const auto& volumes = next.extension<engine::AudioVolumes>();
+    EXPECT_FLOAT_EQ(volumes.volume(engine::AudioBus::Music), 0.3f);
+    EXPECT_FLOAT_EQ(volumes.volume(engine::AudioBus::Effects), 1);
 }
 
 TEST(Synth, ClipsAreRepeatableAndLoopsJoinSmoothly) {

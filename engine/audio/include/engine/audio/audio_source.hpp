@@ -46,11 +46,15 @@ private:
     mutable std::vector<float> samples_;
 };
 
+// The volume control a source answers to, besides its own volume (engine/audio/audio_volumes.hpp).
+enum class AudioBus { Effects, Music };
+
 class AudioSource : public BehaviourOf<AudioSource> {
 public:
     std::shared_ptr<const AudioClip> clip;
     float pitch = 1;
     float volume = 1;
+    AudioBus bus = AudioBus::Effects;
     bool loop = false;
     bool playOnAwake = false;
 

@@ -15,8 +15,9 @@ public:
     int sampleRate() const { return sampleRate_; }
 
     // Fills `out` (stereo frames: left, right, left, ...) with every playing source on the
-    // engine's active objects, moving their read heads on. A source that runs off the end of a
-    // clip without `loop` stops. The sum is limited to -1..1.
+    // engine's active objects, each at its bus's volume (AudioVolumes), moving their read heads
+    // on. A source that runs off the end of a clip without `loop` stops. The sum is limited to
+    // -1..1.
     void mix(Engine& engine, std::span<float> out);
     // Adds one source into `out` at `gain`, as mix() does for each (silent sources add nothing).
     void mixSource(AudioSource& source, std::span<float> out, float gain) const;
