@@ -87,42 +87,29 @@ void requireObject(const ordered_json& value, const std::string& where) {
     }
 }
 
-// An optional integer member; nothing when absent.
-std::optional<int> integerMember(const ordered_json& object, std::string_view key, const std::string& where) {
-    const auto found = object.find(key);
-    if (found == object.end()) {
-        return std::nullopt;
-    }
-    const std::optional<int> number = asInt32(*found);
-    if (!number) {
-        throw BadRequest(fmt::format("{}.{} must be a 32-bit integer", where, key));
-    }
-    return number;
-}
-
 // What kind of asset an entry asks for; img and data assets without a type are told apart by the
 // ids the client gives them (3 the icon, 4 the sponsored-by text).
 AssetRequest readAsset(const ordered_json& value, const std::string& where) {
     requireObject(value, where);
     AssetRequest asset;
-    const std::optional<int> id = integerMember(value, "id", where);
+    const std::optional<int> id = openrtb::integerMember(value, "id", where + ".");
     if (!id) {
         throw BadRequest(fmt::format("{} lacks \"id\"", where));
     }
     asset.id = *id;
-    asset.required = integerMember(value, "required", where).value_or(0) == 1;
+    asset.required = openrtb::integerMember(value, "required", where + ".").value_or(0) == 1;
     if (const auto title = value.find("title"); title != value.end()) {
         requireObject(*title, where + ".title");
         asset.kind = AssetKind::Title;
     } else if (const auto img = value.find("img"); img != value.end()) {
         requireObject(*img, where + ".img");
-        const std::optional<int> type = integerMember(*img, "type", where + ".img");
+        const std::optional<int> type = openrtb::integerMember(*img, "type", where + ".img.");
         const bool icon = type ? *type == kIconImage : asset.id == 3;
         const bool main = type ? *type == kMainImage : asset.id != 3;
         asset.kind = icon ? AssetKind::Icon : main ? AssetKind::MainImage : AssetKind::Other;
     } else if (const auto data = value.find("data"); data != value.end()) {
         requireObject(*data, where + ".data");
-        const std::optional<int> type = integerMember(*data, "type", where + ".data");
+        const std::optional<int> type = openrtb::integerMember(*data, "type", where + ".data.");
         const bool sponsored = type ? *type == kSponsoredData : asset.id == 4;
         asset.kind = sponsored ? AssetKind::SponsoredBy : AssetKind::Other;
     }
@@ -164,7 +151,7 @@ NativeRequest readNativeRequest(const ordered_json& native, const std::string& w
             const std::string trackerPath = fmt::format("{}.eventtrackers[{}]", requestPath, i);
             const ordered_json& tracker = (*trackers)[i];
             requireObject(tracker, trackerPath);
-            const std::optional<int> event = integerMember(tracker, "event", trackerPath);
+            const std::optional<int> event = openrtb::integerMember(tracker, "event", trackerPath + ".");
             const ordered_json& methods = member(tracker, "methods", trackerPath);
             if (!event || !methods.is_array()) {
                 throw BadRequest(fmt::format("{} needs an integer \"event\" and an array \"methods\"", trackerPath));

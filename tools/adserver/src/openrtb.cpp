@@ -52,18 +52,6 @@ std::vector<std::string> textList(const ordered_json& object, std::string_view k
     return found->get<std::vector<std::string>>();
 }
 
-std::optional<int> integer(const ordered_json& object, std::string_view key, const std::string& where) {
-    const auto found = object.find(key);
-    if (found == object.end()) {
-        return std::nullopt;
-    }
-    const std::optional<int> number = asInt32(*found);
-    if (!number) {
-        throw BadRequest(fmt::format("{}{} must be a 32-bit integer", where, key));
-    }
-    return number;
-}
-
 const ordered_json* objectMember(const ordered_json& object, std::string_view key) {
     const auto found = object.find(key);
     return found != object.end() && found->is_object() ? &*found : nullptr;
@@ -80,6 +68,18 @@ std::optional<double> parseNumber(std::string_view text) {
 }
 
 }  // namespace
+
+std::optional<int> integerMember(const ordered_json& object, std::string_view key, const std::string& where) {
+    const auto found = object.find(key);
+    if (found == object.end()) {
+        return std::nullopt;
+    }
+    const std::optional<int> number = asInt32(*found);
+    if (!number) {
+        throw BadRequest(fmt::format("{}{} must be a 32-bit integer", where, key));
+    }
+    return number;
+}
 
 CurrencyRates readRates(const ConfigReader& in, std::string_view key) {
     CurrencyRates rates;
@@ -154,12 +154,12 @@ AuctionTerms readAuction(const ordered_json& request, const CurrencyRates& rates
         terms.badv.push_back(lowerCase(std::move(domain)));
     }
     terms.bcat = textList(request, "bcat", "bid request's ");
-    const int test = integer(request, "test", "bid request's ").value_or(0);
+    const int test = integerMember(request, "test", "bid request's ").value_or(0);
     if (test != 0 && test != 1) {
         throw BadRequest("bid request's test must be 0 or 1");
     }
     terms.test = test == 1;
-    terms.tmax = integer(request, "tmax", "bid request's ");
+    terms.tmax = integerMember(request, "tmax", "bid request's ");
     return terms;
 }
 

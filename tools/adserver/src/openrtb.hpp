@@ -61,6 +61,11 @@ AuctionTerms readAuction(const ordered_json& request, const CurrencyRates& rates
 // The impression's floor in USD (0 without one); nothing when its bidfloorcur has no rate.
 std::optional<double> floorInUsd(const ordered_json& imp, const std::string& where, const CurrencyRates& rates);
 
+// An optional 32-bit integer member, whatever its number's form (728.0 too); nothing when absent,
+// BadRequest naming `where` followed by the key when it is no such number.
+[[nodiscard]] std::optional<int> integerMember(const ordered_json& object, std::string_view key,
+                                               const std::string& where);
+
 // Bidder codes past this many named by one impression get no bid.
 inline constexpr std::size_t kMaxNamedSeats = 16;
 
