@@ -176,8 +176,8 @@ TEST(Screenshots, RaceOnEveryWindowShapeAndTheConfirmations) {
         {"race-720x1280", "--scene bestTimeAttack --seconds 6", 720, 1280, nullptr},
         {"leave-confirmation", "--scene timeChallenge --seconds 5.5 --input " + pause, 1280, 720,
          "Menus/ConfirmationPanel"},
-        {"return-confirmation", "--autopilot --mode bestTimeAttack --fps 15 --seconds 119.1 --input " + leave, 1280, 720,
-         "Menus/ConfirmationPanelRestart"},
+        {"return-confirmation", "--autopilot --mode bestTimeAttack --fps 15 --seconds 119.1 --input " + leave, 1280,
+         720, "Menus/ConfirmationPanelRestart"},
     };
     for (const Shot& s : shots) {
         const auto file = dir / (s.name + ".png");
