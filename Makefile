@@ -80,9 +80,11 @@ arm64-test: setup
 # An outside header-bidding client (the pinned npm package, bundled with its server adapter and
 # currency modules, in build/interop with npm's cache) in Debian's headless Chromium against the dev
 # server: banner, native, currency and seat auctions, then the report page (build/interop/report.png).
+# Before it, the game's native bid requests are type-checked against pinned OpenRTB 2.6 and Native 1.2
+# type definitions (tests/interop/typecheck.mjs).
 PREBID_VERSION = 11.36.0
 interop-test: setup build/release/CMakeCache.txt
-	cmake --build build/release -j $(JOBS) --target adkit-devserver
+	cmake --build build/release -j $(JOBS) --target adkit-devserver racer
 	bash tests/interop/run.sh build/release build/interop $(PREBID_VERSION)
 
 # Every fuzz target for FUZZ_SECONDS on a copy of its seeds (fuzz/CMakeLists.txt); fails on a crash

@@ -19,6 +19,23 @@ if [ "$installed" != "$version" ]; then
   npm install --prefix "$out" --cache "$out/npm-cache" --no-save --no-audit --no-fund --ignore-scripts --omit=dev \
     --loglevel=error "prebid.js@$version"
 fi
+
+# Their own prefix: an install into the client's would drop the client, which no package.json names.
+types="$out/types"
+type_packages=(iab-openrtb@2.1.0 iab-native@1.0.1 typescript@5.9.3)
+for pinned in "${type_packages[@]}"; do
+  have=$(node -p 'require(require("path").resolve(process.argv[1])).version' "$types/node_modules/${pinned%@*}/package.json" 2>/dev/null || true)
+  if [ "$have" != "${pinned##*@}" ]; then
+    echo "interop: installing ${type_packages[*]} into $types"
+    npm install --prefix "$types" --cache "$out/npm-cache" --no-save --no-audit --no-fund --ignore-scripts --omit=dev \
+      --loglevel=error "${type_packages[@]}"
+    break
+  fi
+done
+status=0
+node "$here/typecheck.mjs" --racer "$build/app/racer" --types "$types" --out "$out" || status=1
+
 node "$here/bundle.mjs" "$package" "$out/prebid.js"
 node "$here/driver.mjs" --devserver "$build/tools/adserver/adkit-devserver" \
-  --config "$root/tools/adserver/example-config.json" --out "$out"
+  --config "$root/tools/adserver/example-config.json" --out "$out" || status=1
+exit $status
