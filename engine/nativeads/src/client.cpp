@@ -1,8 +1,5 @@
 // The client: its workers, loads, registrations, trackers and links.
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cmath>
 #include <system_error>
@@ -14,11 +11,10 @@
 #include "engine/engine.hpp"
 #include "engine/http/client.hpp"
 #include "engine/http/image.hpp"
+#include "engine/link_opener.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/text.hpp"
-
-extern char** environ;
 
 namespace engine::nativeads {
 
@@ -215,21 +211,16 @@ void Client::Impl::openLink(const std::string& url) {
         logWarning(engine.log(), fmt::format("native ad: no http or https link to open ('{}')", shown));
         return;
     }
-    if (!settings.openLinks || !engine.presentation()) {
+    std::shared_ptr<LinkOpener> opener = settings.linkOpener;
+    if (!opener && engine.presentation()) opener = platform::desktopLinkOpener();
+    if (!settings.openLinks || !opener) {
         logMessage(engine.log(), fmt::format("native ad: would open {}", shown));
         return;
     }
     logMessage(engine.log(), fmt::format("native ad: opening {}", shown));
-    // On a worker: the opener is waited for there, so it leaves no zombie behind.
-    post([url] {
-        std::string program = "xdg-open";
-        std::string argument = url;
-        char* argv[] = {program.data(), argument.data(), nullptr};
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-        }
+    // On a worker: an opener may wait for the handler it starts.
+    post([this, url, shown, opener = std::move(opener)] {
+        if (!opener->open(url)) logWarning(engine.log(), fmt::format("native ad: could not open {}", shown));
     });
 }
 

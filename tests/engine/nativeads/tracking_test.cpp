@@ -218,6 +218,76 @@ TEST_F(TrackingTest, ATapOnTheAdClicksItAndOpensItsLink) {
     EXPECT_EQ(std::count(logLines.begin(), logLines.end(), "native ad: would open https://example.com/tyres"), 1);
 }
 
+// An opener of the test's own: records the links it is given and answers `opens`.
+class RecordingOpener final : public engine::LinkOpener {
+public:
+    explicit RecordingOpener(bool opens) : opens_(opens) {}
+    bool open(const std::string& url) override {
+        const std::lock_guard lock(mutex_);
+        urls_.push_back(url);
+        return opens_;
+    }
+    std::vector<std::string> urls() const {
+        const std::lock_guard lock(mutex_);
+        return urls_;
+    }
+
+private:
+    const bool opens_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> urls_;
+};
+
+// A tap on the headline with the game's own opener: it is given the link (on a worker) unless
+// links are not to be opened, and an opener that fails is reported.
+struct OpenerCase {
+    const char* name;
+    bool openLinks;
+    bool opens;
+    std::vector<std::string> logged;  // the opening's lines, in order
+};
+
+class OpenerTest : public TrackingTest, public ::testing::WithParamInterface<OpenerCase> {};
+
+TEST_P(OpenerTest, ATapHandsTheLinkToTheGamesOpener) {
+    const OpenerCase& c = GetParam();
+    auto opener = std::make_shared<RecordingOpener>(c.opens);
+    engine::nativeads::ClientSettings settings = client().settings();
+    settings.openLinks = c.openLinks;
+    settings.linkOpener = opener;
+    client().configure(settings);
+    auto& headline = panel("Headline", {0, 1, 5}, {2, 0.4f});
+    ASSERT_EQ(ad->registerImageGameObjects({image}), 1);
+    ASSERT_TRUE(ad->registerHeadlineTextGameObject(&headline));
+    tap(screenPixel({0.3f, 1, 5}));
+    ASSERT_TRUE(eventually([&] { return network.hits("click") == 1; }));
+    const std::vector<std::string> opened =
+        c.openLinks ? std::vector<std::string>{"https://example.com/tyres"} : std::vector<std::string>{};
+    ASSERT_TRUE(eventually([&] { return opener->urls() == opened; }));
+    // The worker's report reaches the log on the game thread.
+    ASSERT_TRUE(eventually([&] {
+        engine->log().deliverQueued();
+        return std::count_if(logLines.begin(), logLines.end(), [](const std::string& l) {
+                   return l.starts_with("native ad: ");
+               }) == static_cast<std::ptrdiff_t>(c.logged.size());
+    }));
+    std::vector<std::string> logged;
+    for (const std::string& l : logLines)
+        if (l.starts_with("native ad: ")) logged.push_back(l);
+    EXPECT_EQ(logged, c.logged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Openers, OpenerTest,
+    ::testing::Values(OpenerCase{"Opens", true, true, {"native ad: opening https://example.com/tyres"}},
+                      OpenerCase{"Fails",
+                                 true,
+                                 false,
+                                 {"native ad: opening https://example.com/tyres",
+                                  "native ad: could not open https://example.com/tyres"}},
+                      OpenerCase{"NotToOpen", false, true, {"native ad: would open https://example.com/tyres"}}),
+    [](const auto& instance) { return std::string(instance.param.name); });
+
 // Half of the face is in view at 13 of its 25 sample points, not at 12. The view's top-right
 // corner cuts the image, turned a little about the line of sight so that the points leave the
 // view one at a time; the image's centre sits left of and below the corner by `offset`.

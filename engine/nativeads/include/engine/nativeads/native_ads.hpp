@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/http/settings.hpp"
+#include "engine/link_opener.hpp"
 #include "engine/nativeads/privacy.hpp"
 
 namespace engine {
@@ -42,9 +43,12 @@ struct ClientSettings {
     std::string deviceIp;
     // Every request is marked as a test (`test` 1): networks answer it but bill nothing.
     bool testAds = false;
-    // Open a clicked ad's link (http and https only) with the desktop's browser when the game has a
-    // window; when false, or without a window, the opening is only logged.
+    // Open a clicked ad's link (http and https only) with `linkOpener`; when false the opening is
+    // only logged.
     bool openLinks = true;
+    // What opens the links; none: the desktop's opener, and only when the game has a window
+    // (without one the opening is only logged).
+    std::shared_ptr<LinkOpener> linkOpener;
     // Worker threads that load ads (the bid, then the ad's images) and open links.
     int workerThreads = 4;
     // Threads of the trackers' own queue (impressions, clicks, time in view), so that no load holds
