@@ -9,8 +9,9 @@
 #include <new>
 #include <optional>
 
-// A private copy of the decoder: memory input only, PNG, JPEG and GIF only. PixelBytes allocates
-// and frees with the decoder's own STBI_MALLOC and STBI_FREE, so it can keep a decoded buffer.
+// The project's one copy of the decoder (engine_image: the HTTP layer's downloads and the
+// resources' textures): memory input only, PNG, JPEG and GIF only. PixelBytes allocates and frees
+// with the decoder's own STBI_MALLOC and STBI_FREE, so it can keep a decoded buffer.
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_NO_STDIO

@@ -1,17 +1,15 @@
 #include "engine/render/resources.hpp"
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include <fmt/format.h>
 
-// A private copy of the image decoder, so a headless program needs no stb library.
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb_image.h>
-
 #include "engine/engine.hpp"
+#include "engine/file_io.hpp"
+#include "engine/http/image.hpp"
 #include "engine/json/json.hpp"
 
 namespace engine {
@@ -37,16 +35,17 @@ std::filesystem::path Resources::resolve(std::string_view path, std::string_view
 }
 
 std::shared_ptr<Texture> Resources::readTexture(const std::filesystem::path& file) {
-    int w = 0, h = 0, channels = 0;
-    stbi_uc* pixels = stbi_load(file.c_str(), &w, &h, &channels, STBI_rgb_alpha);
-    if (!pixels) {
-        logError(engine_.log(),
-                 fmt::format("Resources: {} is not a readable image ({})", file.string(), stbi_failure_reason()));
-        return nullptr;
+    const RegularFileRead read = readRegularFile(file);
+    std::string error = read.status == RegularFileRead::Status::Missing ? "no such file" : read.error;
+    if (read.status == RegularFileRead::Status::Read) {
+        // The game's own files: no size limit but the decoder's, its other refusals as for downloads.
+        const http::ImageResult decoded =
+            http::decodeImage(read.contents, http::ImageLimits{.maxWidth = INT_MAX, .maxHeight = INT_MAX});
+        if (decoded.ok()) return Texture::fromImageRows(decoded.image.width, decoded.image.height, decoded.image.rgba);
+        error = decoded.error;
     }
-    auto t = Texture::fromImageRows(w, h, {pixels, static_cast<size_t>(w) * static_cast<size_t>(h) * 4});
-    stbi_image_free(pixels);
-    return t;
+    logError(engine_.log(), fmt::format("Resources: {} is not a readable image ({})", file.string(), error));
+    return nullptr;
 }
 
 std::shared_ptr<Material> Resources::readMaterial(const std::filesystem::path& file, std::string_view name) {
