@@ -476,6 +476,20 @@ TEST(RacerAutopilot, EachModeRacesFromCountdownToResults) {
             EXPECT_TRUE(clock == std::to_string(rounded) || (atAHalf && clock == std::to_string(rounded - 1)))
                 << c.mode << lap << ": result " << tenths << ", clock " << clock;
         }
+        // The results line reads every lap row, and below every computer driver's row, as the panel shows them.
+        const std::string finished = std::string("racer: ") + c.title + " finished.";
+        std::string results;
+        for (const std::string& l : race.lines)
+            if (contains(l, finished)) results = l;
+        auto shown = [&](const std::string& row) {
+            const std::string path = "Menus/RaceEndedPanel/" + row;
+            return race.lastText(path + "/Minutes") + " " + race.lastText(path + "/Seconds") + " " +
+                   race.lastText(path + "/Millis");
+        };
+        for (int lap = 1; lap <= c.laps; ++lap) {
+            const std::string expected = " Lap " + std::to_string(lap) + " " + shown("Lap" + std::to_string(lap)) + ".";
+            EXPECT_TRUE(contains(results, expected)) << c.mode << ": " << expected << " in " << results;
+        }
         if (c.laps == 1) {
             // Every AI car has a finishing time: its own, or one made up when the player finished first.
             for (const char* ai : {"AI_1", "AI_2", "AI_3"}) {
@@ -485,6 +499,8 @@ TEST(RacerAutopilot, EachModeRacesFromCountdownToResults) {
                             std::regex_match(seconds, std::regex("\\d\\d\\.")))
                     << ai << " " << minutes << seconds;
                 EXPECT_FALSE(minutes == "00\"" && seconds == "00.") << ai << " shows no time";
+                const std::string expected = std::string(" Driver ") + ai[3] + " " + shown(ai) + ".";
+                EXPECT_TRUE(contains(results, expected)) << expected << " in " << results;
             }
         }
         std::filesystem::remove(prefs);

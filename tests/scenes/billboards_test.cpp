@@ -15,6 +15,7 @@
 #include "engine/render/resources.hpp"
 #include "racetest/race_scene_driver.hpp"
 #include "scenes/billboard_builder.hpp"
+#include "scenes/circuit_builder.hpp"
 
 namespace {
 
@@ -140,6 +141,39 @@ TEST_P(Billboards, EachStandsUprightBeyondTheBarrierFacingTheRoad) {
 
 INSTANTIATE_TEST_SUITE_P(RaceScenes, Billboards,
                          testing::Values("timeChallenge", "bestTimeAttack", "bestTimeAttackNew"));
+
+class BoardSides : public racetest::RaceSceneTest {};
+
+// On a loop that bends one way all round, the outside of every bend is away from its middle: a
+// board or placement without a side stands farther from the middle than the road beside it.
+TEST_F(BoardSides, WithoutASideABoardOrPlacementStandsOnTheOutsideOfTheBend) {
+    scenes::CircuitData data;
+    data.controlPoints = {{0, 0}, {90, 0}, {45, 70}};
+    const scenes::CircuitTrack loop = scenes::sampleCircuit(data);
+    Vector3 middle{};
+    for (Vector3 c : loop.centre) middle = middle + c;
+    middle = middle / static_cast<float>(loop.size());
+    std::vector<float> bends;
+    for (int i = 0; i < 20; ++i) {
+        const float at = static_cast<float>(i) / 20;
+        if (std::abs(loop.turn[loop.atFraction(at)]) > 0.5f) bends.push_back(at);
+    }
+    ASSERT_GE(bends.size(), 3u);
+    for (float at : bends) {
+        data.billboards.push_back({.at = at, .size = VorsaSdkScript::ImageRatio::Ratio320x50});
+        data.placements.push_back({.kind = scenes::PlacementKind::Sign, .at = at, .adUnitId = "unit-a"});
+    }
+    engine::Engine::BuildScope scope(e());
+    const scenes::CircuitObjects built = scenes::buildCircuit(e(), loop, data);
+    ASSERT_EQ(built.billboards.size(), bends.size());
+    ASSERT_EQ(built.placements.size(), bends.size());
+    auto fromMiddle = [&](Vector3 p) { return Vector3::distance({p.x, 0, p.z}, {middle.x, 0, middle.z}); };
+    for (size_t k = 0; k < bends.size(); ++k) {
+        const float road = fromMiddle(loop.centre[loop.atFraction(bends[k])]);
+        EXPECT_GT(fromMiddle(built.billboards[k]->transform().parent()->position()), road) << "board at " << bends[k];
+        EXPECT_GT(fromMiddle(built.placements[k]->transform().position()), road) << "placement at " << bends[k];
+    }
+}
 
 // A banner that would be thinner than 2.5 metres grows to 2.5 metres, up to 20 metres wide.
 TEST(BillboardSize, TheSizesProportionsAsLargeAsFitInTwelveBySixMetresBannersAtLeastTwoAndAHalfHigh) {

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fmt/format.h>
+
 #include "scenes/circuit.hpp"
 
 namespace {
@@ -165,6 +167,51 @@ TEST(Circuit, DressingIsReadWithItsDefaults) {
     EXPECT_EQ(none.containers, 0);
     EXPECT_FALSE(none.gantry || none.tyreStacks);
     EXPECT_TRUE(none.grandstands.empty() && none.pits.empty());
+}
+
+TEST(Circuit, EachListIsReadUpToItsLimitAndRefusedPastIt) {
+    struct Case {
+        const char* key;
+        const char* entry;
+        size_t limit;
+        bool inDressing;
+        size_t (*count)(const scenes::CircuitData&);
+    };
+    const Case cases[] = {
+        {"billboards", R"({"at": 0.5, "size": "Ratio320x50"})", 100, false,
+         [](const scenes::CircuitData& d) { return d.billboards.size(); }},
+        {"placements", R"({"kind": "sign", "at": 0.5, "adUnitId": "unit-a"})", 20, false,
+         [](const scenes::CircuitData& d) { return d.placements.size(); }},
+        {"grandstands", R"({"at": 0.5, "side": "left"})", 8, true,
+         [](const scenes::CircuitData& d) { return d.dressing.grandstands.size(); }},
+        {"pits", R"({"at": 0.5, "side": "right"})", 4, true,
+         [](const scenes::CircuitData& d) { return d.dressing.pits.size(); }},
+    };
+    for (const Case& c : cases) {
+        for (const size_t n : {c.limit, c.limit + 1}) {
+            std::string list;
+            for (size_t i = 0; i < n; ++i) {
+                if (i) list += ',';
+                list += c.entry;
+            }
+            const std::string member = fmt::format(R"("{}": [{}])", c.key, list);
+            const std::string json = fmt::format(R"({{"controlPoints": [[0,0],[90,0],[45,70]], {}}})",
+                                                 c.inDressing ? fmt::format(R"("dressing": {{{}}})", member) : member);
+            auto file = writeCircuit(fmt::format("{}-{}", c.key, n), json);
+            if (n == c.limit) {
+                EXPECT_EQ(c.count(scenes::loadCircuit(file)), n) << c.key;
+            } else {
+                try {
+                    scenes::loadCircuit(file);
+                    ADD_FAILURE() << n << " " << c.key << " were accepted";
+                } catch (const std::runtime_error& e) {
+                    const std::string reason = fmt::format("{} {} are more than {}", n, c.key, c.limit);
+                    EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+                }
+            }
+            std::filesystem::remove(file);
+        }
+    }
 }
 
 TEST(Circuit, DeeplyNestedFileIsRefusedWithTheLimit) {

@@ -129,6 +129,13 @@ TEST_F(LogPage, AnEmptySearchListsEveryEntry) {
     EXPECT_EQ(page.result->text(), "");
 }
 
+TEST_F(LogPage, SearchResultsAreNumberedInUpperCaseHexadecimal) {
+    for (int i = 0; i < 12; ++i) GameLog::Log(i >= 10 ? "wanted" : "other");
+    page.find->setText("wanted");
+    core->FindString();
+    EXPECT_EQ(page.result->text(), "A / B / ");
+}
+
 TEST_F(LogPage, ClearingEmptiesThePageAndTheCountLabelFollowsAtTheNextMaintenance) {
     for (int n = 0; n < 30; ++n) GameLog::Log("entry");
     steps(24);

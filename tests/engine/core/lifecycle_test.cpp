@@ -166,6 +166,17 @@ TEST(Frame, TimeScaleZeroStopsPhysicsStepsAndScaledTime) {
     EXPECT_EQ(std::count(log.calls.begin(), log.calls.end(), "a.update"), 10);
 }
 
+TEST(Frame, NegativeTimeScaleHoldsAtZero) {
+    engine::Engine e;
+    e.step(kFrame);
+    e.setTimeScale(-2);
+    EXPECT_EQ(e.time().timeScale, 0);
+    const double before = e.time().time;
+    for (int i = 0; i < 10; ++i) e.step(0.05f);
+    EXPECT_EQ(e.time().time, before);
+    EXPECT_EQ(e.time().deltaTime, 0);
+}
+
 TEST(Frame, FixedUpdateSeesStepLengthAsDeltaTime) {
     struct Probe : engine::BehaviourOf<Probe> {
         float inFixed = -1, inUpdate = -1;

@@ -360,6 +360,12 @@ TEST(PrefsDefaultFile, UsesTheVariableAndFolderItIsGiven) {
         ScopedEnv xdg("XDG_DATA_HOME", "/data");
         EXPECT_EQ(engine::Prefs::defaultFile("ENGINE_TEST_PREFS", "somegame"), fs::path("/data/somegame/prefs.json"));
     }
+    {
+        ScopedEnv xdg("XDG_DATA_HOME", "");
+        EXPECT_EQ(engine::Prefs::defaultFile("ENGINE_TEST_PREFS", "somegame"),
+                  fs::path("/home/player/.local/share/somegame/prefs.json"))
+            << "an empty folder variable counts as unset";
+    }
     ScopedEnv xdg("XDG_DATA_HOME", nullptr);
     EXPECT_EQ(engine::Prefs::defaultFile("ENGINE_TEST_PREFS", "somegame"),
               fs::path("/home/player/.local/share/somegame/prefs.json"));

@@ -2,6 +2,9 @@
 
 #include "engine/engine.hpp"
 
+#include <string>
+#include <vector>
+
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
@@ -72,6 +75,51 @@ TEST(Routines, SixtyFramesOfASecondWaitResumeOnTheSixtieth) {
     for (int i = 0; i < 60; ++i) e.step(kFrame);
     ASSERT_EQ(r.marks.size(), 1u);
     EXPECT_EQ(r.marks[0].first, 61);
+}
+
+// Game time is a sum of float frame times: where it lands a rounding short of the wake time, the
+// wait still ends on the frame that reaches it.
+TEST(Routines, AScaledWaitEndsOnTheFrameThatReachesItsTimeDespiteRounding) {
+    struct Case {
+        float frame;
+        float wait;
+        int64_t resumeFrame;
+    };
+    for (const Case& c : {Case{0.1f, 0.3f, 4}, Case{0.05f, 0.15f, 4}, Case{0.1f, 0.6f, 7}, Case{0.2f, 0.6f, 4}}) {
+        engine::Engine e;
+        auto& r = addRunner(e, [wait = c.wait](Runner& self) -> engine::Routine {
+            co_await engine::waitSeconds(wait);
+            self.mark(1);
+        });
+        for (int i = 0; i < c.resumeFrame; ++i) e.step(c.frame);
+        ASSERT_EQ(r.marks.size(), 1u) << c.frame << " s frames, " << c.wait << " s wait";
+        EXPECT_EQ(r.marks[0].first, c.resumeFrame) << c.frame << " s frames, " << c.wait << " s wait";
+    }
+}
+
+// Within a frame: every update, then the routines, then every late update.
+TEST(Routines, ResumeAfterTheFramesUpdatesAndBeforeItsLateUpdates) {
+    struct Hooks : engine::BehaviourOf<Hooks> {
+        std::vector<std::string>* calls = nullptr;
+        void update() override { calls->push_back("update"); }
+        void lateUpdate() override { calls->push_back("lateUpdate"); }
+    };
+    engine::Engine e;
+    std::vector<std::string> calls;
+    {
+        engine::Engine::BuildScope scope(e);
+        e.createObject("hooks").addComponent<Hooks>().calls = &calls;
+    }
+    addRunner(e, [&calls](Runner&) -> engine::Routine {
+        for (;;) {
+            co_await engine::nextFrame();
+            calls.push_back("routine");
+        }
+    });
+    e.step(kFrame);
+    calls.clear();
+    e.step(kFrame);
+    EXPECT_EQ(calls, (std::vector<std::string>{"update", "routine", "lateUpdate"}));
 }
 
 TEST(Routines, WaitForOperation) {

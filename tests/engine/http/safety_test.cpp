@@ -114,6 +114,19 @@ TEST_F(HttpSafety, WholeExchangeTimesOut) {
     }
 }
 
+// A connect time-out far longer than the whole exchange's: the exchange's limit ends it, in
+// curl's words for the whole operation.
+TEST_F(HttpSafety, TheWholeExchangeLimitEndsAConnectedExchangeBeforeTheConnectLimit) {
+    Settings settings;
+    settings.connectTimeout = 600s;
+    settings.totalTimeout = 200ms;
+    FrameClient frames;
+    const auto transfer = frames.start(Request{.url = server.url("/slow"), .settings = settings});
+    ASSERT_TRUE(pollUntilDone(frames, *transfer)) << "still waiting for the slow reply";
+    EXPECT_EQ(transfer->result().outcome, Outcome::TransportFailure);
+    EXPECT_NE(transfer->result().error.find("Operation timed out"), std::string::npos) << transfer->result().error;
+}
+
 TEST_F(HttpSafety, RedirectsStopAtTheLimit) {
     const Result looping = send(Request{.url = server.url("/redirect-loop")});
     EXPECT_EQ(looping.outcome, Outcome::TransportFailure);

@@ -167,6 +167,9 @@ TEST_F(Waypoints, LapsCountAtWaypointOneAndOtherNumbersAreIgnored) {
     EXPECT_EQ(LastWaypoint::lastWaypoint, &waypoint["3"]->transform());
     EXPECT_EQ(LastWaypoint::currentLap, 1);
     EXPECT_EQ(logLines, (std::vector<std::string>{"Trigger Selected waypoint3"}));
+    through("7");  // the top of the range
+    EXPECT_EQ(LastWaypoint::currentWayPoint, 7);
+    EXPECT_EQ(LastWaypoint::lastWaypoint, &waypoint["7"]->transform());
 
     // Waypoint "1" adds a lap at every touch, twice in a row too.
     through("1");
@@ -185,6 +188,23 @@ TEST_F(Waypoints, LapsCountAtWaypointOneAndOtherNumbersAreIgnored) {
     EXPECT_EQ(lap->cloneLapDone, 3);
     EXPECT_EQ(LapComplete::lapdone_Human, 3);
     EXPECT_EQ(LapComplete::lapdone_AI1, 1);
+}
+
+// The waypoint state is class-wide: the next race scene starts it again from lap 1 and no waypoint.
+TEST_F(Positions, TheNextRaceSceneStartsTheWaypointStateAgain) {
+    load("bestTimeAttackNew");
+    startRace();
+    engine::GameObject& player = object("PlayerCar");
+    carryAcross(player, track.atFraction(0.25f / 7));
+    carryAcross(player, track.atFraction(2.25f / 7));
+    ASSERT_EQ(LastWaypoint::currentLap, 2);
+    ASSERT_EQ(LastWaypoint::currentWayPoint, 3);
+    ASSERT_NE(LastWaypoint::lastWaypoint, nullptr);
+
+    load("bestTimeAttackNew");
+    EXPECT_EQ(LastWaypoint::currentLap, 1);
+    EXPECT_EQ(LastWaypoint::currentWayPoint, 0);
+    EXPECT_EQ(LastWaypoint::lastWaypoint, nullptr);
 }
 
 TEST_F(Waypoints, RanksFollowDistanceFromTheLastWaypointWithTies) {

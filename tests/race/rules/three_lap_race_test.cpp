@@ -142,6 +142,15 @@ TEST_F(ThreeLapRace, TheThirdCountedCrossingRunsTheFinishSequence) {
     frames(30);
     EXPECT_EQ(LapTimeManager::rawTime, 0.0f);
     EXPECT_EQ(lapText("HUD/LapTimer/Clock"), clock);
+
+    // Armed and crossed again after the end: the finish steps run again.
+    object("FinishCam").setActive(false);
+    object("Menus/RaceEndedPanel").setActive(false);
+    ASSERT_TRUE(driveLap(1.0));
+    EXPECT_EQ(LapComplete::lapdone_Human, 5);
+    EXPECT_TRUE(object("Menus/RaceEndedPanel").activeSelf());
+    EXPECT_TRUE(object("FinishCam").activeSelf());
+    EXPECT_EQ(text("HUD/LapPanel/LapCounter"), "3");
 }
 
 TEST_F(ThreeLapRace, BestLapRuleAtTheFirstCrossing) {

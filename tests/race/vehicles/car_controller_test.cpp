@@ -250,6 +250,16 @@ TEST_F(ReverseButton, FlagFollowsThePointerFromTheNextFrame) {
     EXPECT_EQ(Reverse::instance, nullptr);
 }
 
+TEST_F(ReverseButton, DestroyingAnOlderButtonKeepsTheNewerOne) {
+    engine::Engine e;
+    auto& older = e.createObject("OlderButton").addComponent<Reverse>();
+    auto& newer = e.createObject("NewerButton").addComponent<Reverse>();
+    ASSERT_EQ(Reverse::instance, &newer);
+    e.destroy(older.gameObject());
+    e.step(vehicletest::kStep);
+    EXPECT_EQ(Reverse::instance, &newer);
+}
+
 TEST_F(ReverseButton, HeldButtonDrivesInReverseAndShowsItsPicture) {
     ControlledCar<MovementControls> car;
     auto& buttonObject = car.engine.createObject("ReverseButton");
