@@ -672,6 +672,19 @@ TEST(DevServer, AtTheConnectionLimitTheOldestIdleConnectionMakesRoom) {
     EXPECT_EQ(oldest.readAll(), "");  // closed to make room
 }
 
+// A connection just accepted has had no time to send its request: it is never the one closed to
+// make room, however full the server is.
+TEST(DevServer, AtALimitOfOneConnectionThatOneIsServed) {
+    devserver::ServerLimits limits;
+    limits.maxConnections = 1;
+    const auto server = startProbeServer(limits);
+    RawConnection only(server->port());
+    only.send(getRequest("/items/1"));
+    char first = 0;
+    ASSERT_EQ(::recv(only.fd(), &first, 1, MSG_PEEK), 1);
+    EXPECT_EQ(first, 'H');
+}
+
 // Replies as a browser's page at another origin sees them.
 struct CorsCase {
     const char* name;

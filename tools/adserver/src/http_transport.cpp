@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -494,8 +495,10 @@ void HttpTransport::Impl::onAccepted(tcp::socket socket) {
 }
 
 bool HttpTransport::Impl::closeOldestIdle() {
-    const auto oldest = std::find_if(sessions.begin(), sessions.end(), [](const Session* s) { return s->idle(); });
-    if (oldest == sessions.end()) return false;
+    // Never the connection just accepted: it has had no time to send its request yet.
+    const auto newest = sessions.empty() ? sessions.end() : std::prev(sessions.end());
+    const auto oldest = std::find_if(sessions.begin(), newest, [](const Session* s) { return s->idle(); });
+    if (oldest == newest) return false;
     Session* session = *oldest;
     sessions.erase(oldest);
     session->listed = sessions.end();
