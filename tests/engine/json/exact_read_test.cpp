@@ -142,6 +142,22 @@ TEST(JsonRead, AReadAtAPlaceNamesFieldsFromThere) {
     }
 }
 
+struct Holder {
+    RawValue given{Value("kept")};
+
+    static constexpr auto fields() { return std::tuple{field("given", &Holder::given)}; }
+};
+
+TEST(JsonRead, ARawValueIsTakenAsGivenAndNullAsAbsent) {
+    for (const char* text : {R"({"given":{"a":[1,"b"]}})", R"({"given":"x"})", R"({"given":2.5})"}) {
+        SCOPED_TRACE(text);
+        const Holder holder = fromOutsideText<Holder>(text);
+        EXPECT_EQ(holder.given.value, parse(text).at("given"));
+        EXPECT_EQ(toText(holder), text);
+    }
+    EXPECT_EQ(fromText<Holder>(R"({"given":null})").given.value, "kept");
+}
+
 TEST(JsonWrite, AMapIsAnObjectInKeyOrder) {
     const std::map<std::string, int> splits{{"b", 2}, {"a", 1}};
     EXPECT_EQ(toText(Codec<std::map<std::string, int>>::write(splits)), R"({"a":1,"b":2})");

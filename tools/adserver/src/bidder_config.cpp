@@ -24,7 +24,7 @@ struct BidEntry {
     std::optional<std::string> id;
     std::string adid;
     std::vector<std::string> cat;
-    std::vector<AnyJson> attr;
+    std::vector<json::RawValue> attr;
     std::vector<std::string> adomain;
     std::string cid;
     std::optional<std::string> crid;
@@ -63,7 +63,7 @@ struct SizeEntry {
 
 struct BidderEntry {
     std::map<std::string, SizeEntry> sizes;
-    std::map<std::string, AnyJson> rates;
+    std::map<std::string, json::RawValue> rates;
 
     static constexpr auto fields() {
         return std::tuple{json::field("sizes", &BidderEntry::sizes), json::field("rates", &BidderEntry::rates)};
@@ -75,7 +75,7 @@ BidConfig bidConfig(BidEntry entry, const std::string& where, const std::string&
     bid.id = entry.id.value_or(fallbackId);
     bid.adid = std::move(entry.adid);
     bid.cat = std::move(entry.cat);
-    for (AnyJson& attr : entry.attr) {
+    for (json::RawValue& attr : entry.attr) {
         bid.attr.push_back(std::move(attr.value));
     }
     bid.adomain = std::move(entry.adomain);

@@ -130,7 +130,7 @@ struct AdUnitEntry {
 struct NetworkEntry {
     std::optional<std::string> seat;
     std::map<std::string, AdUnitEntry> adUnits;
-    std::map<std::string, AnyJson> rates;
+    std::map<std::string, json::RawValue> rates;
 
     static constexpr auto fields() {
         return std::tuple{json::field("seat", &NetworkEntry::seat), json::field("adUnits", &NetworkEntry::adUnits),

@@ -81,7 +81,7 @@ std::optional<int> integerMember(const ordered_json& object, std::string_view ke
     return number;
 }
 
-CurrencyRates checkedRates(const std::map<std::string, AnyJson>& given, std::string_view where) {
+CurrencyRates checkedRates(const std::map<std::string, engine::json::RawValue>& given, std::string_view where) {
     CurrencyRates rates;
     for (const auto& [code, entry] : given) {
         const ordered_json& rate = entry.value;

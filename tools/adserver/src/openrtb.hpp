@@ -31,7 +31,7 @@ using CurrencyRates = std::map<std::string, double, std::less<>>;
 
 // A configuration's rates ({"EUR": 0.92, ...}), given under where: three capital letters each,
 // positive and finite. Throws ConfigError naming the key at fault.
-CurrencyRates checkedRates(const std::map<std::string, AnyJson>& given, std::string_view where);
+CurrencyRates checkedRates(const std::map<std::string, engine::json::RawValue>& given, std::string_view where);
 
 // What both services read of a bid request besides its impressions.
 struct AuctionTerms {

@@ -14,9 +14,9 @@ namespace {
 
 // Each section is read by its service's configuration; a missing one is empty.
 struct ConfigSections {
-    AnyJson adService{ordered_json::object()};
-    AnyJson bidder{ordered_json::object()};
-    AnyJson nativeNetwork{ordered_json::object()};
+    engine::json::RawValue adService{ordered_json::object()};
+    engine::json::RawValue bidder{ordered_json::object()};
+    engine::json::RawValue nativeNetwork{ordered_json::object()};
 
     static constexpr auto fields() {
         return std::tuple{engine::json::field("adService", &ConfigSections::adService),

@@ -51,9 +51,9 @@ struct PublisherRecord {
     AdunitIds AdunitIDs;
     std::vector<std::string> DSPEndpoints;
     std::string status = "active";
-    AnyJson deleted_at;
-    AnyJson created_at{"2024-01-01T00:00:00.000000Z"};
-    AnyJson updated_at{"2024-01-01T00:00:00.000000Z"};
+    json::RawValue deleted_at;
+    json::RawValue created_at{"2024-01-01T00:00:00.000000Z"};
+    json::RawValue updated_at{"2024-01-01T00:00:00.000000Z"};
 
     static constexpr auto fields() {
         using R = PublisherRecord;
@@ -84,10 +84,10 @@ struct PublisherRecord {
 // Where the service sees the device; an absent text is null.
 struct LocationInfo {
     std::optional<std::string> ip, countryName, countryCode, regionCode, regionName, cityName, zipCode;
-    AnyJson isoCode;
-    AnyJson postalCode;
+    json::RawValue isoCode;
+    json::RawValue postalCode;
     std::optional<std::string> latitude, longitude;
-    AnyJson metroCode;
+    json::RawValue metroCode;
     std::optional<std::string> areaCode, timezone, driver;
 
     static constexpr auto fields() {

@@ -46,11 +46,6 @@ T readConfig(const ordered_json& value, std::string_view where) {
     }
 }
 
-// Any JSON value, taken as given.
-struct AnyJson {
-    ordered_json value;
-};
-
 // A part of a reply that a key may give, or leave out of the reply with null.
 template <class T>
 struct Omittable {
@@ -91,16 +86,6 @@ namespace detail {
 }  // namespace devserver
 
 namespace engine::json {
-
-template <>
-struct Codec<devserver::AnyJson> {
-    static constexpr bool readable = true;
-    static Value write(const devserver::AnyJson& any) { return any.value; }
-    [[nodiscard]] static bool read(const Value& json, devserver::AnyJson& out, const FieldPath&) {
-        out.value = json;
-        return true;
-    }
-};
 
 // Null is read, as the part left out; readValue passes null over, so the record reads the key.
 template <class T>

@@ -224,6 +224,22 @@ struct Codec<Value> {
     static Value write(const Value& value) { return value; }
 };
 
+// A value of any type, read and written as given (null reads as absent, as for every field): for
+// a member that holds one of several types, or a part that its reader takes whole.
+struct RawValue {
+    Value value;
+};
+
+template <>
+struct Codec<RawValue> {
+    static constexpr bool readable = true;
+    static Value write(const RawValue& raw) { return raw.value; }
+    [[nodiscard]] static bool read(const Value& json, RawValue& out, const FieldPath&) {
+        out.value = json;
+        return true;
+    }
+};
+
 // Date-time: written as ISO 8601 UTC with milliseconds ("2024-05-01T12:30:00.000Z"), never read.
 template <>
 struct Codec<std::chrono::system_clock::time_point> {
