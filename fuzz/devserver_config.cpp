@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "devserver/config_reader.hpp"
+#include "devserver/config_file.hpp"
 #include "devserver/native_network_config.hpp"
 #include "devserver/server_config.hpp"
 #include "fuzz_support.hpp"

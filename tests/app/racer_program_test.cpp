@@ -286,7 +286,7 @@ TEST(RacerProgram, HelpListsTheOptions) {
 }  // namespace
 
 #include "devserver/ad_service.hpp"
-#include "devserver/config_reader.hpp"
+#include "devserver/config_file.hpp"
 #include "devserver/dev_server.hpp"
 #include "devserver/route_module.hpp"
 

@@ -19,8 +19,8 @@
 
 #include "devserver/ad_service.hpp"
 #include "devserver/bidder.hpp"
-#include "devserver/config_reader.hpp"
 #include "devserver/dev_server.hpp"
+#include "devserver/server_config.hpp"
 
 namespace {
 
@@ -205,13 +205,10 @@ TEST(Screenshots, RaceWithCreativesOnTheBillboards) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
     const std::filesystem::path dir = RACER_SCREENSHOT_DIR;
     std::filesystem::create_directories(dir);
-    const auto config =
-        devserver::loadConfigFile(std::string(RACER_SOURCE_DIR) + "/tools/adserver/example-config.json");
-    const devserver::ConfigReader sections(config, "config", {"adService", "bidder", "nativeNetwork"});
+    auto config = devserver::ServerConfig::load(std::string(RACER_SOURCE_DIR) + "/tools/adserver/example-config.json");
     devserver::DevServer server;
-    server.mount(
-        std::make_unique<devserver::AdService>(devserver::AdServiceConfig::fromJson(sections.object("adService"))));
-    server.mount(std::make_unique<devserver::Bidder>(devserver::BidderConfig::fromJson(sections.object("bidder"))));
+    server.mount(std::make_unique<devserver::AdService>(std::move(config.adService)));
+    server.mount(std::make_unique<devserver::Bidder>(std::move(config.bidder)));
     server.start();
 
     const auto settings = dir / "creatives-settings.json";

@@ -1,5 +1,5 @@
 #include "devserver/ad_service_config.hpp"
-#include "devserver/config_reader.hpp"
+#include "devserver/config_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -78,41 +78,48 @@ TEST(AdServiceConfig, WrongKeysAndValuesNameTheirPath) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {R"([])", "config: adService must be an object, not array"},
-        {R"({"client": []})", "config: unknown key adService.client (known: clients, games, agentLookup)"},
-        {R"({"clients": {}})", "config: adService.clients must be an array, not object"},
+        {R"([])", "config: adService expected object, got array"},
+        {R"({"client": []})", "config: adService.client is not a known key (known: clients, games, agentLookup)"},
+        {R"({"clients": {}})", "config: adService.clients expected array, got object"},
         {R"({"clients": [{"client_id": "c", "game_id": "ghost"}]})",
          "config: adService.clients[0] names game \"ghost\", which adService.games lacks"},
-        {R"({"clients": [{"client_id": "c"}]})", "config: adService.clients[0] needs both client_id and game_id"},
+        {R"({"clients": [{"client_id": "c"}]})", "config: adService.clients[0].game_id is missing"},
         {R"({"clients": [{"client_id": 1, "game_id": "g"}], "games": {"g": {}}})",
-         "config: adService.clients[0].client_id must be a string, not number"},
+         "config: adService.clients[0].client_id expected string, got number 1"},
         {R"({"games": {"g": {"verification": {"status": 42}}}})",
          "config: adService.games.g.verification.status must be an HTTP status from 100 to 599, not 42"},
         {R"({"games": {"g": {"verification": {"success": "yes"}}}})",
-         "config: adService.games.g.verification.success must be true or false, not string"},
+         "config: adService.games.g.verification.success expected boolean, got string"},
         {R"({"games": {"g": {"verification": {"payload": {"titel": "Racer"}}}}})",
-         "config: unknown key adService.games.g.verification.payload.titel"},
+         "config: adService.games.g.verification.payload.titel is not a known key (known: id, uuid, user_id, title, "
+         "genres_id, dev_stage_id, platform, app_url, website_url, app_publisher_name, bundle_id, description, "
+         "androidAppID, iosAppID, ADservingData, AdunitIDs, DSPEndpoints, status, deleted_at, created_at, updated_at)"},
         {R"({"games": {"g": {"verification": {"payload": {"id": "7"}}}}})",
-         "config: adService.games.g.verification.payload.id must be an integer, not string"},
+         "config: adService.games.g.verification.payload.id expected a 32-bit signed integer, got string"},
         {R"({"games": {"g": {"verification": {"payload": {"id": 3000000000}}}}})",
-         "config: adService.games.g.verification.payload.id does not fit a 32-bit integer"},
+         "config: adService.games.g.verification.payload.id 3000000000 is out of range for a 32-bit signed integer"},
         {R"({"games": {"g": {"verification": {"payload": {"DSPEndpoints": ["a", 1]}}}}})",
-         "config: adService.games.g.verification.payload.DSPEndpoints[1] must be a string, not number"},
+         "config: adService.games.g.verification.payload.DSPEndpoints[1] expected string, got number 1"},
         {R"({"games": {"g": {"verification": {"payload": {"AdunitIDs": {"Ratiox1x1": "u"}}}}}})",
-         "config: unknown key adService.games.g.verification.payload.AdunitIDs.Ratiox1x1"},
+         "config: adService.games.g.verification.payload.AdunitIDs.Ratiox1x1 is not a known key (known: Ratiox160x600, "
+         "Ratiox250x250, Ratiox300x50, Ratiox300x250, Ratiox300x600, Ratiox320x50, Ratiox320x100, Ratiox320x480, "
+         "Ratiox480x320, Ratiox728x90, Ratiox768x1024, Ratiox1024x768, Ratiox240x400)"},
         {R"({"games": {"g": {"adUnits": {"300 x 250": {}}}}})",
          "config: adService.games.g.adUnits.300 x 250 is not a size of the form WIDTHxHEIGHT (for example 300x250)"},
         {R"({"games": {"g": {"adUnits": {"0300x250": {}}}}})",
          "config: adService.games.g.adUnits.0300x250 is not a size of the form WIDTHxHEIGHT (for example 300x250)"},
         {R"({"games": {"g": {"adUnits": {"300x250": {"payload": "unit"}}}}})",
-         "config: adService.games.g.adUnits.300x250.payload must be an array of strings, not string"},
+         "config: adService.games.g.adUnits.300x250.payload expected array, got string"},
         {R"({"games": {"g": {"adUnits": {"300x250": {"ids": []}}}}})",
-         "config: unknown key adService.games.g.adUnits.300x250.ids (known: status, success, message, payload, code)"},
-        {R"({"agentLookup": {"agent": 5}})", "config: adService.agentLookup.agent must be a string, not number"},
+         "config: adService.games.g.adUnits.300x250.ids is not a known key (known: status, success, message, payload, "
+         "code)"},
+        {R"({"agentLookup": {"agent": 5}})", "config: adService.agentLookup.agent expected string, got number 5"},
         {R"({"agentLookup": {"locationInfo": {"ip": 5}}})",
-         "config: adService.agentLookup.locationInfo.ip must be a string, not number"},
+         "config: adService.agentLookup.locationInfo.ip expected string, got number 5"},
         {R"({"agentLookup": {"locationInfo": {"city": "Berlin"}}})",
-         "config: unknown key adService.agentLookup.locationInfo.city"},
+         "config: adService.agentLookup.locationInfo.city is not a known key (known: ip, countryName, countryCode, "
+         "regionCode, regionName, cityName, zipCode, isoCode, postalCode, latitude, longitude, metroCode, areaCode, "
+         "timezone, driver)"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(configErrorOf(c.config), c.message) << c.config;

@@ -1,5 +1,5 @@
 #include "devserver/ad_service.hpp"
-#include "devserver/config_reader.hpp"
+#include "devserver/config_file.hpp"
 #include "devserver/dev_server.hpp"
 
 #include <gtest/gtest.h>

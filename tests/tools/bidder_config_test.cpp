@@ -62,13 +62,13 @@ TEST(BidderConfig, ReadsTheColourAsHex) {
 
 TEST(BidderConfig, RefusesWhatItCannotServeNamingTheKey) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {R"({"size": {}})", "config: unknown key bidder.size (known: sizes, rates)"},
-        {R"({"sizes": {"728x90": {"cur": "USD"}}})", "config: unknown key bidder.sizes.728x90.cur"},
+        {R"({"size": {}})", "config: bidder.size is not a known key (known: sizes, rates)"},
+        {R"({"sizes": {"728x90": {"cur": "USD"}}})", "config: bidder.sizes.728x90.cur is not a known key"},
         {R"({"sizes": {"728x90": {"seatbid": [{"bid": [{"crid": ""}]}]}}})",
          "config: bidder.sizes.728x90.seatbid[0].bid[0] needs a non-empty \"id\" and \"crid\""},
         {R"({"sizes": {"728x90": {"seatbid": [{"bid": [{"id": ""}]}]}}})",
          "config: bidder.sizes.728x90.seatbid[0].bid[0] needs a non-empty"},
-        {R"({"rates": []})", "config: bidder.rates must be an object"},
+        {R"({"rates": []})", "config: bidder.rates expected object, got array"},
         {R"({"rates": {"eur": 0.9}})", "config: bidder.rates.eur is not a currency code"},
         {R"({"rates": {"EURO": 0.9}})", "config: bidder.rates.EURO is not a currency code"},
         {R"({"rates": {"USD": 1}})", "config: bidder.rates.USD is not a currency code of three capital letters other"},
@@ -79,9 +79,9 @@ TEST(BidderConfig, RefusesWhatItCannotServeNamingTheKey) {
         {R"({"sizes": {"0x90": {}}})", "config: bidder.sizes.0x90 is not a banner size"},
         {R"({"sizes": {"5000x90": {}}})", "config: bidder.sizes.5000x90 is not a banner size"},
         {R"({"sizes": {"728x90": {"status": 99}}})", "config: bidder.sizes.728x90.status must be an HTTP status"},
-        {R"({"sizes": {"728x90": {"seatbid": {}}}})", "config: bidder.sizes.728x90.seatbid must be an array"},
+        {R"({"sizes": {"728x90": {"seatbid": {}}}})", "config: bidder.sizes.728x90.seatbid expected array, got object"},
         {R"({"sizes": {"728x90": {"seatbid": [{"bids": []}]}}})",
-         "config: unknown key bidder.sizes.728x90.seatbid[0].bids"},
+         "config: bidder.sizes.728x90.seatbid[0].bids is not a known key"},
         {R"({"sizes": {"728x90": {"seatbid": [{"bid": [{"price": "1"}]}]}}})",
          "config: bidder.sizes.728x90.seatbid[0].bid[0].price must be a number of at least 0"},
         {R"({"sizes": {"728x90": {"seatbid": [{"bid": [{"price": -1}]}]}}})",
@@ -91,9 +91,9 @@ TEST(BidderConfig, RefusesWhatItCannotServeNamingTheKey) {
         {R"({"sizes": {"728x90": {"seatbid": [{"bid": [{"label": "line\nbreak"}]}]}}})",
          "config: bidder.sizes.728x90.seatbid[0].bid[0].label must be at most 40 printable ASCII characters"},
         {R"({"sizes": {"728x90": {"seatbid": [{"bid": [{"adm": "<img>"}]}]}}})",
-         "config: unknown key bidder.sizes.728x90.seatbid[0].bid[0].adm"},
+         "config: bidder.sizes.728x90.seatbid[0].bid[0].adm is not a known key"},
         {R"({"sizes": {"728x90": {"seatbid": [{"bid": [{"cat": [1]}]}]}}})",
-         "config: bidder.sizes.728x90.seatbid[0].bid[0].cat[0] must be a string, not number"},
+         "config: bidder.sizes.728x90.seatbid[0].bid[0].cat[0] expected string, got number 1"},
     };
     for (const auto& [section, expected] : cases) {
         const std::string error = errorOf(section);

@@ -1,6 +1,6 @@
 #include "devserver/bidder.hpp"
 #include "devserver/ad_service.hpp"
-#include "devserver/config_reader.hpp"
+#include "devserver/config_file.hpp"
 #include "devserver/dev_server.hpp"
 
 #include "engine/http/image.hpp"

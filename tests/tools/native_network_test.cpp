@@ -1,6 +1,6 @@
 #include "devserver/native_network.hpp"
 #include "devserver/ad_service_config.hpp"
-#include "devserver/config_reader.hpp"
+#include "devserver/config_file.hpp"
 #include "devserver/dev_server.hpp"
 
 #include "engine/http/client.hpp"

@@ -1,6 +1,6 @@
 #include "devserver/report_page.hpp"
 #include "devserver/bidder.hpp"
-#include "devserver/config_reader.hpp"
+#include "devserver/config_file.hpp"
 #include "devserver/dev_server.hpp"
 #include "devserver/native_network.hpp"
 #include "devserver/server_config.hpp"

@@ -1,6 +1,7 @@
 #include "engine/json/codec.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <array>
 #include <charconv>
@@ -70,6 +71,19 @@ bool floatOutOfRange(const FieldPath& path, int bits, const Value& got) {
     }
     return false;
 }
+
+bool invalid(const FieldPath& path, std::string_view problem) {
+    if (!path.lenient()) {
+        throw ReadError(path.text(), problem);
+    }
+    return false;
+}
+
+void throwUnknownKey(const FieldPath& path, const std::vector<std::string_view>& known) {
+    throw ReadError(path.text(), fmt::format("is not a known key (known: {})", fmt::join(known, ", ")));
+}
+
+void throwMissing(const FieldPath& path) { throw ReadError(path.text(), "is missing"); }
 
 Value shortestFloat(float value) {
     if (!std::isfinite(value)) {

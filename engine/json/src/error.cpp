@@ -18,7 +18,7 @@ std::string describe(const std::string& path, std::string_view problem) {
 }  // namespace
 
 ReadError::ReadError(std::string path, std::string_view problem)
-    : std::runtime_error(describe(path, problem)), path_(std::move(path)) {}
+    : std::runtime_error(describe(path, problem)), path_(std::move(path)), problem_(problem) {}
 
 std::string FieldPath::text() const {
     std::vector<const FieldPath*> chain;

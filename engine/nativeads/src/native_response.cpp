@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "engine/json/json.hpp"
+#include "engine/nativeads/openrtb_records.hpp"
 #include "engine/text.hpp"
 
 namespace engine::nativeads {
@@ -38,88 +39,51 @@ BidReplyReading failure(LoadAdError::Code code, std::string message) {
     return r;
 }
 
-const Value* member(const Value& object, const char* key) {
-    if (!object.is_object()) return nullptr;
-    auto it = object.find(key);
-    return it == object.end() || it->is_null() ? nullptr : &*it;
-}
-
-// Members are read as the kit reads outside replies: a number or boolean where text stands is its
-// JSON text, a whole number is an integer, anything else that does not fit is missing.
-std::optional<std::string> textMember(const Value& object, const char* key) {
-    const Value* v = member(object, key);
-    return v ? json::fromOutsideValue<std::optional<std::string>>(*v) : std::nullopt;
-}
-
-std::string stringMember(const Value& object, const char* key) { return textMember(object, key).value_or(""); }
-
-// An integer member, or `fallback` when it is missing or not a whole number in range.
-std::int64_t intMember(const Value& object, const char* key, std::int64_t fallback) {
-    const Value* v = member(object, key);
-    return v ? json::fromOutsideValue<std::optional<std::int64_t>>(*v).value_or(fallback) : fallback;
-}
-
 // The tracker url with the price in, or nothing when it is not one we send.
 void addTracker(std::vector<std::string>& to, const std::string& url, const std::string& price) {
     if (to.size() < kMaxTrackersPerKind && isWebUrl(url)) to.push_back(replaceAll(url, kPriceToken, price));
 }
 
-BidReplyReading readMarkup(const Value& native, BidReplyReading reading) {
+BidReplyReading readMarkup(const openrtb::NativeResponse& native, BidReplyReading reading) {
     NativeMarkup& ad = reading.ad;
     const std::string& price = ad.priceText;
     bool haveTitle = false;
     std::size_t imageAssets = 0;
-    if (const Value* assets = member(native, "assets"); assets && assets->is_array()) {
-        for (const Value& asset : *assets) {
-            if (!asset.is_object()) continue;
-            const std::int64_t id = intMember(asset, "id", 0);
-            if (const Value* title = member(asset, "title")) {
-                if (!haveTitle) {
-                    if (std::optional<std::string> text = textMember(*title, "text")) {
-                        ad.headline = std::move(*text);
-                        haveTitle = true;
-                    }
-                }
-            } else if (const Value* img = member(asset, "img"); img && img->is_object()) {
-                if (++imageAssets > kMaxImageAssets)
-                    return failure(LoadAdError::InternalError,
-                                   fmt::format("the native ad lists more than {} images", kMaxImageAssets));
-                const std::string url = stringMember(*img, "url");
-                const std::int64_t type = intMember(*img, "type", -1);
-                const bool icon = type == kIconImageType || (type == -1 && id == kIconAssetId);
-                if (!isWebUrl(url))
-                    return failure(
-                        LoadAdError::InternalError,
-                        fmt::format("the {} of asset {} has no http or https url", icon ? "icon" : "image", id));
-                if (icon) ad.iconUrl = url;
-                else ad.imageUrls.push_back(url);
-            } else if (const Value* data = member(asset, "data"); data && data->is_object()) {
-                if (ad.advertiser.empty() &&
-                    (id == kSponsoredAssetId || intMember(*data, "type", -1) == kSponsoredDataType))
-                    ad.advertiser = stringMember(*data, "value");
+    for (const openrtb::NativeAsset& asset : native.assets) {
+        if (asset.title) {
+            if (!haveTitle && asset.title->text) {
+                ad.headline = *asset.title->text;
+                haveTitle = true;
             }
+        } else if (asset.img) {
+            if (++imageAssets > kMaxImageAssets)
+                return failure(LoadAdError::InternalError,
+                               fmt::format("the native ad lists more than {} images", kMaxImageAssets));
+            const std::int64_t type = asset.img->type.value_or(-1);
+            const bool icon = type == kIconImageType || (type == -1 && asset.id == kIconAssetId);
+            if (!isWebUrl(asset.img->url))
+                return failure(LoadAdError::InternalError, fmt::format("the {} of asset {} has no http or https url",
+                                                                       icon ? "icon" : "image", asset.id));
+            if (icon) ad.iconUrl = asset.img->url;
+            else ad.imageUrls.push_back(asset.img->url);
+        } else if (asset.data) {
+            if (ad.advertiser.empty() &&
+                (asset.id == kSponsoredAssetId || asset.data->type.value_or(-1) == kSponsoredDataType))
+                ad.advertiser = asset.data->value;
         }
     }
     if (!haveTitle) return failure(LoadAdError::InternalError, "the native ad has no title");
-    if (const Value* link = member(native, "link"); link && link->is_object()) {
-        if (std::string url = stringMember(*link, "url"); isWebUrl(url)) ad.linkUrl = std::move(url);
-        if (const Value* clicks = member(*link, "clicktrackers"); clicks && clicks->is_array())
-            for (const Value& c : *clicks)
-                if (c.is_string()) addTracker(ad.clickTrackers, c.get<std::string>(), price);
+    if (native.link) {
+        if (isWebUrl(native.link->url)) ad.linkUrl = native.link->url;
+        for (const std::string& url : native.link->clicktrackers) addTracker(ad.clickTrackers, url, price);
     }
-    if (const Value* events = member(native, "eventtrackers"); events && events->is_array()) {
-        for (const Value& e : *events) {
-            if (!e.is_object() || intMember(e, "method", 0) != kImageMethod) continue;
-            const std::int64_t event = intMember(e, "event", 0);
-            const std::string url = stringMember(e, "url");
-            if (event == kImpressionEvent) addTracker(ad.impressionTrackers, url, price);
-            else if (event == kViewEvent) addTracker(ad.viewTrackers, url, price);
-        }
+    for (const openrtb::NativeEventTracker& e : native.eventtrackers) {
+        if (e.method != kImageMethod) continue;
+        if (e.event == kImpressionEvent) addTracker(ad.impressionTrackers, e.url, price);
+        else if (e.event == kViewEvent) addTracker(ad.viewTrackers, e.url, price);
     }
-    if (const Value* imps = member(native, "imptrackers"); imps && imps->is_array())
-        for (const Value& t : *imps)
-            if (t.is_string()) addTracker(ad.impressionTrackers, t.get<std::string>(), price);
-    if (std::string privacy = stringMember(native, "privacy"); isWebUrl(privacy)) ad.privacyUrl = std::move(privacy);
+    for (const std::string& url : native.imptrackers) addTracker(ad.impressionTrackers, url, price);
+    if (isWebUrl(native.privacy)) ad.privacyUrl = native.privacy;
     ad.headline = firstCharacters(withoutControlCharacters(ad.headline), kMaxHeadlineCharacters);
     ad.advertiser = firstCharacters(withoutControlCharacters(ad.advertiser), kMaxAdvertiserCharacters);
     reading.ok = true;
@@ -203,30 +167,29 @@ BidReplyReading readBidReply(std::int64_t status, std::string_view body) {
         return failure(LoadAdError::InternalError, fmt::format("the bid reply is not JSON: {}", e.what()));
     }
     if (!reply.is_object()) return failure(LoadAdError::InternalError, "the bid reply is not a JSON object");
-    const Value* bid = nullptr;
-    if (const Value* seats = member(reply, "seatbid"); seats && seats->is_array() && !seats->empty()) {
-        if (const Value* bids = member(seats->front(), "bid"); bids && bids->is_array() && !bids->empty())
-            bid = &bids->front();
-    }
-    if (!bid || !bid->is_object()) return failure(LoadAdError::InternalError, "the bid reply has no bid");
+    // Members are read as the kit reads outside replies: a number or boolean where text stands is
+    // its JSON text, a whole number is an integer, anything else that does not fit is missing.
+    const openrtb::BidResponse response = json::fromOutsideJson<openrtb::BidResponse>(reply);
+    if (response.seatbid.empty() || response.seatbid.front().bid.empty())
+        return failure(LoadAdError::InternalError, "the bid reply has no bid");
+    const openrtb::Bid& bid = response.seatbid.front().bid.front();
 
     BidReplyReading reading;
     NativeMarkup& ad = reading.ad;
-    if (const Value* price = member(*bid, "price"); price && price->is_number()) {
-        const double p = price->get<double>();
+    if (const Value& price = bid.price.value; price.is_number()) {
+        const double p = price.get<double>();
         if (!std::isfinite(p) || p < 0 || p > 1e12)
             return failure(LoadAdError::InternalError, "the bid's price is out of range");
-        ad.priceText = price->dump();
+        ad.priceText = price.dump();
         ad.value.valueMicros = std::llround(p * 1000);
     } else {
         ad.priceText.assign(1, '0');  // no price: the trackers say 0
     }
     ad.value.precision = PrecisionType::Precise;
-    const std::string currency = stringMember(reply, "cur");
-    ad.value.currencyCode = currency.empty() ? "USD" : withoutControlCharacters(currency);
+    ad.value.currencyCode = response.cur.empty() ? "USD" : withoutControlCharacters(response.cur);
 
-    const Value* adm = member(*bid, "adm");
-    if (!adm) return failure(LoadAdError::InternalError, "the bid has no markup (adm)");
+    const Value* adm = &bid.adm.value;
+    if (adm->is_null()) return failure(LoadAdError::InternalError, "the bid has no markup (adm)");
     Value parsed;
     if (adm->is_string()) {
         try {
@@ -237,9 +200,10 @@ BidReplyReading readBidReply(std::int64_t status, std::string_view body) {
         adm = &parsed;
     }
     if (!adm->is_object()) return failure(LoadAdError::InternalError, "the bid's markup is not a JSON object");
-    const Value* native = adm;
-    if (const Value* wrapped = member(*adm, "native"); wrapped && wrapped->is_object()) native = wrapped;
-    return readMarkup(*native, std::move(reading));
+    // The response itself, or an object holding it under "native".
+    const auto wrapped = adm->find("native");
+    const Value& native = wrapped != adm->end() && wrapped->is_object() ? *wrapped : *adm;
+    return readMarkup(json::fromOutsideJson<openrtb::NativeResponse>(native), std::move(reading));
 }
 
 }  // namespace engine::nativeads

@@ -4,7 +4,11 @@
 
 #include <fmt/format.h>
 
+#include <map>
+#include <optional>
 #include <regex>
+#include <tuple>
+#include <vector>
 
 namespace devserver {
 
@@ -15,30 +19,77 @@ constexpr const char* kDefaultAgent =
     "Chrome/120.0.0.0 Mobile Safari/537.36";
 constexpr const char* kDefaultIp = "127.0.0.1";
 
-ClientCredentials readClient(const ordered_json& value, const std::string& where) {
-    const ConfigReader in(value, where, {"client_id", "game_id"});
-    if (!in.find("client_id") || !in.find("game_id")) {
-        throw ConfigError(fmt::format("config: {} needs both client_id and game_id", where));
+struct ClientEntry {
+    std::string client_id;
+    std::string game_id;
+
+    static constexpr auto fields() {
+        return std::tuple{json::requiredField("client_id", &ClientEntry::client_id),
+                          json::requiredField("game_id", &ClientEntry::game_id)};
     }
-    return {in.text("client_id", ""), in.text("game_id", "")};
-}
+};
 
-VerificationReply readVerification(const ordered_json& value, const std::string& where) {
-    const ConfigReader in(value, where, {"status", "success", "payload"});
-    return {in.status("status", 200), in.boolean("success", true),
-            buildRecord(payloadFields(), in.find("payload"), in.pathOf("payload"))};
-}
+struct VerificationEntry {
+    HttpStatus status;
+    bool success = true;
+    PublisherRecord payload;
 
-AdUnitReply readAdUnit(const ordered_json& value, const std::string& where) {
-    const ConfigReader in(value, where, {"status", "success", "message", "payload", "code"});
-    AdUnitReply reply;
-    reply.status = in.status("status", 200);
-    reply.success = in.boolean("success", reply.status == 200);
-    reply.message = in.text("message", reply.status == 200 ? "Ad unit ids found" : "No ad unit ids found");
-    reply.payload = in.textList("payload");
-    reply.code = in.integer("code", reply.status);
-    return reply;
-}
+    static constexpr auto fields() {
+        return std::tuple{json::field("status", &VerificationEntry::status),
+                          json::field("success", &VerificationEntry::success),
+                          json::field("payload", &VerificationEntry::payload)};
+    }
+};
+
+// Missing keys follow the status: a 200 finds the ids, any other status none.
+struct AdUnitEntry {
+    HttpStatus status;
+    std::optional<bool> success;
+    std::optional<std::string> message;
+    std::vector<std::string> payload;
+    std::optional<int> code;
+
+    static constexpr auto fields() {
+        return std::tuple{json::field("status", &AdUnitEntry::status), json::field("success", &AdUnitEntry::success),
+                          json::field("message", &AdUnitEntry::message), json::field("payload", &AdUnitEntry::payload),
+                          json::field("code", &AdUnitEntry::code)};
+    }
+};
+
+struct GameEntry {
+    VerificationEntry verification;
+    std::map<std::string, AdUnitEntry> adUnits;
+
+    static constexpr auto fields() {
+        return std::tuple{json::field("verification", &GameEntry::verification),
+                          json::field("adUnits", &GameEntry::adUnits)};
+    }
+};
+
+// A missing part takes its default; a part given as null is left out of the reply.
+struct AgentLookupEntry {
+    HttpStatus status;
+    Omittable<LocationInfo> locationInfo;
+    Omittable<std::string> agent;
+
+    static constexpr auto fields() {
+        return std::tuple{json::field("status", &AgentLookupEntry::status),
+                          json::field("locationInfo", &AgentLookupEntry::locationInfo),
+                          json::field("agent", &AgentLookupEntry::agent)};
+    }
+};
+
+struct AdServiceEntry {
+    std::vector<ClientEntry> clients;
+    std::map<std::string, GameEntry> games;
+    AgentLookupEntry agentLookup;
+
+    static constexpr auto fields() {
+        return std::tuple{json::field("clients", &AdServiceEntry::clients),
+                          json::field("games", &AdServiceEntry::games),
+                          json::field("agentLookup", &AdServiceEntry::agentLookup)};
+    }
+};
 
 void checkSizeKey(const std::string& size, const std::string& where) {
     static const std::regex widthByHeight("(0|[1-9][0-9]*)x(0|[1-9][0-9]*)");
@@ -48,35 +99,23 @@ void checkSizeKey(const std::string& size, const std::string& where) {
     }
 }
 
-GameConfig readGame(const ordered_json& value, const std::string& where) {
-    const ConfigReader in(value, where, {"verification", "adUnits"});
-    GameConfig game;
-    game.verification = readVerification(in.object("verification"), in.pathOf("verification"));
-    for (const auto& [size, reply] : in.object("adUnits").items()) {
-        const std::string path = fmt::format("{}.{}", in.pathOf("adUnits"), size);
-        checkSizeKey(size, path);
-        game.adUnits.emplace(size, readAdUnit(reply, path));
-    }
-    return game;
+AdUnitReply adUnitReply(AdUnitEntry entry) {
+    const int status = entry.status.code;
+    return {status, entry.success.value_or(status == 200),
+            entry.message.value_or(status == 200 ? "Ad unit ids found" : "No ad unit ids found"),
+            std::move(entry.payload), entry.code.value_or(status)};
 }
 
-// A missing part takes its default; a part given as null is left out of the reply.
-AgentReply readAgentLookup(const ordered_json& value, const std::string& where) {
-    const ConfigReader in(value, where, {"status", "locationInfo", "agent"});
+AgentReply agentReply(AgentLookupEntry entry) {
     AgentReply reply;
-    reply.status = in.status("status", 200);
-    const ordered_json* location = in.find("locationInfo");
-    if (!location) {
-        const ordered_json defaultLocation = {{"ip", kDefaultIp}};
-        reply.locationInfo = buildRecord(locationInfoFields(), &defaultLocation, in.pathOf("locationInfo"));
-    } else if (!location->is_null()) {
-        reply.locationInfo = buildRecord(locationInfoFields(), location, in.pathOf("locationInfo"));
+    reply.status = entry.status.code;
+    if (!entry.locationInfo.omitted) {
+        LocationInfo location;
+        location.ip = kDefaultIp;
+        reply.locationInfo = json::toJson(entry.locationInfo.value.value_or(location));
     }
-    const ordered_json* agent = in.find("agent");
-    if (!agent) {
-        reply.agent = kDefaultAgent;
-    } else if (!agent->is_null()) {
-        reply.agent = expectText(*agent, in.pathOf("agent"));
+    if (!entry.agent.omitted) {
+        reply.agent = entry.agent.value.value_or(kDefaultAgent);
     }
     return reply;
 }
@@ -84,22 +123,27 @@ AgentReply readAgentLookup(const ordered_json& value, const std::string& where) 
 }  // namespace
 
 AdServiceConfig AdServiceConfig::fromJson(const ordered_json& section) {
-    const ConfigReader in(section, "adService", {"clients", "games", "agentLookup"});
+    AdServiceEntry entry = readConfig<AdServiceEntry>(section, "adService");
     AdServiceConfig config;
-    for (const auto& [gameId, game] : in.object("games").items()) {
-        config.games.emplace(gameId, readGame(game, fmt::format("{}.{}", in.pathOf("games"), gameId)));
+    for (auto& [gameId, game] : entry.games) {
+        GameConfig built;
+        built.verification = {game.verification.status.code, game.verification.success,
+                              json::toJson(game.verification.payload)};
+        for (auto& [size, reply] : game.adUnits) {
+            checkSizeKey(size, fmt::format("adService.games.{}.adUnits.{}", gameId, size));
+            built.adUnits.emplace(size, adUnitReply(std::move(reply)));
+        }
+        config.games.emplace(gameId, std::move(built));
     }
-    const ordered_json& clients = in.array("clients");
-    for (std::size_t i = 0; i < clients.size(); ++i) {
-        const std::string where = fmt::format("{}[{}]", in.pathOf("clients"), i);
-        ClientCredentials client = readClient(clients[i], where);
+    for (std::size_t i = 0; i < entry.clients.size(); ++i) {
+        ClientCredentials client{std::move(entry.clients[i].client_id), std::move(entry.clients[i].game_id)};
         if (!config.games.contains(client.game_id)) {
-            throw ConfigError(
-                fmt::format("config: {} names game \"{}\", which adService.games lacks", where, client.game_id));
+            throw ConfigError(fmt::format(
+                "config: adService.clients[{}] names game \"{}\", which adService.games lacks", i, client.game_id));
         }
         config.clients.push_back(std::move(client));
     }
-    config.agentLookup = readAgentLookup(in.object("agentLookup"), in.pathOf("agentLookup"));
+    config.agentLookup = agentReply(std::move(entry.agentLookup));
     return config;
 }
 

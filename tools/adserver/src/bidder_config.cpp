@@ -4,49 +4,99 @@
 
 #include <fmt/format.h>
 
+#include <map>
+#include <optional>
 #include <regex>
+#include <tuple>
+#include <vector>
 
 namespace devserver {
 
 namespace {
 
+namespace json = engine::json;
+
 // The largest side of a banner; the kit decodes no larger image.
 constexpr int kMaxSide = 4096;
 constexpr std::size_t kMaxLabel = 40;
 
-BidConfig readBid(const ordered_json& value, const std::string& where, const std::string& fallbackId) {
-    const ConfigReader in(value, where,
-                          {"id", "adid", "cat", "attr", "adomain", "cid", "crid", "price", "label", "background"});
+struct BidEntry {
+    std::optional<std::string> id;
+    std::string adid;
+    std::vector<std::string> cat;
+    std::vector<json::RawValue> attr;
+    std::vector<std::string> adomain;
+    std::string cid;
+    std::optional<std::string> crid;
+    std::optional<NonNegativeNumber> price;
+    std::optional<PrintableText<kMaxLabel>> label;
+    std::optional<Colour> background;
+
+    static constexpr auto fields() {
+        return std::tuple{json::field("id", &BidEntry::id),           json::field("adid", &BidEntry::adid),
+                          json::field("cat", &BidEntry::cat),         json::field("attr", &BidEntry::attr),
+                          json::field("adomain", &BidEntry::adomain), json::field("cid", &BidEntry::cid),
+                          json::field("crid", &BidEntry::crid),       json::field("price", &BidEntry::price),
+                          json::field("label", &BidEntry::label),     json::field("background", &BidEntry::background)};
+    }
+};
+
+struct SeatEntry {
+    std::optional<std::string> seat;
+    std::vector<BidEntry> bid;
+
+    static constexpr auto fields() {
+        return std::tuple{json::field("seat", &SeatEntry::seat), json::field("bid", &SeatEntry::bid)};
+    }
+};
+
+struct SizeEntry {
+    HttpStatus status;
+    std::optional<std::string> bidid;
+    std::vector<SeatEntry> seatbid;
+
+    static constexpr auto fields() {
+        return std::tuple{json::field("status", &SizeEntry::status), json::field("bidid", &SizeEntry::bidid),
+                          json::field("seatbid", &SizeEntry::seatbid)};
+    }
+};
+
+struct BidderEntry {
+    std::map<std::string, SizeEntry> sizes;
+    std::map<std::string, json::RawValue> rates;
+
+    static constexpr auto fields() {
+        return std::tuple{json::field("sizes", &BidderEntry::sizes), json::field("rates", &BidderEntry::rates)};
+    }
+};
+
+BidConfig bidConfig(BidEntry entry, const std::string& where, const std::string& fallbackId) {
     BidConfig bid;
-    bid.id = in.text("id", fallbackId);
-    bid.adid = in.text("adid", "");
-    bid.cat = in.textList("cat");
-    bid.attr = in.array("attr");
-    bid.adomain = in.textList("adomain");
-    bid.cid = in.text("cid", "");
-    bid.crid = in.text("crid", bid.id + "-creative");
+    bid.id = entry.id.value_or(fallbackId);
+    bid.adid = std::move(entry.adid);
+    bid.cat = std::move(entry.cat);
+    for (json::RawValue& attr : entry.attr) {
+        bid.attr.push_back(std::move(attr.value));
+    }
+    bid.adomain = std::move(entry.adomain);
+    bid.cid = std::move(entry.cid);
+    bid.crid = entry.crid.value_or(bid.id + "-creative");
     if (bid.id.empty() || bid.crid.empty()) {
         throw ConfigError(fmt::format("config: {} needs a non-empty \"id\" and \"crid\"", where));
     }
-    bid.price = in.nonNegativeNumber("price", bid.price);
-    bid.label = in.printableText("label", bid.label, kMaxLabel);
-    bid.background = in.colour("background", bid.background);
+    if (entry.price) {
+        bid.price = entry.price->value;
+    }
+    if (entry.label) {
+        bid.label = std::move(entry.label->text);
+    }
+    if (entry.background) {
+        bid.background = entry.background->rgb;
+    }
     return bid;
 }
 
-SeatConfig readSeat(const ordered_json& value, const std::string& where, std::size_t index) {
-    const ConfigReader in(value, where, {"seat", "bid"});
-    SeatConfig seat;
-    seat.seat = in.text("seat", fmt::format("seat-{}", index));
-    const ordered_json& bids = in.array("bid");
-    for (std::size_t i = 0; i < bids.size(); ++i) {
-        seat.bid.push_back(
-            readBid(bids[i], fmt::format("{}[{}]", in.pathOf("bid"), i), fmt::format("{}-bid-{}", seat.seat, i)));
-    }
-    return seat;
-}
-
-SizeConfig readSize(const std::string& size, const ordered_json& value, const std::string& where) {
+SizeConfig sizeConfig(const std::string& size, SizeEntry entry, const std::string& where) {
     static const std::regex widthByHeight("([1-9][0-9]{0,3})x([1-9][0-9]{0,3})");
     std::smatch parts;
     if (!std::regex_match(size, parts, widthByHeight) || std::stoi(parts[1]) > kMaxSide ||
@@ -55,15 +105,21 @@ SizeConfig readSize(const std::string& size, const ordered_json& value, const st
             fmt::format("config: {} is not a banner size WIDTHxHEIGHT with sides from 1 to {} (for example 728x90)",
                         where, kMaxSide));
     }
-    const ConfigReader in(value, where, {"status", "bidid", "seatbid"});
     SizeConfig reply;
     reply.width = std::stoi(parts[1]);
     reply.height = std::stoi(parts[2]);
-    reply.status = in.status("status", reply.status);
-    reply.bidid = in.text("bidid", fmt::format("response-{}", size));
-    const ordered_json& seats = in.array("seatbid");
-    for (std::size_t i = 0; i < seats.size(); ++i) {
-        reply.seatbid.push_back(readSeat(seats[i], fmt::format("{}[{}]", in.pathOf("seatbid"), i), i));
+    reply.status = entry.status.code;
+    reply.bidid = entry.bidid.value_or(fmt::format("response-{}", size));
+    for (std::size_t i = 0; i < entry.seatbid.size(); ++i) {
+        SeatEntry& seatEntry = entry.seatbid[i];
+        SeatConfig seat;
+        seat.seat = seatEntry.seat.value_or(fmt::format("seat-{}", i));
+        for (std::size_t b = 0; b < seatEntry.bid.size(); ++b) {
+            seat.bid.push_back(bidConfig(std::move(seatEntry.bid[b]),
+                                         fmt::format("{}.seatbid[{}].bid[{}]", where, i, b),
+                                         fmt::format("{}-bid-{}", seat.seat, b)));
+        }
+        reply.seatbid.push_back(std::move(seat));
     }
     return reply;
 }
@@ -71,11 +127,11 @@ SizeConfig readSize(const std::string& size, const ordered_json& value, const st
 }  // namespace
 
 BidderConfig BidderConfig::fromJson(const ordered_json& section) {
-    const ConfigReader in(section, "bidder", {"sizes", "rates"});
+    BidderEntry entry = readConfig<BidderEntry>(section, "bidder");
     BidderConfig config;
-    config.rates = openrtb::readRates(in, "rates");
-    for (const auto& [size, reply] : in.object("sizes").items()) {
-        config.sizes.emplace(size, readSize(size, reply, fmt::format("{}.{}", in.pathOf("sizes"), size)));
+    config.rates = openrtb::checkedRates(entry.rates, "bidder.rates");
+    for (auto& [size, reply] : entry.sizes) {
+        config.sizes.emplace(size, sizeConfig(size, std::move(reply), fmt::format("bidder.sizes.{}", size)));
     }
     return config;
 }

@@ -7,11 +7,17 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 namespace devserver {
 
 namespace {
+
+namespace json = engine::json;
 
 constexpr std::size_t kMaxLabel = 40;
 constexpr std::size_t kMaxIconLabel = 4;
@@ -46,119 +52,203 @@ bool isWebUrl(std::string_view url) {
     return false;
 }
 
-std::string readAdText(const ConfigReader& in, std::string_view key, std::size_t maxLength, bool required) {
-    if (!in.find(key)) {
-        if (required) {
-            throw ConfigError(fmt::format("config: {} is missing", in.pathOf(key)));
-        }
-        return "";
+struct ImageEntry {
+    int width = 0;
+    int height = 0;
+    std::optional<Colour> background;
+    std::optional<PrintableText<kMaxLabel>> label;
+
+    static constexpr auto fields() {
+        return std::tuple{json::requiredField("width", &ImageEntry::width),
+                          json::requiredField("height", &ImageEntry::height),
+                          json::field("background", &ImageEntry::background), json::field("label", &ImageEntry::label)};
     }
-    std::string text = in.text(key, "");
+};
+
+struct IconEntry {
+    std::optional<int> size;
+    std::optional<Colour> background;
+    std::optional<PrintableText<kMaxIconLabel>> label;
+
+    static constexpr auto fields() {
+        return std::tuple{json::field("size", &IconEntry::size), json::field("background", &IconEntry::background),
+                          json::field("label", &IconEntry::label)};
+    }
+};
+
+// The main images, refused by their number before any is read.
+struct ImageList {
+    std::vector<ImageEntry> entries;
+};
+
+}  // namespace
+
+}  // namespace devserver
+
+template <>
+struct engine::json::Codec<devserver::ImageList> {
+    static constexpr bool readable = true;
+    [[nodiscard]] static bool read(const Value& json, devserver::ImageList& out, const FieldPath& path) {
+        if (json.is_array() && json.size() > devserver::kMaxNativeImages) {
+            return detail::invalid(path, fmt::format("must hold 0 to {} images", devserver::kMaxNativeImages));
+        }
+        return Codec<std::vector<devserver::ImageEntry>>::read(json, out.entries, path);
+    }
+};
+
+namespace devserver {
+
+namespace {
+
+struct AdUnitEntry {
+    bool noFill = false;
+    std::optional<std::string> headline;
+    ImageList images;
+    std::optional<IconEntry> icon;
+    std::optional<std::string> sponsoredBy;
+    std::optional<NonNegativeNumber> price;
+    std::vector<std::string> adomain;
+    std::vector<std::string> cat;
+    std::optional<std::string> link;
+    std::optional<std::string> privacy;
+
+    static constexpr auto fields() {
+        using R = AdUnitEntry;
+        return std::tuple{json::field("noFill", &R::noFill),
+                          json::field("headline", &R::headline),
+                          json::field("images", &R::images),
+                          json::field("icon", &R::icon),
+                          json::field("sponsoredBy", &R::sponsoredBy),
+                          json::field("price", &R::price),
+                          json::field("adomain", &R::adomain),
+                          json::field("cat", &R::cat),
+                          json::field("link", &R::link),
+                          json::field("privacy", &R::privacy)};
+    }
+};
+
+struct NetworkEntry {
+    std::optional<std::string> seat;
+    std::map<std::string, AdUnitEntry> adUnits;
+    std::map<std::string, json::RawValue> rates;
+
+    static constexpr auto fields() {
+        return std::tuple{json::field("seat", &NetworkEntry::seat), json::field("adUnits", &NetworkEntry::adUnits),
+                          json::field("rates", &NetworkEntry::rates)};
+    }
+};
+
+void requirePresent(bool present, const std::string& path) {
+    if (!present) {
+        throw ConfigError(fmt::format("config: {} is missing", path));
+    }
+}
+
+std::string adText(const std::optional<std::string>& given, const std::string& path, std::size_t maxLength,
+                   bool required) {
+    if (required) {
+        requirePresent(given.has_value(), path);
+    }
+    std::string text = given.value_or("");
     const bool clean =
         std::none_of(text.begin(), text.end(), [](char c) { return isControl(static_cast<unsigned char>(c)); });
     if (!clean || characters(text) > maxLength || (required && text.empty())) {
-        throw ConfigError(fmt::format("config: {} must be {} to {} characters without control characters",
-                                      in.pathOf(key), required ? 1 : 0, maxLength));
+        throw ConfigError(fmt::format("config: {} must be {} to {} characters without control characters", path,
+                                      required ? 1 : 0, maxLength));
     }
     return text;
 }
 
-std::string readUrl(const ConfigReader& in, std::string_view key, std::string fallback, bool required) {
-    if (!in.find(key)) {
+std::string url(const std::optional<std::string>& given, const std::string& path, std::string fallback, bool required) {
+    if (!given) {
         if (required) {
-            throw ConfigError(fmt::format("config: {} is missing", in.pathOf(key)));
+            requirePresent(false, path);
         }
         return fallback;
     }
-    std::string url = in.text(key, "");
     // The address the server will have is unknown until it listens; any port checks the same.
     const ServerAddress placeholder;
-    if (!isWebUrl(placeholder.expand(url))) {
+    if (!isWebUrl(placeholder.expand(*given))) {
         throw ConfigError(
-            fmt::format("config: {} must be an http:// or https:// address (\"{}\" for this server), not \"{}\"",
-                        in.pathOf(key), kBaseUrlMacro, url));
+            fmt::format("config: {} must be an http:// or https:// address (\"{}\" for this server), not \"{}\"", path,
+                        kBaseUrlMacro, *given));
     }
-    return url;
+    return *given;
 }
 
-int readSide(const ConfigReader& in, std::string_view key, int fallback, int min, int max, bool required) {
-    if (!in.find(key) && required) {
-        throw ConfigError(fmt::format("config: {} is missing", in.pathOf(key)));
+int side(int given, const std::string& path, int min, int max) {
+    if (given < min || given > max) {
+        throw ConfigError(fmt::format("config: {} must be from {} to {} pixels, not {}", path, min, max, given));
     }
-    const int side = in.integer(key, fallback);
-    if (side < min || side > max) {
-        throw ConfigError(
-            fmt::format("config: {} must be from {} to {} pixels, not {}", in.pathOf(key), min, max, side));
-    }
-    return side;
+    return given;
 }
 
-NativeImageConfig readImage(const ordered_json& value, const std::string& where) {
-    const ConfigReader in(value, where, {"width", "height", "background", "label"});
+NativeImageConfig imageConfig(ImageEntry entry, const std::string& where) {
     NativeImageConfig image;
-    image.width = readSide(in, "width", 0, 1, kMaxNativeImageSide, true);
-    image.height = readSide(in, "height", 0, 1, kMaxNativeImageSide, true);
-    image.background = in.colour("background", image.background);
-    image.label = in.printableText("label", image.label, kMaxLabel);
+    image.width = side(entry.width, where + ".width", 1, kMaxNativeImageSide);
+    image.height = side(entry.height, where + ".height", 1, kMaxNativeImageSide);
+    if (entry.background) {
+        image.background = entry.background->rgb;
+    }
+    if (entry.label) {
+        image.label = std::move(entry.label->text);
+    }
     return image;
 }
 
-NativeIconConfig readIcon(const ordered_json& value, const std::string& where) {
-    const ConfigReader in(value, where, {"size", "background", "label"});
+NativeIconConfig iconConfig(IconEntry entry, const std::string& where) {
     NativeIconConfig icon;
-    icon.size = readSide(in, "size", icon.size, kMinNativeIconSize, kMaxNativeIconSize, false);
-    icon.background = in.colour("background", icon.background);
-    icon.label = in.printableText("label", icon.label, kMaxIconLabel);
+    icon.size = side(entry.size.value_or(icon.size), where + ".size", kMinNativeIconSize, kMaxNativeIconSize);
+    if (entry.background) {
+        icon.background = entry.background->rgb;
+    }
+    if (entry.label) {
+        icon.label = std::move(entry.label->text);
+    }
     return icon;
 }
 
 // A unit with "noFill": true needs nothing else; what it has is still checked.
-NativeAdUnitConfig readAdUnit(const ordered_json& value, const std::string& where) {
-    const ConfigReader in(
-        value, where,
-        {"noFill", "headline", "images", "icon", "sponsoredBy", "price", "adomain", "cat", "link", "privacy"});
+NativeAdUnitConfig adUnitConfig(AdUnitEntry entry, const std::string& where) {
     NativeAdUnitConfig unit;
-    unit.noFill = in.boolean("noFill", false);
+    unit.noFill = entry.noFill;
     const bool required = !unit.noFill;
-    unit.headline = readAdText(in, "headline", kMaxHeadlineLength, required);
+    unit.headline = adText(entry.headline, where + ".headline", kMaxHeadlineLength, required);
     // An ad may have no main image at all.
-    if (in.find("images")) {
-        const ordered_json& images = in.array("images");
-        if (images.size() > kMaxNativeImages) {
-            throw ConfigError(
-                fmt::format("config: {} must hold 0 to {} images", in.pathOf("images"), kMaxNativeImages));
-        }
-        for (std::size_t i = 0; i < images.size(); ++i) {
-            unit.images.push_back(readImage(images[i], fmt::format("{}[{}]", in.pathOf("images"), i)));
-        }
+    for (std::size_t i = 0; i < entry.images.entries.size(); ++i) {
+        unit.images.push_back(imageConfig(std::move(entry.images.entries[i]), fmt::format("{}.images[{}]", where, i)));
     }
-    if (in.find("icon")) {
-        unit.icon = readIcon(in.object("icon"), in.pathOf("icon"));
+    if (entry.icon) {
+        unit.icon = iconConfig(std::move(*entry.icon), where + ".icon");
     }
-    unit.sponsoredBy = readAdText(in, "sponsoredBy", kMaxSponsoredByLength, false);
-    unit.price = in.nonNegativeNumber("price", unit.price);
-    unit.adomain = in.textList("adomain");
-    unit.cat = in.textList("cat");
-    unit.link = readUrl(in, "link", "", required);
-    unit.privacy = readUrl(in, "privacy", unit.privacy, false);
+    unit.sponsoredBy = adText(entry.sponsoredBy, where + ".sponsoredBy", kMaxSponsoredByLength, false);
+    if (entry.price) {
+        unit.price = entry.price->value;
+    }
+    unit.adomain = std::move(entry.adomain);
+    unit.cat = std::move(entry.cat);
+    unit.link = url(entry.link, where + ".link", "", required);
+    unit.privacy = url(entry.privacy, where + ".privacy", unit.privacy, false);
     return unit;
 }
 
 }  // namespace
 
 NativeNetworkConfig NativeNetworkConfig::fromJson(const ordered_json& section) {
-    const ConfigReader in(section, "nativeNetwork", {"seat", "adUnits", "rates"});
+    NetworkEntry entry = readConfig<NetworkEntry>(section, "nativeNetwork");
     NativeNetworkConfig config;
-    config.seat = in.text("seat", config.seat);
-    config.rates = openrtb::readRates(in, "rates");
-    for (const auto& [id, unit] : in.object("adUnits").items()) {
-        const std::string where = fmt::format("{}.{}", in.pathOf("adUnits"), id);
+    if (entry.seat) {
+        config.seat = std::move(*entry.seat);
+    }
+    config.rates = openrtb::checkedRates(entry.rates, "nativeNetwork.rates");
+    for (auto& [id, unit] : entry.adUnits) {
+        const std::string where = fmt::format("nativeNetwork.adUnits.{}", id);
         if (!isAdUnitId(id)) {
             throw ConfigError(
                 fmt::format("config: {} is not an ad unit id: 1 to {} letters, digits, '-', '_', '.' or '~'", where,
                             kMaxAdUnitIdLength));
         }
-        config.adUnits.emplace(id, readAdUnit(unit, where));
+        config.adUnits.emplace(id, adUnitConfig(std::move(unit), where));
     }
     return config;
 }

@@ -81,10 +81,11 @@ std::optional<int> integerMember(const ordered_json& object, std::string_view ke
     return number;
 }
 
-CurrencyRates readRates(const ConfigReader& in, std::string_view key) {
+CurrencyRates checkedRates(const std::map<std::string, engine::json::RawValue>& given, std::string_view where) {
     CurrencyRates rates;
-    for (const auto& [code, rate] : in.object(key).items()) {
-        const std::string path = fmt::format("{}.{}", in.pathOf(key), code);
+    for (const auto& [code, entry] : given) {
+        const ordered_json& rate = entry.value;
+        const std::string path = fmt::format("{}.{}", where, code);
         if (!isCurrencyCode(code) || code == kUsd) {
             throw ConfigError(fmt::format(
                 "config: {} is not a currency code of three capital letters other than USD (prices are in USD)", path));

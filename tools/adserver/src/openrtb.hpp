@@ -3,7 +3,7 @@
 // What the bidder and the native network share of OpenRTB: the terms of a bid request, the
 // currencies, the seats an impression names, unique bid ids and the prices their notices report.
 
-#include "devserver/config_reader.hpp"
+#include "devserver/config_file.hpp"
 #include "devserver/http_message.hpp"
 
 #include <cstddef>
@@ -29,9 +29,9 @@ inline constexpr double kMaxReportedPrice = 1e6;
 // Units of each currency per US dollar, by code; USD is 1 and is never configured.
 using CurrencyRates = std::map<std::string, double, std::less<>>;
 
-// The rates under key ({"EUR": 0.92, ...}): three capital letters each, positive and finite.
-// Throws ConfigError naming the key at fault.
-CurrencyRates readRates(const ConfigReader& in, std::string_view key);
+// A configuration's rates ({"EUR": 0.92, ...}), given under where: three capital letters each,
+// positive and finite. Throws ConfigError naming the key at fault.
+CurrencyRates checkedRates(const std::map<std::string, engine::json::RawValue>& given, std::string_view where);
 
 // What both services read of a bid request besides its impressions.
 struct AuctionTerms {

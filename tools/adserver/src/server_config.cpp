@@ -2,7 +2,7 @@
 
 #include "devserver/ad_service.hpp"
 #include "devserver/bidder.hpp"
-#include "devserver/config_reader.hpp"
+#include "devserver/config_file.hpp"
 #include "devserver/report_page.hpp"
 
 #include <memory>
@@ -10,11 +10,27 @@
 
 namespace devserver {
 
+namespace {
+
+// Each section is read by its service's configuration; a missing one is empty.
+struct ConfigSections {
+    engine::json::RawValue adService{ordered_json::object()};
+    engine::json::RawValue bidder{ordered_json::object()};
+    engine::json::RawValue nativeNetwork{ordered_json::object()};
+
+    static constexpr auto fields() {
+        return std::tuple{engine::json::field("adService", &ConfigSections::adService),
+                          engine::json::field("bidder", &ConfigSections::bidder),
+                          engine::json::field("nativeNetwork", &ConfigSections::nativeNetwork)};
+    }
+};
+
+}  // namespace
+
 ServerConfig ServerConfig::load(const std::filesystem::path& path) {
-    const ordered_json file = loadConfigFile(path);
-    const ConfigReader sections(file, "config", {"adService", "bidder", "nativeNetwork"});
-    return {AdServiceConfig::fromJson(sections.object("adService")), BidderConfig::fromJson(sections.object("bidder")),
-            NativeNetworkConfig::fromJson(sections.object("nativeNetwork"))};
+    const ConfigSections sections = readConfig<ConfigSections>(loadConfigFile(path), "config");
+    return {AdServiceConfig::fromJson(sections.adService.value), BidderConfig::fromJson(sections.bidder.value),
+            NativeNetworkConfig::fromJson(sections.nativeNetwork.value)};
 }
 
 const NativeNetwork& mountServices(DevServer& server, ServerConfig config) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devserver/config_reader.hpp"
+#include "devserver/config_file.hpp"
 
 #include <map>
 #include <optional>

@@ -9,6 +9,7 @@
 #include <concepts>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +26,8 @@ using Value = nlohmann::ordered_json;
 // floating point, records, std::optional and std::vector of those, Value ("any value") and
 // std::chrono::system_clock::time_point (date-time). The last two are written but never read.
 // Specialize it for further types: `readable`, `write(const T&)` and, when readable,
-// `bool read(const Value&, T&, const FieldPath&)`, which sees non-null values only. A value that
+// `bool read(const Value&, T&, const FieldPath&)`, which sees non-null values only (null too when
+// it declares `static constexpr bool readsNull = true`: a type that tells null from absent). A value that
 // does not fit goes to one of the detail:: misfit functions below: a strict read throws there, a
 // lenient one returns their false, and the caller resets the target to its fresh value.
 template <class T>
@@ -43,14 +45,23 @@ namespace detail {
 [[nodiscard]] bool notInteger(const FieldPath& path, int bits, bool isSigned, const Value& got);
 [[nodiscard]] bool integerOutOfRange(const FieldPath& path, int bits, bool isSigned, const Value& got);
 [[nodiscard]] bool floatOutOfRange(const FieldPath& path, int bits, const Value& got);
+// A value of the right type that a codec of its own refuses; problem says why ("is not a colour").
+[[nodiscard]] bool invalid(const FieldPath& path, std::string_view problem);
+[[noreturn]] void throwUnknownKey(const FieldPath& path, const std::vector<std::string_view>& known);
+[[noreturn]] void throwMissing(const FieldPath& path);
 Value shortestFloat(float value);
 std::string isoDateTime(std::chrono::system_clock::time_point time);
 
 // Null reads as if the key were missing: the target keeps its value. A value that a lenient read
 // does not take leaves the target at its fresh value.
 template <class T>
+constexpr bool kReadsNull = requires {
+    requires Codec<T>::readsNull;
+};
+
+template <class T>
 void readValue(const Value& json, T& out, const FieldPath& path) {
-    if (!json.is_null() && !Codec<T>::read(json, out, path)) {
+    if ((!json.is_null() || kReadsNull<T>)&&!Codec<T>::read(json, out, path)) {
         out = T{};
     }
 }
@@ -181,11 +192,52 @@ struct Codec<std::vector<T>> {
     }
 };
 
+// An object keyed by text, in key order; each value read as a field under its key.
+template <class T, class Compare>
+struct Codec<std::map<std::string, T, Compare>> {
+    static constexpr bool readable = Codec<T>::readable;
+    static Value write(const std::map<std::string, T, Compare>& values) {
+        Value object = Value::object();
+        for (const auto& [key, value] : values) {
+            object[key] = Codec<T>::write(value);
+        }
+        return object;
+    }
+    [[nodiscard]] static bool read(const Value& json, std::map<std::string, T, Compare>& out, const FieldPath& path) {
+        if (!json.is_object()) {
+            return detail::wrongType(path, "object", json);
+        }
+        out.clear();
+        for (const auto& member : json.items()) {
+            T value{};
+            detail::readValue(member.value(), value, FieldPath(path, member.key()));
+            out.insert_or_assign(member.key(), std::move(value));
+        }
+        return true;
+    }
+};
+
 // Any value: written as held (null when empty), never read.
 template <>
 struct Codec<Value> {
     static constexpr bool readable = false;
     static Value write(const Value& value) { return value; }
+};
+
+// A value of any type, read and written as given (null reads as absent, as for every field): for
+// a member that holds one of several types, or a part that its reader takes whole.
+struct RawValue {
+    Value value;
+};
+
+template <>
+struct Codec<RawValue> {
+    static constexpr bool readable = true;
+    static Value write(const RawValue& raw) { return raw.value; }
+    [[nodiscard]] static bool read(const Value& json, RawValue& out, const FieldPath&) {
+        out.value = json;
+        return true;
+    }
 };
 
 // Date-time: written as ISO 8601 UTC with milliseconds ("2024-05-01T12:30:00.000Z"), never read.
@@ -196,7 +248,8 @@ struct Codec<std::chrono::system_clock::time_point> {
 };
 
 // A record is a JSON object with its fields in declaration order. Reading fills the fields
-// whose keys are present and passes over keys the record does not declare.
+// whose keys are present and passes over keys the record does not declare (an exact read refuses
+// them, and a required field's missing key).
 template <Record T>
 struct Codec<T> {
     static constexpr bool readable = true;
@@ -211,11 +264,27 @@ struct Codec<T> {
         if (!json.is_object()) {
             return detail::wrongType(path, "object", json);
         }
+        if (path.exact()) {
+            refuseUnknownKeys(json, path);
+        }
         std::apply([&](const auto&... fields) { (readField(json, record, fields, path), ...); }, T::fields());
         return true;
     }
 
 private:
+    static void refuseUnknownKeys(const Value& object, const FieldPath& path) {
+        for (const auto& member : object.items()) {
+            const std::string& key = member.key();
+            const bool declared =
+                std::apply([&](const auto&... fields) { return ((fields.name == key) || ...); }, T::fields());
+            if (!declared) {
+                const std::vector<std::string_view> known = std::apply(
+                    [](const auto&... fields) { return std::vector<std::string_view>{fields.name...}; }, T::fields());
+                detail::throwUnknownKey(FieldPath(path, key), known);
+            }
+        }
+    }
+
     // Owner is T or a base of T (a field declared with &T::inheritedMember).
     template <class Owner, class Member>
     static void writeField(Value& object, const T& record, const Field<Owner, Member>& field) {
@@ -230,6 +299,9 @@ private:
             const auto found = object.find(field.name);
             if (found != object.end()) {
                 detail::readValue(*found, record.*field.member, FieldPath(path, field.name));
+            }
+            if (field.required && path.exact() && (found == object.end() || found->is_null())) {
+                detail::throwMissing(FieldPath(path, field.name));
             }
         }
     }

@@ -19,35 +19,41 @@ class ReadError : public std::runtime_error {
 public:
     ReadError(std::string path, std::string_view problem);
     const std::string& path() const { return path_; }
+    // What is wrong with the value, without its path ("expected string, got number 5").
+    const std::string& problem() const { return problem_; }
 
 private:
     std::string path_;
+    std::string problem_;
 };
 
 // How a read meets a value that does not fit its field. Strict: ReadError naming the field.
 // Lenient, for replies of outside services: a number or boolean read into text is its JSON text,
 // a whole number reads into an integer, and any other misfit leaves the field at its fresh value.
-enum class Reading { Strict, Lenient };
+// Exact, for our own configuration files: strict, and a key the record does not declare, or a
+// required field's missing key, is a ReadError too.
+enum class Reading { Strict, Lenient, Exact };
 
 // Where a read is in the document, and how strict it is. Lives on the stack while a record is
 // read and is turned into text only when a read fails, so successful reads build no strings.
 class FieldPath {
 public:
     FieldPath() = default;
-    explicit FieldPath(Reading reading) : lenient_(reading == Reading::Lenient) {}
-    FieldPath(const FieldPath& parent, std::string_view key) : parent_(&parent), key_(key), lenient_(parent.lenient_) {}
+    explicit FieldPath(Reading reading) : reading_(reading) {}
+    FieldPath(const FieldPath& parent, std::string_view key) : parent_(&parent), key_(key), reading_(parent.reading_) {}
     FieldPath(const FieldPath& parent, std::size_t index)
-        : parent_(&parent), index_(index), isIndex_(true), lenient_(parent.lenient_) {}
+        : parent_(&parent), index_(index), isIndex_(true), reading_(parent.reading_) {}
 
     std::string text() const;
-    bool lenient() const { return lenient_; }
+    bool lenient() const { return reading_ == Reading::Lenient; }
+    bool exact() const { return reading_ == Reading::Exact; }
 
 private:
     const FieldPath* parent_ = nullptr;
     std::string_view key_;
     std::size_t index_ = 0;
     bool isIndex_ = false;
-    bool lenient_ = false;
+    Reading reading_ = Reading::Strict;
 };
 
 }  // namespace engine::json

@@ -6,7 +6,8 @@
 
 namespace engine::json {
 
-// One declared field of a record: its JSON key and the data member that holds it.
+// One declared field of a record: its JSON key and the data member that holds it. An exact read
+// refuses a record that lacks (or has null for) a required field's key; other reads don't care.
 template <class RecordType, class MemberType>
 struct Field {
     using Record = RecordType;
@@ -14,11 +15,17 @@ struct Field {
 
     std::string_view name;
     MemberType RecordType::*member;
+    bool required = false;
 };
 
 template <class RecordType, class MemberType>
 constexpr Field<RecordType, MemberType> field(std::string_view name, MemberType RecordType::*member) {
     return {name, member};
+}
+
+template <class RecordType, class MemberType>
+constexpr Field<RecordType, MemberType> requiredField(std::string_view name, MemberType RecordType::*member) {
+    return {name, member, true};
 }
 
 // A plain record that declares its fields once, in the order they are written:

@@ -46,13 +46,18 @@ std::string toText(const T& record) {
 namespace detail {
 
 template <Record T>
-T readRecord(const Value& json, Reading reading) {
+T readRecord(const Value& json, const FieldPath& at) {
     if (!json.is_object()) {
-        throwWrongType(FieldPath{}, "object", json);
+        throwWrongType(at, "object", json);
     }
     T record{};
-    static_cast<void>(Codec<T>::read(json, record, FieldPath(reading)));
+    static_cast<void>(Codec<T>::read(json, record, at));
     return record;
+}
+
+template <Record T>
+T readRecord(const Value& json, Reading reading) {
+    return readRecord<T>(json, FieldPath(reading));
 }
 
 }  // namespace detail
@@ -61,6 +66,13 @@ T readRecord(const Value& json, Reading reading) {
 template <Record T>
 T fromJson(const Value& json) {
     return detail::readRecord<T>(json, Reading::Strict);
+}
+
+// A record read as the value at a place in a larger document, in that place's reading: errors
+// name the field from there ("bidder.sizes" for a read at "bidder").
+template <Record T>
+T fromJson(const Value& json, const FieldPath& at) {
+    return detail::readRecord<T>(json, at);
 }
 
 template <Record T>
