@@ -673,16 +673,19 @@ TEST(DevServer, AtTheConnectionLimitTheOldestIdleConnectionMakesRoom) {
 }
 
 // A connection just accepted has had no time to send its request: it is never the one closed to
-// make room, however full the server is.
-TEST(DevServer, AtALimitOfOneConnectionThatOneIsServed) {
+// make room, however full the server is. While the accepting waits, the server still finishes the
+// requests it holds, and takes the next client when one leaves.
+TEST(DevServer, AtALimitOfOneConnectionEachClientInTurnIsServed) {
     devserver::ServerLimits limits;
     limits.maxConnections = 1;
     const auto server = startProbeServer(limits);
-    RawConnection only(server->port());
-    only.send(getRequest("/items/1"));
-    char first = 0;
-    ASSERT_EQ(::recv(only.fd(), &first, 1, MSG_PEEK), 1);
-    EXPECT_EQ(first, 'H');
+    auto first = std::make_unique<RawConnection>(server->port());
+    RawConnection second(server->port());  // waits in the backlog until the first has gone
+    second.send(getRequest("/items/2"));
+    first->send(getRequest("/items/1"));
+    EXPECT_EQ(parseReply(first->readAll()).status, 200);
+    first.reset();
+    EXPECT_EQ(parseReply(second.readAll()).status, 200);
 }
 
 // Replies as a browser's page at another origin sees them.

@@ -4,6 +4,7 @@
 #include "devserver/http_json.hpp"
 
 #include <fmt/format.h>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
@@ -239,6 +240,9 @@ struct HttpTransport::Impl {
     bool acceptPaused = false;
     bool stopped = false;
     asio::io_context io{1};
+    // The network thread runs until stop(), even while no operation is pending: a paused accept with
+    // every request on a worker leaves none, and the workers' replies are handed back to it.
+    asio::executor_work_guard<asio::io_context::executor_type> running{io.get_executor()};
     tcp::acceptor acceptor{io};
     std::thread network;
     WorkerPool pool;  // after io, so the sessions its tasks hold go first
