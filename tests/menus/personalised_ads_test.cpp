@@ -4,19 +4,14 @@
 #include "menus/personalised_ads.hpp"
 #include "engine/nativeads/native_ads.hpp"
 #include "racetest/race_scene_driver.hpp"
+#include "settings_scene_test.hpp"
 
 namespace {
 
 const std::string kToggle = "Canvas/SettingsPanel/Card/PersonalisedAdsButton";
 
-class PersonalisedAds : public racetest::RaceSceneTest {
+class PersonalisedAds : public SettingsSceneTest {
 protected:
-    void openSettings() {
-        load("ModeSelection");
-        frames(1);
-        click("Canvas/Backdrop/SettingsButton");
-        frames(1);
-    }
     engine::nativeads::Client& client() { return engine::nativeads::client(e()); }
 };
 

@@ -14,20 +14,15 @@
 #include "race/vehicles/difficulty.hpp"
 #include "race/vehicles/movement_controls.hpp"
 #include "racetest/race_scene_driver.hpp"
+#include "settings_scene_test.hpp"
 
 namespace {
 
 const std::string kSettings = "Canvas/SettingsPanel";
 const std::string kCard = kSettings + "/Card";
 
-class Settings : public racetest::RaceSceneTest {
+class Settings : public SettingsSceneTest {
 protected:
-    void openSettings() {
-        load("ModeSelection");
-        frames(1);
-        click("Canvas/Backdrop/SettingsButton");
-        frames(1);
-    }
     std::string shown(const std::string& row) { return text(kCard + "/" + row + "/Value"); }
     void press(const std::string& row, const char* button, int times) {
         for (int i = 0; i < times; ++i) click(kCard + "/" + row + "/" + button);
