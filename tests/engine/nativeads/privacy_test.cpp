@@ -188,6 +188,10 @@ TEST_F(RequestSignalsTest, APrivacyChangeReachesTheNextRequestAndABadOneIsRefuse
 }
 
 TEST_F(RequestSignalsTest, PrivacyMaySetFromAnyThreadWhileLoadsRun) {
+    // A whole setting from the start: the first load may go before the setter thread runs.
+    Privacy first;
+    first.usPrivacy = "1NNN";
+    ASSERT_EQ(client().setPrivacy(first), "");
     std::thread setter([this] {
         for (int i = 0; i < 200; ++i) {
             Privacy p;
@@ -198,9 +202,10 @@ TEST_F(RequestSignalsTest, PrivacyMaySetFromAnyThreadWhileLoadsRun) {
         }
     });
     for (int i = 0; i < 4; ++i) {
-        const json r = capture();
+        const json regs = capture().value("regs", json::object());
         // Each request carries one whole setting, never half of two.
-        EXPECT_EQ(r["regs"]["coppa"] == 1, r["regs"]["us_privacy"] == "1YYN") << r["regs"].dump();
+        EXPECT_EQ(regs.value("coppa", -1) == 1, regs.value("us_privacy", "") == "1YYN") << regs.dump();
+        EXPECT_TRUE(regs.contains("us_privacy")) << regs.dump();
     }
     setter.join();
 }
