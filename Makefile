@@ -22,7 +22,7 @@ build/asan/CMakeCache.txt: | setup
 	cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DRACER_SANITIZE=ON -DRACER_BENCH=OFF $(werror_flag) $(CMAKE_FLAGS)
 # ThreadSanitizer's build: only the test programs of the threaded hand-overs (native-ads client, the
 # kit's native route, the dev server's transport and counters) are built and run there.
-TSAN_TESTS = engine_nativeads_tests adkit_display_tests tools_tests
+TSAN_TESTS = engine_nativeads_tests adkit_display_tests tools_devserver_tests
 space := $(subst ,, )
 build/tsan/CMakeCache.txt: | setup
 	cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRACER_TSAN=ON -DRACER_BENCH=OFF $(werror_flag) $(CMAKE_FLAGS)
@@ -46,7 +46,7 @@ tsan: setup build/tsan/CMakeCache.txt
 	$(if $(werror_flag),cmake -S . -B build/tsan $(werror_flag) > /dev/null)
 	cmake --build build/tsan -j $(JOBS) --target $(TSAN_TESTS)
 
-# The game against the local ad service (tools/adserver, on a free port of 127.0.0.1, stopped when the
+# The game against the local ad service (tools/devserver, on a free port of 127.0.0.1, stopped when the
 # game ends), or against $VORSA_ADKIT_BASE_URL's service when set; ARGS go to the game.
 run: release
 	@bash scripts/run.sh build/release $(ARGS)

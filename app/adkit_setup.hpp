@@ -6,7 +6,7 @@
 #include <string>
 
 #include "adkit/services/persistant_data.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "run_options.hpp"
 
 // `chosen`, else adkit/PersistantData.json under the assets root.

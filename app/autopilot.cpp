@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "engine/input_script.hpp"
-#include "engine/node_list.hpp"
+#include "engine/core/input_script.hpp"
+#include "engine/core/node_list.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/ui/text.hpp"
 #include "race/rules/race_modes.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 class Autopilot : public engine::BehaviourOf<Autopilot> {
 public:

@@ -5,8 +5,8 @@
 
 #include <chrono>
 
-#include "engine/engine.hpp"
-#include "engine/input_script.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/input_script.hpp"
 
 struct HeadlessRun {
     int fps = 60;

@@ -2,7 +2,7 @@
 // The game's product facts: the one place that names the program, its identifiers and its
 // folders. The engine gets them from here at start-up.
 
-#include "engine/application.hpp"
+#include "engine/core/application.hpp"
 
 namespace product {
 

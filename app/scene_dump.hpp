@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 std::string dumpScene(const engine::Engine& engine);
 void writeSceneDump(const engine::Engine& engine, const std::filesystem::path& file);

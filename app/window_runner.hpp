@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "engine/engine.hpp"
-#include "engine/input_script.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/input_script.hpp"
 
 struct WindowRun {
     int width = 1280;

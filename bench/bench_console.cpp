@@ -14,7 +14,7 @@
 
 #include "allocation_counter.hpp"
 #include "devtools/console/console_gui_controller.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/render/font.hpp"
 #include "engine/render/text_layout.hpp"
 #include "engine/ui/gui.hpp"

@@ -4,7 +4,7 @@
 
 #include "allocation_counter.hpp"
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace {
 

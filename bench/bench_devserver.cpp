@@ -2,7 +2,7 @@
 // new client waits for its reply while 200 slow clients dribble their headers, 400 connections
 // sit idle and one client floods header lines; with the process's RSS growth and thread count.
 
-#include "devserver/dev_server.hpp"
+#include "tools/devserver/dev_server.hpp"
 
 #include <benchmark/benchmark.h>
 

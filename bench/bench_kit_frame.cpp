@@ -30,8 +30,7 @@
 #include "adkit/services/ad_service.hpp"
 #include "adkit/services/persistant_data.hpp"
 #include "adkit/services/vorsa_ad_manager.hpp"
-#include "devserver/native_network.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/http/engine_client.hpp"
 #include "engine/nativeads/native_ads.hpp"
 #include "engine/physics/physics_world.hpp"
@@ -41,6 +40,7 @@
 #include "race/rules/race_state.hpp"
 #include "race/vehicles/reverse.hpp"
 #include "scenes/scenes.hpp"
+#include "tools/devserver/native_network.hpp"
 
 namespace {
 

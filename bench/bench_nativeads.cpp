@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "allocation_counter.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/nativeads/native_ads.hpp"
 #include "engine/physics/box_collider.hpp"
 #include "engine/physics/physics_world.hpp"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/render/font.hpp"
 #include "engine/render/rich_text.hpp"
 #include "engine/ui/text.hpp"

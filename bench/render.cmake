@@ -1,2 +1,2 @@
-racer_bench(bench_render_frame racetest_driving_view engine_physics engine_platform racer_scenes)
-racer_bench(bench_rich_text engine_core engine_render_data engine_ui)
+racer_bench(bench_render_frame racetest_driving_view engine_physics engine_platform scenes)
+racer_bench(bench_rich_text engine_core engine_render engine_ui)

@@ -10,10 +10,10 @@
 
 #include <fmt/format.h>
 
-#include "devserver/config_file.hpp"
-#include "devserver/native_network_config.hpp"
-#include "devserver/server_config.hpp"
 #include "fuzz_support.hpp"
+#include "tools/devserver/config_file.hpp"
+#include "tools/devserver/native_network_config.hpp"
+#include "tools/devserver/server_config.hpp"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "devserver/dev_server.hpp"
-#include "devserver/native_network.hpp"
-#include "devserver/server_config.hpp"
 #include "fuzz_support.hpp"
 #include "http_transport.hpp"
+#include "tools/devserver/dev_server.hpp"
+#include "tools/devserver/native_network.hpp"
+#include "tools/devserver/server_config.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/text.hpp"
+#include "engine/core/text.hpp"
 #include "fuzz_support.hpp"
 #include "status_line.hpp"
 

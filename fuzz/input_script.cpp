@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/engine.hpp"
-#include "engine/input_script.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/input_script.hpp"
 #include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -12,7 +12,7 @@
 #include "devtools/logpage/game_log.hpp"
 #include "devtools/logpage/game_log_core.hpp"
 #include "devtools/logpage/hex_number.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/ui/input_field.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text.hpp"

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/text.hpp"
+#include "engine/core/text_encoding.hpp"
 #include "engine/render/rich_text.hpp"
-#include "engine/text.hpp"
-#include "engine/text_encoding.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/text.hpp"
 #include "engine/nativeads/native_response.hpp"
-#include "engine/text.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

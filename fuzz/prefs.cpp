@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/log.hpp"
-#include "engine/prefs.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/prefs.hpp"
 #include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/render/rich_text.hpp"
 #include "engine/render/text_layout.hpp"
 #include "fuzz_support.hpp"

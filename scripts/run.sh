@@ -12,11 +12,11 @@ build=${1:-build/release}
 shift || true
 root=$(cd "$(dirname "$0")/.." && pwd)
 racer="$build/app/racer"
-devserver="$build/tools/adserver/adkit-devserver"
-config=${ADKIT_DEVSERVER_CONFIG:-$root/tools/adserver/example-config.json}
+devserver="$build/tools/devserver/adkit-devserver"
+config=${ADKIT_DEVSERVER_CONFIG:-$root/tools/devserver/example-config.json}
 settings="$build/adkit-settings.json"
 verify_log="$build/adkit-verify.log"
-server_log="$build/adserver.log"
+server_log="$build/devserver.log"
 server_pid=
 
 # Stops the dev server; its native ad network's summary (requests, fills, impressions, clicks,

@@ -1,6 +1,6 @@
 #include "menus/game_manager_script.hpp"
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "race/rules/lap_complete.hpp"
 #include "race/rules/lap_time_manager.hpp"
 

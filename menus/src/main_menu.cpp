@@ -1,7 +1,7 @@
 #include "menus/main_menu.hpp"
 
-#include "engine/engine.hpp"
-#include "engine/text_encoding.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/text_encoding.hpp"
 
 void MainMenu::start() {
     loadSavedFieldInfo = engine().prefs().getString("NameCollected");

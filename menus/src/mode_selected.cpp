@@ -1,6 +1,6 @@
 #include "menus/mode_selected.hpp"
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "race/rules/race_modes.hpp"
 
 void ModeSelected::start() { quitPanel->setActive(false); }

@@ -1,6 +1,6 @@
 #include "menus/personalised_ads.hpp"
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/nativeads/native_ads.hpp"
 
 bool personalisedAdsChosen(const engine::Prefs& prefs) {

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "engine/audio/audio_volumes.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/render/graphics_quality.hpp"
 #include "race/vehicles/difficulty.hpp"
 

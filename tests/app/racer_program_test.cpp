@@ -285,16 +285,16 @@ TEST(RacerProgram, HelpListsTheOptions) {
 
 }  // namespace
 
-#include "devserver/ad_service.hpp"
-#include "devserver/config_file.hpp"
-#include "devserver/dev_server.hpp"
-#include "devserver/route_module.hpp"
+#include "tools/devserver/ad_service.hpp"
+#include "tools/devserver/config_file.hpp"
+#include "tools/devserver/dev_server.hpp"
+#include "tools/devserver/route_module.hpp"
 
 namespace {
 
 TEST(RacerProgram, AdkitVerifyPreparesTheSettingsAsset) {
     devserver::DevServer server;
-    auto config = devserver::loadConfigFile(std::string(RACER_SOURCE_DIR) + "/tools/adserver/example-config.json");
+    auto config = devserver::loadConfigFile(std::string(RACER_SOURCE_DIR) + "/tools/devserver/example-config.json");
     server.mount(std::make_unique<devserver::AdService>(devserver::AdServiceConfig::fromJson(config.at("adService"))));
     server.start();
 
@@ -321,7 +321,7 @@ TEST(RacerProgram, AdkitVerifyPreparesTheSettingsAsset) {
 
 TEST(RacerProgram, AdkitVerifyNeverShowsTheBaseAddresssCredentials) {
     devserver::DevServer server;
-    auto config = devserver::loadConfigFile(std::string(RACER_SOURCE_DIR) + "/tools/adserver/example-config.json");
+    auto config = devserver::loadConfigFile(std::string(RACER_SOURCE_DIR) + "/tools/devserver/example-config.json");
     server.mount(std::make_unique<devserver::AdService>(devserver::AdServiceConfig::fromJson(config.at("adService"))));
     server.start();
 
@@ -348,7 +348,7 @@ TEST(RacerProgram, AdkitVerifyNeverShowsTheBaseAddresssCredentials) {
 
 TEST(RacerProgram, AFailedAdkitVerifyOfAVerifiedAssetKeepsItsOtherData) {
     devserver::DevServer server;
-    auto config = devserver::loadConfigFile(std::string(RACER_SOURCE_DIR) + "/tools/adserver/example-config.json");
+    auto config = devserver::loadConfigFile(std::string(RACER_SOURCE_DIR) + "/tools/devserver/example-config.json");
     server.mount(std::make_unique<devserver::AdService>(devserver::AdServiceConfig::fromJson(config.at("adService"))));
     server.start();
 

@@ -17,10 +17,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "devserver/ad_service.hpp"
-#include "devserver/bidder.hpp"
-#include "devserver/dev_server.hpp"
-#include "devserver/server_config.hpp"
+#include "tools/devserver/ad_service.hpp"
+#include "tools/devserver/bidder.hpp"
+#include "tools/devserver/dev_server.hpp"
+#include "tools/devserver/server_config.hpp"
 
 namespace {
 
@@ -205,7 +205,7 @@ TEST(Screenshots, RaceWithCreativesOnTheBillboards) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
     const std::filesystem::path dir = RACER_SCREENSHOT_DIR;
     std::filesystem::create_directories(dir);
-    auto config = devserver::ServerConfig::load(std::string(RACER_SOURCE_DIR) + "/tools/adserver/example-config.json");
+    auto config = devserver::ServerConfig::load(std::string(RACER_SOURCE_DIR) + "/tools/devserver/example-config.json");
     devserver::DevServer server;
     server.mount(std::make_unique<devserver::AdService>(std::move(config.adService)));
     server.mount(std::make_unique<devserver::Bidder>(std::move(config.bidder)));

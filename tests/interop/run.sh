@@ -36,6 +36,6 @@ status=0
 node "$here/typecheck.mjs" --racer "$build/app/racer" --types "$types" --out "$out" || status=1
 
 node "$here/bundle.mjs" "$package" "$out/prebid.js"
-node "$here/driver.mjs" --devserver "$build/tools/adserver/adkit-devserver" \
-  --config "$root/tools/adserver/example-config.json" --out "$out" || status=1
+node "$here/driver.mjs" --devserver "$build/tools/devserver/adkit-devserver" \
+  --config "$root/tools/devserver/example-config.json" --out "$out" || status=1
 exit $status

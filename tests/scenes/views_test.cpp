@@ -260,7 +260,7 @@ TEST_P(PlayerViews, EveryAdIsInClearViewOfTheChaseCameraForASecondOfALap) {
 // bidder at or above the board's floor; a placement's ad unit is one the network fills.
 TEST_P(PlayerViews, EveryAdIsFilledByTheExampleConfiguration) {
     load(GetParam());
-    std::ifstream file(RACER_ASSETS_DIR "/../tools/adserver/example-config.json");
+    std::ifstream file(RACER_ASSETS_DIR "/../tools/devserver/example-config.json");
     const nlohmann::json config = nlohmann::json::parse(file);
     const nlohmann::json& units = config["adService"]["games"]["demo-game"]["adUnits"];
     const nlohmann::json& network = config["nativeNetwork"]["adUnits"];

@@ -1,10 +1,10 @@
 #include "adkit/display/native_placements.hpp"
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/text.hpp"
 #include "engine/physics/box_collider.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/text_mesh.hpp"
-#include "engine/text.hpp"
 #include "native_steps.hpp"
 
 namespace VorsaSdkScript::Display {

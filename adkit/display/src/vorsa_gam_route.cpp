@@ -2,11 +2,11 @@
 
 #include <stdexcept>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/text.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/text_mesh.hpp"
 #include "engine/render/texture.hpp"
-#include "engine/text.hpp"
 #include "native_steps.hpp"
 
 namespace VorsaSdkScript::Display {

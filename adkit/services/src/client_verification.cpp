@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "adkit/services/ad_service.hpp"
-#include "engine/component.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/engine.hpp"
 
 namespace VorsaSdkScript {
 

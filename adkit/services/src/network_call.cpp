@@ -1,7 +1,7 @@
 #include "adkit/services/network_call.hpp"
 
+#include "engine/core/text_encoding.hpp"
 #include "engine/http/client.hpp"
-#include "engine/text_encoding.hpp"
 
 namespace VorsaSdkScript {
 

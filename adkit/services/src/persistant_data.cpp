@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "engine/device_info.hpp"
-#include "engine/engine.hpp"
-#include "engine/file_io.hpp"
+#include "engine/core/device_info.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/file_io.hpp"
 
 engine::json::Value engine::json::Codec<std::map<VorsaSdkScript::ImageRatio, std::string>>::write(
     const std::map<VorsaSdkScript::ImageRatio, std::string>& units) {

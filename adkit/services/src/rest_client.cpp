@@ -1,9 +1,9 @@
 #include "adkit/services/rest_client.hpp"
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/text.hpp"
+#include "engine/core/text_encoding.hpp"
 #include "engine/http/engine_client.hpp"
-#include "engine/text.hpp"
-#include "engine/text_encoding.hpp"
 
 namespace {
 

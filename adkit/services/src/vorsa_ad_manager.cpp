@@ -1,6 +1,6 @@
 #include "adkit/services/vorsa_ad_manager.hpp"
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace VorsaSdkScript {
 

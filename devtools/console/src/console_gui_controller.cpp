@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "console_layout.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/render/font.hpp"
 
 namespace Cindral {

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "devtools/logpage/game_log_core.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/render/text_layout.hpp"
 #include "require.hpp"
 

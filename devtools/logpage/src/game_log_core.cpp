@@ -9,7 +9,7 @@
 #include "devtools/logpage/game_log.hpp"
 #include "devtools/logpage/hex_number.hpp"
 #include "devtools/logpage/search.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "require.hpp"
 
 using logpage::require;

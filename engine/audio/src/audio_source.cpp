@@ -1,6 +1,6 @@
 #include "engine/audio/audio_source.hpp"
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace engine {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/audio/audio_volumes.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 // The enabled flag: the engine calls onEnable or onDisable when it changes on a live object.
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/device_info.hpp"
+#include "engine/core/device_info.hpp"
 
 #include <sys/utsname.h>
 
@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/text.hpp"
+#include "engine/core/text.hpp"
 
 namespace engine {
 

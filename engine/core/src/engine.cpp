@@ -1,11 +1,11 @@
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 #include <algorithm>
 #include <cstdio>
 
 #include <fmt/format.h>
 
-#include "engine/text.hpp"
+#include "engine/core/text.hpp"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/file_io.hpp"
+#include "engine/core/file_io.hpp"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,10 +1,10 @@
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 
 #include <cxxabi.h>
 
 #include <cstdlib>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace engine {
 

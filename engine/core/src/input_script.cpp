@@ -1,4 +1,4 @@
-#include "engine/input_script.hpp"
+#include "engine/core/input_script.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "engine/engine.hpp"
-#include "engine/file_io.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/file_io.hpp"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
-#include "engine/node_list.hpp"
+#include "engine/core/node_list.hpp"
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 
 namespace engine {
 

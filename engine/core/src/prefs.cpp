@@ -1,4 +1,4 @@
-#include "engine/prefs.hpp"
+#include "engine/core/prefs.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -10,10 +10,10 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/file_io.hpp"
+#include "engine/core/file_io.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/text_encoding.hpp"
 #include "engine/json/json.hpp"
-#include "engine/log.hpp"
-#include "engine/text_encoding.hpp"
 
 namespace engine {
 

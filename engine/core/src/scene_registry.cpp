@@ -1,4 +1,4 @@
-#include "engine/scene_registry.hpp"
+#include "engine/core/scene_registry.hpp"
 
 namespace engine {
 

@@ -1,9 +1,9 @@
-#include "engine/text.hpp"
+#include "engine/core/text.hpp"
 
 #include <algorithm>
 #include <cstddef>
 
-#include "engine/text_encoding.hpp"
+#include "engine/core/text_encoding.hpp"
 
 namespace engine {
 

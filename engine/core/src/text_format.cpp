@@ -1,4 +1,4 @@
-#include "engine/text_format.hpp"
+#include "engine/core/text_format.hpp"
 
 #include <fmt/format.h>
 

@@ -1,8 +1,8 @@
-#include "engine/transform.hpp"
+#include "engine/core/transform.hpp"
 
 #include <algorithm>
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 
 namespace engine {
 

@@ -10,7 +10,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "engine/text.hpp"
+#include "engine/core/text.hpp"
 
 #if LIBCURL_VERSION_NUM < 0x075500
 #error "libcurl 7.85 or later is needed for CURLOPT_PROTOCOLS_STR"

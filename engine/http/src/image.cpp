@@ -9,7 +9,7 @@
 #include <new>
 #include <optional>
 
-// The project's one copy of the decoder (engine_image: the HTTP layer's downloads and the
+// The project's one copy of the decoder (engine_http_image: the HTTP layer's downloads and the
 // resources' textures): memory input only, PNG, JPEG and GIF only. PixelBytes allocates and frees
 // with the decoder's own STBI_MALLOC and STBI_FREE, so it can keep a decoded buffer.
 #define STB_IMAGE_IMPLEMENTATION

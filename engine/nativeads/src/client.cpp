@@ -7,14 +7,14 @@
 #include <fmt/format.h>
 
 #include "client_impl.hpp"
-#include "engine/device_info.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/device_info.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/text.hpp"
 #include "engine/http/client.hpp"
 #include "engine/http/image.hpp"
-#include "engine/link_opener.hpp"
+#include "engine/platform/link_opener.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/texture.hpp"
-#include "engine/text.hpp"
 
 namespace engine::nativeads {
 

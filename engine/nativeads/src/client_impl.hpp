@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/component.hpp"
-#include "engine/device_info.hpp"
-#include "engine/frame_service.hpp"
-#include "engine/math.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/device_info.hpp"
+#include "engine/core/frame_service.hpp"
+#include "engine/core/math.hpp"
 #include "engine/nativeads/native_ads.hpp"
 #include "engine/nativeads/native_response.hpp"
 

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "client_impl.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/render/texture.hpp"
 
 namespace engine::nativeads {

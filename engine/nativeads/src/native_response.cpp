@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/text.hpp"
 #include "engine/json/json.hpp"
 #include "engine/nativeads/openrtb_records.hpp"
-#include "engine/text.hpp"
 
 namespace engine::nativeads {
 

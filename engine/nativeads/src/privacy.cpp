@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/text.hpp"
+#include "engine/core/text.hpp"
 
 namespace engine::nativeads {
 

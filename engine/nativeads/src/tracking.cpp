@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "client_impl.hpp"
-#include "engine/collider.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/collider.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/matrix.hpp"

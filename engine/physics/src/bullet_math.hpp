@@ -4,8 +4,8 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include "engine/math.hpp"
-#include "engine/transform.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/transform.hpp"
 
 namespace engine::physics_detail {
 

@@ -1,7 +1,7 @@
 // The physics components' own operations: joining and leaving the world, and reading Bullet.
 
 #include "bullet_math.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "world_records.hpp"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "bullet_math.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "ray_query.hpp"
 #include "trigger_tracker.hpp"
 #include "world_records.hpp"

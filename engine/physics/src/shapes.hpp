@@ -6,7 +6,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 #include "engine/physics/shape_collider.hpp"
 #include "mesh_ray_index.hpp"
 

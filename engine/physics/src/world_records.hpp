@@ -11,7 +11,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "car_vehicle.hpp"
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/physics/shape_collider.hpp"
 #include "engine/physics/wheel_collider.hpp"

@@ -1,4 +1,4 @@
-#include "engine/link_opener.hpp"
+#include "engine/platform/link_opener.hpp"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -9,11 +9,11 @@
 #include <tuple>
 #include <utility>
 
+#include "engine/core/small_sort.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/render/matrix.hpp"
 #include "engine/render/primitives.hpp"
-#include "engine/small_sort.hpp"
 
 namespace engine::platform {
 

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/physics/box_collider.hpp"
 #include "engine/physics/wheel_collider.hpp"
 #include "engine/render/camera.hpp"

@@ -5,7 +5,7 @@
 
 #include <imgui.h>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/ui/ui_tree.hpp"
 #include "glyph_atlas.hpp"
 #include "gpu_cache.hpp"

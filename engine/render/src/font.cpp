@@ -11,7 +11,7 @@
 #define STBTT_STATIC
 #include <stb_truetype.h>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/transform.hpp"
+#include "engine/core/transform.hpp"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/log.hpp"
+#include "engine/core/log.hpp"
 
 namespace engine {
 

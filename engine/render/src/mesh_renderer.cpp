@@ -1,7 +1,7 @@
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/render/mesh_instances.hpp"
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/render/matrix.hpp"
 
 namespace engine {

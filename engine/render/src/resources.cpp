@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "engine/engine.hpp"
-#include "engine/file_io.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/file_io.hpp"
 #include "engine/http/image.hpp"
 #include "engine/json/json.hpp"
 

@@ -1,6 +1,6 @@
 #include "engine/render/text_mesh.hpp"
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/render/matrix.hpp"
 
 namespace engine {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/engine.hpp"
-#include "engine/game_object.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/game_object.hpp"
 #include "engine/render/text_layout.hpp"
 #include "engine/ui/focus.hpp"
 

@@ -1,6 +1,6 @@
 #include "engine/ui/key_shortcut.hpp"
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/ui/focus.hpp"
 #include "engine/ui/modal.hpp"
 #include "engine/ui/ui_tree.hpp"

@@ -1,6 +1,6 @@
 #include "engine/ui/rect_transform.hpp"
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/ui/canvas.hpp"
 
 namespace engine::ui {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 
 namespace engine::ui {
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/ui/rect_transform.hpp"
 
 namespace engine::ui {

@@ -2,7 +2,7 @@
 // In a race: pause and resume by the time scale, restart by reloading the scene, and return to
 // mode selection after a confirmation.
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 
 class GameManagerScript : public engine::BehaviourOf<GameManagerScript> {
 public:

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 #include "engine/ui/input_field.hpp"
 #include "engine/ui/text.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Mode selection: three race modes and quitting with confirmation.
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 
 class ModeSelected : public engine::BehaviourOf<ModeSelected> {
 public:

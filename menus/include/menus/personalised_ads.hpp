@@ -3,7 +3,7 @@
 // (1 on, 0 off; on while the store has no choice) and handed to the native-ads client, where off
 // means limited ad tracking. A toggle on the main menu changes it.
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 #include "engine/ui/text.hpp"
 
 namespace engine {

@@ -5,7 +5,7 @@
 // controls lie on it too. Closing it shows again what lay beneath, so a paused race stays paused.
 
 #include "engine/audio/audio_source.hpp"
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 #include "engine/ui/text.hpp"
 
 class SettingsScreen : public engine::BehaviourOf<SettingsScreen> {

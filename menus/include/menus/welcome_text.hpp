@@ -2,7 +2,7 @@
 // The stored-name panel's greeting: "Welcome back" for a player whose name was stored before the
 // name-entry screen opened, "Welcome" for one who has only just typed it.
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 #include "engine/ui/text.hpp"
 #include "menus/main_menu.hpp"
 

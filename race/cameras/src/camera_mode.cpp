@@ -1,6 +1,6 @@
 #include "race/cameras/camera_mode.hpp"
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "race/cameras/camera_follow.hpp"
 #include "race/cameras/camera_target.hpp"
 #include "race/cameras/fps_cam_tracker.hpp"

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 void RaceStanding::update() {
     const int count = std::clamp(cars, 1, 4);

@@ -1,6 +1,6 @@
 #include "race/hud/start_sign.hpp"
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 void StartSign::update() {
     if (!raceClock || !sign) return;

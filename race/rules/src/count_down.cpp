@@ -1,6 +1,6 @@
 #include "race/rules/count_down.hpp"
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/ui/text.hpp"
 #include "race/rules/lap_time_manager.hpp"
 

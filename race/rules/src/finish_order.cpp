@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 void FinishOrder::finish(LapProgress& car) {
     if (car.finishPlace_ > 0) return;

@@ -1,6 +1,6 @@
 #include "race/rules/lap_complete.hpp"
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 int LapComplete::lapdone_Human = 1;
 int LapComplete::lapdone_AI1 = 1;

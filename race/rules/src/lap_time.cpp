@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "engine/game_object.hpp"
-#include "engine/text_format.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/text_format.hpp"
 #include "engine/ui/text.hpp"
 
 namespace laptime {

@@ -1,6 +1,6 @@
 #include "race/rules/lap_time_manager.hpp"
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "race/rules/lap_time.hpp"
 
 int LapTimeManager::MinuteCount = 0;

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "race/rules/lap_time_manager.hpp"
 
 int LapCompleteHuman::lapdone_Human = 0;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/engine.hpp"
-#include "engine/node_list.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/node_list.hpp"
 #include "race/rules/lap_complete.hpp"
 
 std::vector<engine::Transform*> CheckpointsMarkers::checkpointNodes;

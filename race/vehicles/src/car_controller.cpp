@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "engine/engine.hpp"
-#include "engine/text_format.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/text_format.hpp"
 #include "race/vehicles/wheel_meshes.hpp"
 #include "race/vehicles/wheel_speed.hpp"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/engine.hpp"
-#include "engine/node_list.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/node_list.hpp"
 #include "race/vehicles/ground_check.hpp"
 #include "race/vehicles/wheel_meshes.hpp"
 #include "race/vehicles/wheel_speed.hpp"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/collider.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/collider.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "race/vehicles/car_engine.hpp"

@@ -1,7 +1,7 @@
 #include "race/vehicles/check_col.hpp"
 
-#include "engine/collider.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/collider.hpp"
+#include "engine/core/engine.hpp"
 
 void checkCol::onTriggerEnter(engine::Collider& other) {
     const engine::GameObject& object = other.gameObject();

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "engine/prefs.hpp"
+#include "engine/core/prefs.hpp"
 
 namespace difficulty {
 

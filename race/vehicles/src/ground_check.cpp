@@ -1,6 +1,6 @@
 #include "race/vehicles/ground_check.hpp"
 
-#include "engine/collider.hpp"
+#include "engine/core/collider.hpp"
 
 void groundCheck::start() {
     rb = getComponent<engine::Rigidbody>();

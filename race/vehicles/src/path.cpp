@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/node_list.hpp"
+#include "engine/core/node_list.hpp"
 #include "engine/physics/physics_world.hpp"
 
 namespace {

@@ -3,8 +3,8 @@
 // of the kit's display sizes, built as the kit's authoring step builds one.
 
 #include "adkit/services/ad_types.hpp"
-#include "engine/game_object.hpp"
-#include "engine/math.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/math.hpp"
 
 namespace scenes {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 #include "race/vehicles/car_engine.hpp"
 #include "race/vehicles/movement_controls.hpp"
 #include "scenes/circuit_builder.hpp"

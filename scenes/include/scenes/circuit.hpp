@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "adkit/services/ad_types.hpp"
-#include "engine/engine.hpp"
-#include "engine/math.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/math.hpp"
 
 namespace scenes {
 

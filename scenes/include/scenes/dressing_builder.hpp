@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 #include "scenes/circuit.hpp"
 
 namespace scenes {

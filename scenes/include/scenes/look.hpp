@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/texture.hpp"

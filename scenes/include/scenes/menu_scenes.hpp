@@ -1,7 +1,7 @@
 #pragma once
 // The settings screen that mode selection and a race's pause panel open.
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "menus/settings_screen.hpp"
 
 namespace scenes {

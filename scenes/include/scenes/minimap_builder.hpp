@@ -2,7 +2,7 @@
 // The minimap: a top-down camera over the player's car in a corner of the screen, showing the
 // road on a dark ground, and its frame on the head-up display.
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 #include "engine/render/camera.hpp"
 
 namespace scenes {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 #include "engine/render/texture.hpp"
 
 namespace scenes {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/game_object.hpp"
-#include "engine/math.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/math.hpp"
 
 namespace scenes {
 

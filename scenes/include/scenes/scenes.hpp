@@ -1,7 +1,7 @@
 #pragma once
 // The game's scenes in build order; index 0 is the name-entry scene.
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace VorsaSdkScript {
 class PersistantData;

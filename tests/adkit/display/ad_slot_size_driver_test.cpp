@@ -6,7 +6,7 @@
 #include <string>
 
 #include "adkit/display/ad_slot_size_driver.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/physics/box_collider.hpp"
 #include "engine/physics/mesh_collider.hpp"
 #include "engine/render/mesh_renderer.hpp"

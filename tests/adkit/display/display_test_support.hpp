@@ -10,10 +10,10 @@
 
 #include "adkit/display/vorsa_ad_request.hpp"
 #include "adkit/services/persistant_data.hpp"
-#include "devserver/dev_server.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "kit_test_support.hpp"
+#include "tools/devserver/dev_server.hpp"
 
 namespace display_test {
 

@@ -15,10 +15,10 @@
 #include "adkit/display/native_placements.hpp"
 #include "adkit/display/vorsa_ad_request.hpp"
 #include "adkit/display/vorsa_gam_route.hpp"
-#include "devserver/native_network.hpp"
 #include "display_test_support.hpp"
+#include "engine/core/input_script.hpp"
+#include "engine/core/text.hpp"
 #include "engine/http/client.hpp"
-#include "engine/input_script.hpp"
 #include "engine/nativeads/native_ads.hpp"
 #include "engine/physics/box_collider.hpp"
 #include "engine/physics/physics_world.hpp"
@@ -28,13 +28,13 @@
 #include "engine/render/primitives.hpp"
 #include "engine/render/text_mesh.hpp"
 #include "engine/render/texture.hpp"
-#include "engine/text.hpp"
 #include "engine/ui/axis_touch_button.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/modal.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text.hpp"
+#include "tools/devserver/native_network.hpp"
 
 namespace {
 

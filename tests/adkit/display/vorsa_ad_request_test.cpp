@@ -12,7 +12,7 @@
 #include "adkit/services/ad_service.hpp"
 #include "adkit/services/vorsa_ad_manager.hpp"
 #include "display_test_support.hpp"
-#include "engine/device_info.hpp"
+#include "engine/core/device_info.hpp"
 #include "engine/http/engine_client.hpp"
 #include "engine/render/material.hpp"
 #include "read_gate.hpp"

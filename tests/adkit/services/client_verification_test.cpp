@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "adkit/services/ad_service.hpp"
-#include "devserver/ad_service.hpp"
 #include "kit_test_support.hpp"
+#include "tools/devserver/ad_service.hpp"
 
 namespace {
 

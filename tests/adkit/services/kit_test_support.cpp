@@ -10,8 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "devserver/ad_service.hpp"
-#include "devserver/ad_service_config.hpp"
+#include "tools/devserver/ad_service.hpp"
+#include "tools/devserver/ad_service_config.hpp"
 
 namespace kit_test {
 

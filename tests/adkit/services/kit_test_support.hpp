@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "devserver/dev_server.hpp"
-#include "devserver/route_module.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
+#include "tools/devserver/dev_server.hpp"
+#include "tools/devserver/route_module.hpp"
 
 namespace kit_test {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "devserver/dev_server.hpp"
 #include "engine/http/settings.hpp"
 #include "kit_test_support.hpp"
+#include "tools/devserver/dev_server.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "adkit/services/ad_service.hpp"
-#include "engine/device_info.hpp"
+#include "engine/core/device_info.hpp"
 #include "engine/json/json.hpp"
 #include "kit_test_support.hpp"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "devserver/dev_server.hpp"
 #include "engine/http/engine_client.hpp"
 #include "kit_test_support.hpp"
+#include "tools/devserver/dev_server.hpp"
 
 namespace {
 

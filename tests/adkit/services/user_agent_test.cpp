@@ -4,8 +4,8 @@
 
 #include "adkit/services/ad_service.hpp"
 #include "adkit/services/client_verification.hpp"
-#include "devserver/ad_service.hpp"
 #include "kit_test_support.hpp"
+#include "tools/devserver/ad_service.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "devtools/console/console_gui_controller.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/render/font.hpp"
 #include "engine/ui/gui.hpp"
 

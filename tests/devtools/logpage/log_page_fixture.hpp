@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/input_script.hpp"
+#include "engine/core/input_script.hpp"
 #include "log_page_parts.hpp"
 
 namespace logpagetest {

@@ -7,7 +7,7 @@
 #include "devtools/logpage/game_log.hpp"
 #include "devtools/logpage/game_log_core.hpp"
 #include "devtools/logpage/search.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/input_field.hpp"

@@ -8,7 +8,7 @@
 #include "engine/audio/audio_volumes.hpp"
 #include "engine/audio/mixer.hpp"
 #include "engine/audio/synth.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace {
 

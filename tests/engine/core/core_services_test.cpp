@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace {
 
@@ -139,7 +139,7 @@ TEST(TraceTest, ActiveChangesAndTimeScaleAreTraced) {
 
 }  // namespace
 
-#include "engine/text_encoding.hpp"
+#include "engine/core/text_encoding.hpp"
 
 namespace {
 
@@ -172,7 +172,7 @@ TEST(TextEncoding, BodiesDecodeToUtf8) {
 
 }  // namespace
 
-#include "engine/text.hpp"
+#include "engine/core/text.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <optional>
 
-#include "engine/device_info.hpp"
+#include "engine/core/device_info.hpp"
 
 namespace fs = std::filesystem;
 

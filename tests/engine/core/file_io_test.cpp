@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/file_io.hpp"
-#include "engine/log.hpp"
-#include "engine/prefs.hpp"
+#include "engine/core/file_io.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/prefs.hpp"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace {
 

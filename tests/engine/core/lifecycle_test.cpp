@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/collider.hpp"
+#include "engine/core/collider.hpp"
 #include "recorder.hpp"
 
 using enginetest::addRecorder;

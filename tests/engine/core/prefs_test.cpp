@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.hpp"
-#include "engine/file_io.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/file_io.hpp"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/small_sort.hpp"
+#include "engine/core/small_sort.hpp"
 
 namespace {
 

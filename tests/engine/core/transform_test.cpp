@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/engine.hpp"
-#include "engine/node_list.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/node_list.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <engine/async_operation.hpp>
-#include <engine/frame_service.hpp>
+#include <engine/core/async_operation.hpp>
+#include <engine/core/frame_service.hpp>
 
 #include <chrono>
 #include <thread>

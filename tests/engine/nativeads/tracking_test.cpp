@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/input_script.hpp"
+#include "engine/core/input_script.hpp"
 #include "engine/physics/box_collider.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/render/camera.hpp"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/audio/audio_source.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/platform/audio_device.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/input.hpp"
+#include "engine/core/input.hpp"
 #include "engine/platform/input_devices.hpp"
 
 namespace {

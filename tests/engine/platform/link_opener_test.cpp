@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "engine/link_opener.hpp"
+#include "engine/platform/link_opener.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <set>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/platform/display.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/graphics_quality.hpp"

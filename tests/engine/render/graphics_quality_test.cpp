@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/render/graphics_quality.hpp"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/render/text_layout.hpp"
 #include "engine/render/text_mesh.hpp"
 

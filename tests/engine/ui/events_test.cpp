@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/engine.hpp"
-#include "engine/input_script.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/input_script.hpp"
 #include "engine/ui/axis_touch_button.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/canvas.hpp"

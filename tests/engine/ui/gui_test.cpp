@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/ui/gui.hpp"
 
 namespace {

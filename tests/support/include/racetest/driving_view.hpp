@@ -3,7 +3,7 @@
 // chase camera ("ChaseCamera", as the physics proving ground has), or a new one on the car with a
 // sun when the scene has none, and a minimap camera in the bottom-right corner.
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/light.hpp"
 #include "race/cameras/camera_controller.hpp"

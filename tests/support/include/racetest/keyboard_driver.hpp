@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "scenes/circuit.hpp"
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/collider.hpp"
-#include "engine/engine.hpp"
-#include "engine/input_script.hpp"
+#include "engine/core/collider.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/input_script.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/ui/text.hpp"

@@ -7,8 +7,8 @@
 // into place afterwards (the badges' z is a world value, see createLogo). The running kit relies on
 // the result only: a mesh renderer on the billboard, and children 0 "logo", 1 "AdChoices", 2 "text".
 
-#include "engine/game_object.hpp"
-#include "engine/math.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/math.hpp"
 
 namespace engine {
 struct Bounds;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "adkit/display/hand_over.hpp"
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 #include "engine/nativeads/native_ads.hpp"
 
 namespace engine {

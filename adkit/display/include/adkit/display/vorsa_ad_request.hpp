@@ -18,9 +18,9 @@
 #include "adkit/display/html_adm.hpp"
 #include "adkit/services/records.hpp"
 #include "adkit/services/rest_client.hpp"
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/routine.hpp"
 #include "engine/nativeads/native_ads.hpp"
-#include "engine/routine.hpp"
 
 namespace engine {
 class Material;

@@ -16,7 +16,7 @@ inline constexpr std::string_view kVerifyClientPath = "/vorsa-dashboard/public/a
 inline constexpr std::string_view kAdUnitIdsPath = "/vorsa-dashboard/public/api/v1/get-adunit-ids";
 inline constexpr std::string_view kAgentInfoPath = "/vorsa-dashboard/public/api/v1/get-agent-all-info";
 
-// The local development ad service (tools/adserver).
+// The local development ad service (tools/devserver).
 inline constexpr std::string_view kDefaultAdServiceBaseUrl = "http://127.0.0.1:8765";
 // Environment variable that overrides the settings file's address.
 inline constexpr const char* kAdServiceBaseUrlVariable = "VORSA_ADKIT_BASE_URL";

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/routine.hpp"
+#include "engine/core/routine.hpp"
 
 namespace engine::http {
 class FrameClient;

@@ -9,7 +9,7 @@
 #include "adkit/services/ad_types.hpp"
 #include "adkit/services/network_call.hpp"
 #include "adkit/services/persistant_data.hpp"
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 
 namespace VorsaSdkScript {
 

@@ -21,9 +21,9 @@
 #include <string_view>
 
 #include "devtools/console/two_ended_text.hpp"
-#include "engine/game_object.hpp"
-#include "engine/input.hpp"
-#include "engine/log.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/input.hpp"
+#include "engine/core/log.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/gui.hpp"
 

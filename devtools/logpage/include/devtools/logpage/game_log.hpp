@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 #include "engine/ui/rect_transform.hpp"
 
 class GameLog_Core;

@@ -3,7 +3,7 @@
 // page's user-interface parts, renders GameLog's entries every physics step, lays the page out
 // every 12th step that is not skipped, and offers the operations of the page's buttons.
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 #include "engine/ui/input_field.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text.hpp"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/component.hpp"
+#include "engine/core/component.hpp"
 
 namespace engine {
 

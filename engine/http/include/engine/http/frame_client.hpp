@@ -2,8 +2,8 @@
 
 #include "engine/http/request.hpp"
 
-#include <engine/async_operation.hpp>
-#include <engine/frame_service.hpp>
+#include <engine/core/async_operation.hpp>
+#include <engine/core/frame_service.hpp>
 
 #include <cstddef>
 #include <memory>

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "engine/http/settings.hpp"
-#include "engine/link_opener.hpp"
 #include "engine/nativeads/privacy.hpp"
+#include "engine/platform/link_opener.hpp"
 
 namespace engine {
 class Engine;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/device_info.hpp"
+#include "engine/core/device_info.hpp"
 #include "engine/nativeads/native_ads.hpp"
 
 namespace engine::nativeads {

@@ -2,7 +2,7 @@
 // A box collider: `size` and `center` in the object's local coordinates, scaled by the object's
 // scale.
 
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 #include "engine/physics/shape_collider.hpp"
 
 namespace engine {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 #include "engine/physics/shape_collider.hpp"
 
 namespace engine {

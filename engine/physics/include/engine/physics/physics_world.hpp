@@ -19,9 +19,9 @@
 
 #include <memory>
 
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/systems.hpp"
 #include "engine/physics/debug_lines.hpp"
-#include "engine/systems.hpp"
 
 namespace engine {
 

@@ -6,8 +6,8 @@
 //
 // Settings take effect at the next physics step; velocities act at once.
 
-#include "engine/component.hpp"
-#include "engine/math.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
 #include "engine/physics/world_link.hpp"
 
 namespace engine {

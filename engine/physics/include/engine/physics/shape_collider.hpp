@@ -7,7 +7,7 @@
 // Shape changes, switching the collider on or off and the trigger flag take effect at the next
 // physics step.
 
-#include "engine/collider.hpp"
+#include "engine/core/collider.hpp"
 #include "engine/physics/world_link.hpp"
 
 namespace engine {

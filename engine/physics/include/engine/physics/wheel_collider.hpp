@@ -6,8 +6,8 @@
 // The game writes the torques and the steer angle at any time; the next physics step uses the
 // values written last. rpm() and isGrounded() read the last step.
 
-#include "engine/collider.hpp"
-#include "engine/math.hpp"
+#include "engine/core/collider.hpp"
+#include "engine/core/math.hpp"
 #include "engine/physics/world_link.hpp"
 
 namespace engine {

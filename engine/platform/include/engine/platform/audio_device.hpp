@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/audio/mixer.hpp"
-#include "engine/log.hpp"
+#include "engine/core/log.hpp"
 
 namespace engine::platform {
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/render/frame_stats.hpp"
 #include "engine/render/graphics_quality.hpp"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/input.hpp"
+#include "engine/core/input.hpp"
 
 namespace engine::platform {
 

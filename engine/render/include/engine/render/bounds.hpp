@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 
 namespace engine {
 

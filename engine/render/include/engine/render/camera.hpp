@@ -2,7 +2,7 @@
 // A view of the scene. Every enabled camera on an active object draws, in order of depth
 // (lowest first), into its viewport rectangle of the screen.
 
-#include "engine/component.hpp"
+#include "engine/core/component.hpp"
 #include "engine/render/matrix.hpp"
 #include "engine/render/rect.hpp"
 

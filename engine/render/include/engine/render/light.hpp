@@ -3,8 +3,8 @@
 // light that casts shadows; its forward axis is the way its light travels) and the
 // point lights nearest each camera (up to a fixed count) for local light.
 
-#include "engine/component.hpp"
-#include "engine/math.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
 
 namespace engine {
 

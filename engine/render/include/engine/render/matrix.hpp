@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 #include "engine/render/bounds.hpp"
 
 namespace engine {

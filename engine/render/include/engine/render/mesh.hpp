@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 #include "engine/render/bounds.hpp"
 
 namespace engine {

@@ -2,7 +2,7 @@
 // An axis-aligned rectangle: position of its minimum corner and its size. The axes are those of
 // whoever uses it (normalised viewports and UI rectangles have y growing upward).
 
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 // Base of the components that draw something in the 3D scene. A renderer draws while it is
 // enabled and its object is active.
 
-#include "engine/component.hpp"
+#include "engine/core/component.hpp"
 #include "engine/render/bounds.hpp"
 
 namespace engine {

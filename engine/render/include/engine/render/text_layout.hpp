@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 #include "engine/render/font.hpp"
 #include "engine/render/rich_text.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 
 namespace engine {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/component.hpp"
-#include "engine/input.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/input.hpp"
 
 namespace engine::ui {
 

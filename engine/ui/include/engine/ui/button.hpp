@@ -2,9 +2,9 @@
 // A push button: a click (pointer down, then up over the same button) calls its listeners.
 // Its Image, if it has one, is tinted by the button's state.
 
-#include "engine/component.hpp"
-#include "engine/input.hpp"
-#include "engine/math.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/input.hpp"
+#include "engine/core/math.hpp"
 #include "engine/ui/ui_event.hpp"
 
 namespace engine::ui {

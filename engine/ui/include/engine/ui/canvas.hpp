@@ -2,7 +2,7 @@
 // The root of a user-interface tree, drawn over the 3D scene. Its rectangle is the screen,
 // scaled so that a layout made for referenceResolution keeps its proportions on other screens.
 
-#include "engine/component.hpp"
+#include "engine/core/component.hpp"
 #include "engine/render/rect.hpp"
 
 namespace engine::ui {

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "engine/component.hpp"
+#include "engine/core/component.hpp"
 #include "engine/render/texture.hpp"
 
 namespace engine::ui {

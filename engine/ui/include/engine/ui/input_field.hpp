@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/component.hpp"
-#include "engine/input.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/input.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_event.hpp"

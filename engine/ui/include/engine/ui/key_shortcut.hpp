@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "engine/component.hpp"
+#include "engine/core/component.hpp"
 
 namespace engine::ui {
 

@@ -3,7 +3,7 @@
 // objects inside the topmost active modal (in drawing order); everything beneath waits. Put it
 // on the dialog's full-screen backdrop, which then also hides what lies beneath.
 
-#include "engine/component.hpp"
+#include "engine/core/component.hpp"
 
 namespace engine::ui {
 

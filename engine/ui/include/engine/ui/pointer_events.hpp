@@ -6,12 +6,12 @@
 // modal dialog is open (engine/ui/modal.hpp), nothing beneath it takes pointer events.
 //
 // Screen positions are in pixels from the screen's bottom-left corner. (Scripted clicks and
-// typing go to the named object directly: engine/input_script.hpp.)
+// typing go to the named object directly: engine/core/input_script.hpp.)
 
 #include <string_view>
 #include <vector>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/ui/ui_tree.hpp"
 
 namespace engine::ui {

@@ -3,7 +3,7 @@
 // y growing upward. The anchors mark fractions of the parent's rectangle; the pivot is the point
 // of this rectangle (in fractions of its size) that anchoredPosition places.
 
-#include "engine/component.hpp"
+#include "engine/core/component.hpp"
 #include "engine/render/rect.hpp"
 
 namespace engine::ui {

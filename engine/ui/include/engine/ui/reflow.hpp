@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "engine/component.hpp"
+#include "engine/core/component.hpp"
 #include "engine/ui/rect_transform.hpp"
 
 namespace engine::ui {

@@ -2,7 +2,7 @@
 // A scrolling view: `content` moves inside the viewport (the object's own rectangle unless set),
 // by the pointer's wheel, and is drawn clipped to the scroll view's rectangle.
 
-#include "engine/component.hpp"
+#include "engine/core/component.hpp"
 #include "engine/ui/rect_transform.hpp"
 
 namespace engine::ui {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/component.hpp"
+#include "engine/core/component.hpp"
 #include "engine/render/text_layout.hpp"
 
 namespace engine::ui {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/engine.hpp"
-#include "engine/small_sort.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/small_sort.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/scroll_rect.hpp"

@@ -8,7 +8,7 @@
 // back once the view is clear. The swing and the height go on from the spot the camera would have
 // had, so this changes where the view is seen from and nothing else.
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 
 class cameraController : public engine::BehaviourOf<cameraController> {
 public:

@@ -2,7 +2,7 @@
 // A smoothed top-down follower: each physics step it moves part of the way to `target` plus
 // `offset` and looks straight down, turned with the target's heading.
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 
 class CameraFollow : public engine::BehaviourOf<CameraFollow> {
 public:

@@ -2,8 +2,8 @@
 // The view button's component: cycles through the four driving views by switching their
 // camera objects on and off, 0.01 seconds of game time after each press.
 
-#include "engine/game_object.hpp"
-#include "engine/routine.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/routine.hpp"
 
 class CameraMode : public engine::BehaviourOf<CameraMode> {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // An aiming point that rises to the player's height and never moves down.
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 
 class CameraTarget : public engine::BehaviourOf<CameraTarget> {
 public:

@@ -6,7 +6,7 @@
 // looking at `target`. Something right at the target (a car on the line) is what it shows: it
 // stays at its spot for that. Costs five ray casts a frame.
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 
 class ClearView : public engine::BehaviourOf<ClearView> {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // The first-person view's pivot: after every update it takes the car's heading and stays level.
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 
 class FPSCamTracker : public engine::BehaviourOf<FPSCamTracker> {
 public:

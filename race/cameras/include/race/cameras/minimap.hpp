@@ -2,7 +2,7 @@
 // The minimap camera's component: after every update it stands over the player at its own
 // height, looking straight down, turned with the player's heading.
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 
 class Minimap : public engine::BehaviourOf<Minimap> {
 public:

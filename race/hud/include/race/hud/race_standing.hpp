@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 #include "engine/ui/text.hpp"
 #include "race/hud/result_placings.hpp"
 #include "race/rules/positions.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 #include "engine/ui/text.hpp"
 #include "race/rules/finish_order.hpp"
 #include "race/rules/one_lap_race.hpp"

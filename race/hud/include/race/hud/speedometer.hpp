@@ -1,7 +1,7 @@
 #pragma once
 // The player's speed on the head-up display, in whole kilometres per hour.
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 #include "engine/ui/text.hpp"
 
 namespace engine {

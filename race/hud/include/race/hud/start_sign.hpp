@@ -3,7 +3,7 @@
 // nothing at the start; this sign watches for the race clock's object coming on (the countdown's
 // last step) and shows its own label for a moment of game time, so a pause holds it too.
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 
 class StartSign : public engine::BehaviourOf<StartSign> {
 public:

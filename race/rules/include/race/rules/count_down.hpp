@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/audio/audio_source.hpp"
-#include "engine/game_object.hpp"
-#include "engine/routine.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/routine.hpp"
 
 class CountDown : public engine::BehaviourOf<CountDown> {
 public:

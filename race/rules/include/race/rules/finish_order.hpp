@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/collider.hpp"
-#include "engine/game_object.hpp"
+#include "engine/core/collider.hpp"
+#include "engine/core/game_object.hpp"
 
 class LapProgress;
 

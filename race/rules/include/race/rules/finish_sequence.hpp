@@ -3,7 +3,7 @@
 // camera and music come on; the lap-counting lines also stop the engine sound and the race clock.
 
 #include "engine/audio/audio_source.hpp"
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 
 class FinishSequence {
 public:

@@ -3,7 +3,7 @@
 // player's laps, shows and stores each lap, and ends the race at the third counted crossing.
 // RaceFinish ends a race at the player's first contact; LoadLapTIme shows the stored lap.
 
-#include "engine/collider.hpp"
+#include "engine/core/collider.hpp"
 #include "race/rules/finish_sequence.hpp"
 #include "race/rules/lap_time_manager.hpp"
 

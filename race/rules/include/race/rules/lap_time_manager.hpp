@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 #include "race/rules/lap_time.hpp"
 
 class LapTimeManager : public engine::BehaviourOf<LapTimeManager> {

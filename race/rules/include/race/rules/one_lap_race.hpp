@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "engine/collider.hpp"
+#include "engine/core/collider.hpp"
 #include "race/rules/finish_sequence.hpp"
 #include "race/rules/lap_time_manager.hpp"
 

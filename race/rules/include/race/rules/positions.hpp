@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "engine/collider.hpp"
-#include "engine/game_object.hpp"
+#include "engine/core/collider.hpp"
+#include "engine/core/game_object.hpp"
 
 class CheckpointsMarkers : public engine::BehaviourOf<CheckpointsMarkers> {
 public:

@@ -3,7 +3,7 @@
 // checkpoint state) outlives scene loads. Every race scene starts from program-start values:
 // its first object carries a RaceStateReset. The race clock is the countdown's to zero.
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 
 void resetRaceState();
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 
 class AIcarControlManager : public engine::BehaviourOf<AIcarControlManager> {
 public:

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 
 class carControlManager : public engine::BehaviourOf<carControlManager> {
 public:

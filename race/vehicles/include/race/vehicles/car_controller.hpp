@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/audio/audio_source.hpp"
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/physics/wheel_collider.hpp"
 #include "engine/render/light.hpp"

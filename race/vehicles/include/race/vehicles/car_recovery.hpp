@@ -13,8 +13,8 @@
 // Watches the car only while its driver is enabled (from the race start to the finish) and its
 // body is moved by physics.
 
-#include "engine/game_object.hpp"
-#include "engine/math.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/math.hpp"
 #include "engine/ui/image.hpp"
 
 class CarRecovery : public engine::BehaviourOf<CarRecovery> {

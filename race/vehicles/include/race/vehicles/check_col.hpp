@@ -2,7 +2,7 @@
 // A contact probe: logs "Car Entered" when the player's car enters its trigger and
 // "Sphere Entered" for the first AI car.
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 
 class checkCol : public engine::BehaviourOf<checkCol> {
 public:

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace difficulty {
 

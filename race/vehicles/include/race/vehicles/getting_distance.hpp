@@ -1,7 +1,7 @@
 #pragma once
 // A readout of one AI car's measured speed.
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 
 class GettingDistance : public engine::BehaviourOf<GettingDistance> {
 public:

@@ -3,7 +3,7 @@
 // rigid body kinematic over a collider tagged "ground" and non-kinematic over any other; over
 // nothing it changes nothing. carControlManager releases the car at the race start.
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigidbody.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Components that race scenes may carry and that do nothing.
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 
 class CheckWrongWay : public engine::BehaviourOf<CheckWrongWay> {};
 

@@ -2,7 +2,7 @@
 // Puts a wheel mesh where its wheel collider's wheel is: on the ground one radius above the
 // contact, or hanging at full extension in the air. Sits on the mesh's object and moves it.
 
-#include "engine/game_object.hpp"
+#include "engine/core/game_object.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/wheel_collider.hpp"
 

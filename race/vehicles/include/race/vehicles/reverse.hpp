@@ -3,8 +3,8 @@
 // on; released, it sets it again. `instance` is the most recently created button, cleared when
 // that button goes.
 
-#include "engine/game_object.hpp"
-#include "engine/input.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/input.hpp"
 
 class Reverse : public engine::BehaviourOf<Reverse>, public engine::PointerHandler {
 public:

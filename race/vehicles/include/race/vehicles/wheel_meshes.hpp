@@ -3,8 +3,8 @@
 
 #include <vector>
 
+#include "engine/core/transform.hpp"
 #include "engine/physics/wheel_collider.hpp"
-#include "engine/transform.hpp"
 
 namespace wheel_meshes {
 
