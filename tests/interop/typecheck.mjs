@@ -95,8 +95,10 @@ function run(program, args, seconds) {
   });
 }
 
+// Paced at real time: a run that simulated its seconds faster than the worker sends its loads would
+// end with the request not yet sent on a busy machine.
 function runGame(base, which, args, prefsDir) {
-  return run(racerPath, ["--headless", "--scene", "timeChallenge", "--seconds", "8", "--fps", "30",
+  return run(racerPath, ["--headless", "--realtime", "--scene", "timeChallenge", "--seconds", "8", "--fps", "30",
                          "--prefs", path.join(prefsDir, `${which}.prefs`), "--adkit-base-url", "ftp://127.0.0.1:1",
                          "--native-ads-url", `${base}/${which}/auction`, ...args], kRunSeconds);
 }
