@@ -28,8 +28,7 @@ constexpr Color kHorizon{0.72f, 0.81f, 0.90f, 1};
 constexpr Color kGroundHaze{0.50f, 0.56f, 0.52f, 1};
 constexpr Color kAmbientSky{0.36f, 0.41f, 0.50f, 1};
 constexpr Color kAmbientGround{0.20f, 0.21f, 0.15f, 1};
-constexpr Color kHills{0.30f, 0.42f, 0.26f, 1};
-// Fog per metre: about a quarter of the colour is haze at 250 m, two thirds at the hills.
+// Fog per metre: about a quarter of the colour is haze at 250 m, two thirds at 900 m.
 constexpr float kFogDensity = 0.0012f;
 
 // The shadow map covers the main camera's view up to this many metres ahead.
@@ -175,35 +174,6 @@ float largestScale(const Matrix4x4& m) {
 void setColor(GLint location, Color c) { glUniform4f(location, c.r, c.g, c.b, c.a); }
 void setRgb(GLint location, Color c) { glUniform3f(location, c.r, c.g, c.b); }
 
-// A ring of low hills round the origin, radius 1 in x and z, heights in metres; its faces look
-// inwards. Two layers of sines, so the skyline never repeats within a turn.
-std::shared_ptr<Mesh> hillRing() {
-    constexpr int kSegments = 160;
-    constexpr float kFoot = -30;
-    std::vector<Vector3> vertices, normals;
-    std::vector<int> triangles;
-    for (int i = 0; i <= kSegments; ++i) {
-        const float a = static_cast<float>(i) / kSegments * 2 * kPi;
-        const float h = 38 + 22 * std::sin(3 * a + 0.7f) + 13 * std::sin(7 * a + 2.1f) + 7 * std::sin(13 * a + 0.3f) +
-                        3 * std::sin(29 * a + 1.3f);
-        const Vector3 inward{-std::cos(a), 0, -std::sin(a)};
-        vertices.push_back({std::cos(a), kFoot, std::sin(a)});
-        vertices.push_back({std::cos(a), h, std::sin(a)});
-        normals.push_back((inward + Vector3{0, 0.6f, 0}).normalized());
-        normals.push_back((inward + Vector3{0, 0.9f, 0}).normalized());
-    }
-    for (int i = 0; i < kSegments; ++i) {
-        const int b0 = 2 * i, t0 = b0 + 1, b1 = b0 + 2, t1 = b0 + 3;
-        triangles.insert(triangles.end(), {b0, t0, t1, b0, t1, b1});
-    }
-    auto mesh = std::make_shared<Mesh>();
-    mesh->name = "hills";
-    mesh->setVertices(std::move(vertices));
-    static_cast<void>(mesh->setTriangles(std::move(triangles)));
-    mesh->setNormals(std::move(normals));
-    return mesh;
-}
-
 }  // namespace
 
 SceneRenderer::~SceneRenderer() {
@@ -265,8 +235,6 @@ bool SceneRenderer::init(const Setup& setup, std::string& error) {
     colorTexture_ = color_.uniform("uTexture");
     unitCube_ = primitives::cube();
     unitWheel_ = primitives::cylinder(1, 1, 16);
-    hills_ = hillRing();
-    hillMaterial_.color = kHills;
 
     const unsigned char whitePixel[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_);
@@ -329,6 +297,7 @@ const SceneRenderer::KindOf& SceneRenderer::kindOf(const Component& component) {
     else if (dynamic_cast<const TextMesh*>(c)) kind = Kind::Text;
     else if (dynamic_cast<const Camera*>(c)) kind = Kind::Camera;
     else if (dynamic_cast<const Light*>(c)) kind = Kind::Light;
+    else if (dynamic_cast<const Backdrop*>(c)) kind = Kind::Backdrop;
     kinds_.push_back(
         {type, kind, dynamic_cast<const BoxCollider*>(c) != nullptr, dynamic_cast<const WheelCollider*>(c) != nullptr});
     return kinds_.back();
@@ -337,6 +306,8 @@ const SceneRenderer::KindOf& SceneRenderer::kindOf(const Component& component) {
 void SceneRenderer::collect(Transform& t, bool colliders) {
     GameObject& object = t.gameObject();
     if (!object.activeInHierarchy()) return;
+    const size_t firstMesh = meshes_.size();
+    const Backdrop* backdrop = nullptr;
     for (const auto& c : object.components()) {
         Component* component = c.get();
         const KindOf& k = kindOf(*component);
@@ -367,8 +338,13 @@ void SceneRenderer::collect(Transform& t, bool colliders) {
                 if (auto* light = static_cast<Light*>(component); light->isActiveAndEnabled() && light->intensity > 0)
                     lights_.push_back(light);
                 break;
+            case Kind::Backdrop: backdrop = static_cast<const Backdrop*>(component); break;
             case Kind::Other: break;
         }
+    }
+    if (backdrop) {
+        for (size_t i = firstMesh; i < meshes_.size(); ++i) backdrops_.emplace_back(meshes_[i], backdrop);
+        meshes_.resize(firstMesh);
     }
     for (Transform* child : t.children()) collect(*child, colliders);
 }
@@ -527,6 +503,7 @@ void SceneRenderer::draw(Engine& engine, int width, int height, Options options,
     texts_.clear();
     boxes_.clear();
     wheels_.clear();
+    backdrops_.clear();
     for (Transform* root : engine.roots()) collect(*root, options.colliders);
     insertionSort(cameras_.begin(), cameras_.end(),
                   [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
@@ -768,7 +745,7 @@ void SceneRenderer::drawCamera(const Camera& camera, Engine& engine, int width, 
     }
     drawColliders(viewProj, stats);
     if (sky) {
-        drawHills(camera, viewProj, stats);
+        drawBackdrops(camera, viewProj, stats);
         drawSky(viewProj, eye, stats);
         useLit(litMeshes_);
     }
@@ -941,16 +918,22 @@ void SceneRenderer::drawSeen(const GpuCache::MeshBuffers& buffers, const Matrix4
     send();
 }
 
-void SceneRenderer::drawHills(const Camera& camera, const Matrix4x4& viewProj, FrameStats& stats) {
-    const auto* buffers = cache_.mesh(hills_);
-    if (!buffers) return;
-    // Round the camera, inside its far plane: the world's edge is never reached.
-    const float radius = camera.farClipPlane * 0.9f;
+void SceneRenderer::drawBackdrops(const Camera& camera, const Matrix4x4& viewProj, FrameStats& stats) {
+    if (backdrops_.empty()) return;
     const Vector3 eye = camera.transform().position();
-    const float height = std::min(1.0f, radius / 900);
     glDisable(GL_CULL_FACE);
-    drawGeometry(*buffers, Matrix4x4::trs({eye.x, 0, eye.z}, Quaternion::identity(), {radius, height, radius}),
-                 hillMaterial_, viewProj, stats);
+    for (const auto& [renderer, backdrop] : backdrops_) {
+        const auto* filter = renderer->getComponent<MeshFilter>();
+        const auto* buffers = filter ? cache_.mesh(filter->mesh) : nullptr;
+        if (!buffers) continue;
+        // Round the camera, inside its far plane: the world's edge is never reached.
+        const float radius = camera.farClipPlane * backdrop->farShare;
+        const float height = std::min(1.0f, radius / backdrop->fullHeightReach);
+        const float foot = renderer->transform().position().y;
+        static const Material kDefault;
+        drawGeometry(*buffers, Matrix4x4::trs({eye.x, foot, eye.z}, Quaternion::identity(), {radius, height, radius}),
+                     renderer->sharedMaterial() ? *renderer->sharedMaterial() : kDefault, viewProj, stats);
+    }
     glEnable(GL_CULL_FACE);
 }
 

@@ -7,7 +7,7 @@
 // Lighting: one directional sun with a shadow map fitted to the near view of the main camera (the
 // perspective camera covering most of the screen), a hemisphere ambient from the sky above and the
 // ground below, and the point lights nearest the camera. Cameras that clear to the sky get the sky
-// dome, a ring of distant hills and distance fog in the sky's colours. The frame is drawn into a
+// dome, the scene's backdrops round them and distance fog in the sky's colours. The frame is drawn into a
 // multisampled target where the context offers one, or below the window's size into a target of
 // its own, then resolved or upscaled into the window. What each costs is set by apply().
 
@@ -20,6 +20,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/physics/box_collider.hpp"
 #include "engine/physics/wheel_collider.hpp"
+#include "engine/render/backdrop.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/frame_stats.hpp"
 #include "engine/render/graphics_quality.hpp"
@@ -145,7 +146,7 @@ private:
     static void drawSeen(const GpuCache::MeshBuffers& buffers, const Matrix4x4& model, const Matrix4x4& viewProj,
                          FrameStats& stats, const SunFootprint* footprint = nullptr);
     void setMaterial(const Material& material);
-    void drawHills(const Camera& camera, const Matrix4x4& viewProj, FrameStats& stats);
+    void drawBackdrops(const Camera& camera, const Matrix4x4& viewProj, FrameStats& stats);
     void drawSky(const Matrix4x4& viewProj, Vector3 eye, FrameStats& stats);
     void drawColliders(const Matrix4x4& viewProj, FrameStats& stats);
     void drawTextMesh(const TextMesh& text, FrameStats& stats);
@@ -188,13 +189,11 @@ private:
     int targetWidth_ = 0, targetHeight_ = 0;
 
     Sun sun_{};
-    std::shared_ptr<Mesh> hills_;
-    Material hillMaterial_;
 
     // Reused every frame.
     // What collect() takes a component for, by its dynamic type: found once per type by casts,
     // which cost more than the rest of the walk when made for every component in every frame.
-    enum class Kind : unsigned char { Other, Mesh, Copies, Text, Camera, Light };
+    enum class Kind : unsigned char { Other, Mesh, Copies, Text, Camera, Light, Backdrop };
     struct KindOf {
         const std::type_info* type;
         Kind kind;
@@ -205,6 +204,7 @@ private:
     std::vector<Camera*> cameras_;
     std::vector<Light*> lights_;
     std::vector<MeshRenderer*> meshes_;
+    std::vector<std::pair<const MeshRenderer*, const Backdrop*>> backdrops_;
     std::vector<MeshInstances*> instanced_;
     std::vector<TextMesh*> texts_;
     std::vector<BoxCollider*> boxes_;
