@@ -8,6 +8,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/physics/box_collider.hpp"
 #include "engine/physics/mesh_collider.hpp"
+#include "engine/render/backdrop.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/mesh_renderer.hpp"
@@ -52,6 +53,38 @@ std::shared_ptr<engine::Texture> asphalt() {
         }
     t->apply();
     return t;
+}
+
+// The distant hills' green, a little darker than the grass under the haze.
+constexpr Color kHills{0.30f, 0.42f, 0.26f, 1};
+
+// A ring of low hills round the origin, radius 1 in x and z, heights in metres; its faces look
+// inwards. Two layers of sines, so the skyline never repeats within a turn.
+std::shared_ptr<engine::Mesh> hillRing() {
+    constexpr int kSegments = 160;
+    constexpr float kFoot = -30;
+    std::vector<Vector3> vertices, normals;
+    std::vector<int> triangles;
+    for (int i = 0; i <= kSegments; ++i) {
+        const float a = static_cast<float>(i) / kSegments * 2 * engine::kPi;
+        const float h = 38 + 22 * std::sin(3 * a + 0.7f) + 13 * std::sin(7 * a + 2.1f) + 7 * std::sin(13 * a + 0.3f) +
+                        3 * std::sin(29 * a + 1.3f);
+        const Vector3 inward{-std::cos(a), 0, -std::sin(a)};
+        vertices.push_back({std::cos(a), kFoot, std::sin(a)});
+        vertices.push_back({std::cos(a), h, std::sin(a)});
+        normals.push_back((inward + Vector3{0, 0.6f, 0}).normalized());
+        normals.push_back((inward + Vector3{0, 0.9f, 0}).normalized());
+    }
+    for (int i = 0; i < kSegments; ++i) {
+        const int b0 = 2 * i, t0 = b0 + 1, b1 = b0 + 2, t1 = b0 + 3;
+        triangles.insert(triangles.end(), {b0, t0, t1, b0, t1, b1});
+    }
+    auto mesh = std::make_shared<engine::Mesh>();
+    mesh->name = "hills";
+    mesh->setVertices(std::move(vertices));
+    static_cast<void>(mesh->setTriangles(std::move(triangles)));
+    mesh->setNormals(std::move(normals));
+    return mesh;
 }
 
 // A strip following the track between lateral offsets `inner` and `outer` (metres left of the
@@ -284,6 +317,11 @@ CircuitObjects buildCircuit(engine::Engine& e, const CircuitTrack& track, const 
     grassTex->apply();
     show(ground, engine::primitives::plane(2000, 2000, 8), makeMaterial("grass", Color::white(), grassTex));
     ground.addComponent<engine::BoxCollider>().setSize({2000, 0.1f, 2000});
+
+    // The hills on the horizon, round whichever camera looks out at the sky.
+    auto& hills = e.createObject("Hills", out.root);
+    show(hills, hillRing(), makeMaterial("hills", kHills));
+    hills.addComponent<engine::Backdrop>();
 
     auto& road = e.createObject("Road", out.root);
     road.setTag("ground");

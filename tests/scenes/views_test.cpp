@@ -21,6 +21,7 @@
 #include "adkit/display/native_placements.hpp"
 #include "adkit/display/vorsa_ad_request.hpp"
 #include "engine/physics/box_collider.hpp"
+#include "engine/render/backdrop.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/ui/image.hpp"
@@ -295,6 +296,27 @@ TEST_P(PlayerViews, EveryAdIsFilledByTheExampleConfiguration) {
     e().forEachComponentOfType<VorsaSdkScript::Display::Pimp>([&](auto& p) { placed(p.AdUnitId); });
     e().forEachComponentOfType<VorsaSdkScript::Display::Pmp>([&](auto& p) { placed(p.AdUnitId); });
     EXPECT_GT(placements, 0);
+}
+
+// The distant hills are the circuit's backdrop, in their own colour, behind every driving and
+// finish view: those cameras clear to the sky, so the renderer draws the backdrop round them.
+TEST_P(PlayerViews, TheHillsAreTheBackdropOfEveryCameraThatSeesTheSky) {
+    load(GetParam());
+    std::vector<const engine::GameObject*> backdrops;
+    e().forEachObject([&](engine::GameObject& o) {
+        if (o.getComponent<engine::Backdrop>()) backdrops.push_back(&o);
+    });
+    ASSERT_EQ(backdrops.size(), 1u);
+    EXPECT_EQ(backdrops[0], &object("Circuit/Hills"));
+    const auto* filter = backdrops[0]->getComponent<engine::MeshFilter>();
+    const auto* renderer = backdrops[0]->getComponent<engine::MeshRenderer>();
+    ASSERT_TRUE(filter && filter->mesh && renderer && renderer->sharedMaterial());
+    EXPECT_FALSE(filter->mesh->triangles().empty());
+    const engine::Color green = renderer->sharedMaterial()->color;
+    EXPECT_GT(green.g, green.r);
+    EXPECT_GT(green.g, green.b);
+    for (const char* path : {"NormalCam", "FarCam", "FartherCam", "PlayerCar/FPCam/Eye", "FinishCam/Eye"})
+        EXPECT_EQ(object(path).getComponent<engine::Camera>()->clearFlags, engine::CameraClearFlags::Skybox) << path;
 }
 
 // One race scene on each circuit: Grand Loop, Harbour Oval, Riverside Park.

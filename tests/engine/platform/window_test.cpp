@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <stb_image.h>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 
 #include "engine/core/engine.hpp"
 #include "engine/platform/display.hpp"
+#include "engine/render/backdrop.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/graphics_quality.hpp"
 #include "engine/render/light.hpp"
@@ -401,6 +403,68 @@ TEST(Window, CoarseMeshIsDrawnOnlyInTheShadowMapAndOnMaps) {
         const int saved = static_cast<int>(detailed->triangles().size() - coarse->triangles().size()) / 3;
         // The shadow map, and the map when there is one; never the view.
         EXPECT_EQ(full - withCoarse, saved * (withMap ? 2 : 1)) << (withMap ? "with a map" : "without a map");
+    }
+}
+
+// A ring 400 m tall round the origin at radius 1, its faces inwards, in unlit red.
+engine::GameObject& backdropRing(engine::Engine& e) {
+    constexpr int kSegments = 32;
+    std::vector<engine::Vector3> vertices;
+    std::vector<int> triangles;
+    for (int i = 0; i <= kSegments; ++i) {
+        const float a = static_cast<float>(i) / kSegments * 2 * engine::kPi;
+        vertices.push_back({std::cos(a), -200, std::sin(a)});
+        vertices.push_back({std::cos(a), 200, std::sin(a)});
+    }
+    for (int i = 0; i < kSegments; ++i)
+        triangles.insert(triangles.end(), {2 * i, 2 * i + 1, 2 * i + 3, 2 * i, 2 * i + 3, 2 * i + 2});
+    auto ring = std::make_shared<engine::Mesh>();
+    ring->setVertices(std::move(vertices));
+    EXPECT_TRUE(ring->setTriangles(std::move(triangles)));
+    auto& o = solid(e, "Ring", ring, {1, 0, 0, 1}, {0, 0, 0});
+    o.getComponent<engine::MeshRenderer>()->material().unlit = true;
+    o.addComponent<engine::Backdrop>();
+    return o;
+}
+
+// A backdrop is drawn round every camera that clears to the sky, wherever the camera goes, once
+// and behind the sky's haze, never as a mesh of the scene; without one the sky has nothing on it.
+TEST(Window, BackdropIsDrawnRoundTheSkyCamerasOnly) {
+    if (!hasDisplay()) GTEST_SKIP() << "no display (run under xvfb-run)";
+    for (const bool withBackdrop : {false, true}) {
+        SCOPED_TRACE(withBackdrop ? "with a backdrop" : "without one");
+        engine::Engine e;
+        std::string error;
+        auto window = openWindow(e, error, false);
+        ASSERT_TRUE(window) << error;
+        auto& camera = blackCamera(e);
+        camera.clearFlags = engine::CameraClearFlags::Skybox;
+        if (withBackdrop) backdropRing(e);
+
+        // Near the ring's own place, and far beyond the far plane from it.
+        for (const engine::Vector3 at : {engine::Vector3{0, 0, 0}, engine::Vector3{5000, 0, -4000}}) {
+            camera.transform().setPosition(at);
+            const Pixels shot = shootFrame(e, *window, "racer-backdrop");
+            ASSERT_GT(shot.w, 0) << "no screenshot written";
+            EXPECT_EQ(window->stats().drawCalls, withBackdrop ? 2 : 1) << "the sky, and the backdrop";
+            // The ring's half in view (its stretches), never more than the whole of it.
+            EXPECT_EQ(window->stats().triangles > 1, withBackdrop);
+            EXPECT_LE(window->stats().triangles, 1 + 2 * 32);
+            EXPECT_EQ(window->stats().meshesDrawn, 0);
+            // Straight ahead on the horizon: the ring's red under the haze, else the sky's pale blue.
+            const unsigned ahead = pixelOf(shot, camera, *window, at + engine::Vector3{0, 0, 100});
+            const unsigned red = ahead >> 16, green = (ahead >> 8) & 0xFF;
+            if (withBackdrop) {
+                EXPECT_GT(red, green + 0x30) << std::hex << ahead;
+                EXPECT_LT(red, 0xF0u) << "hazed by the fog: " << std::hex << ahead;
+            } else {
+                EXPECT_LT(red, green) << std::hex << ahead;
+            }
+        }
+
+        camera.clearFlags = engine::CameraClearFlags::SolidColor;
+        static_cast<void>(shootFrame(e, *window, "racer-backdrop"));
+        EXPECT_EQ(window->stats().drawCalls, 0) << "a camera that does not clear to the sky";
     }
 }
 

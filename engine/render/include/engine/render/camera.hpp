@@ -12,7 +12,7 @@ enum class CameraClearFlags {
     SolidColor,  // clear the viewport to backgroundColor, and depth
     Depth,       // keep the colour drawn so far, clear depth only
     Nothing,
-    // Clear depth, then draw the sky (with distant hills) behind everything, and fade distant
+    // Clear depth, then draw the sky (with the scene's backdrops) behind everything, and fade distant
     // surfaces into its haze.
     Skybox,
 };
