@@ -17,13 +17,13 @@ namespace {
 using json::Value;
 
 constexpr std::string_view kPriceToken = "${AUCTION_PRICE}";
-constexpr int kIconImageType = 1;
-constexpr int kIconAssetId = 3;
-constexpr int kSponsoredAssetId = 4;
-constexpr int kSponsoredDataType = 1;
-constexpr int kImpressionEvent = 1;
-constexpr int kViewEvent = 555;
-constexpr int kImageMethod = 1;
+// The ids our request gives the icon and the sponsored-by text; a reply's assets without a type
+// are told apart by them.
+constexpr std::int64_t kIconAssetId = 3;
+constexpr std::int64_t kSponsoredAssetId = 4;
+// The Native 1.2 context of a game ("content-centric") and the placement in its feed.
+constexpr std::int64_t kGameContext = 3;
+constexpr std::int64_t kInFeedPlacement = 4;
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
@@ -60,7 +60,7 @@ BidReplyReading readMarkup(const openrtb::NativeResponse& native, BidReplyReadin
                 return failure(LoadAdError::InternalError,
                                fmt::format("the native ad lists more than {} images", kMaxImageAssets));
             const std::int64_t type = asset.img->type.value_or(-1);
-            const bool icon = type == kIconImageType || (type == -1 && asset.id == kIconAssetId);
+            const bool icon = type == openrtb::kIconImage || (type == -1 && asset.id == kIconAssetId);
             if (!isWebUrl(asset.img->url))
                 return failure(LoadAdError::InternalError, fmt::format("the {} of asset {} has no http or https url",
                                                                        icon ? "icon" : "image", asset.id));
@@ -68,7 +68,7 @@ BidReplyReading readMarkup(const openrtb::NativeResponse& native, BidReplyReadin
             else ad.imageUrls.push_back(asset.img->url);
         } else if (asset.data) {
             if (ad.advertiser.empty() &&
-                (asset.id == kSponsoredAssetId || asset.data->type.value_or(-1) == kSponsoredDataType))
+                (asset.id == kSponsoredAssetId || asset.data->type.value_or(-1) == openrtb::kSponsoredByData))
                 ad.advertiser = asset.data->value;
         }
     }
@@ -78,11 +78,12 @@ BidReplyReading readMarkup(const openrtb::NativeResponse& native, BidReplyReadin
         for (const std::string& url : native.link->clicktrackers) addTracker(ad.clickTrackers, url, price);
     }
     for (const openrtb::NativeEventTracker& e : native.eventtrackers) {
-        if (e.method != kImageMethod) continue;
-        if (e.event == kImpressionEvent) addTracker(ad.impressionTrackers, e.url, price);
-        else if (e.event == kViewEvent) addTracker(ad.viewTrackers, e.url, price);
+        if (e.method != openrtb::kImageMethod) continue;
+        if (e.event == openrtb::kImpressionEvent) addTracker(ad.impressionTrackers, e.url, price);
+        else if (e.event == openrtb::kViewTimeEvent) addTracker(ad.viewTrackers, e.url, price);
     }
-    for (const std::string& url : native.imptrackers) addTracker(ad.impressionTrackers, url, price);
+    if (native.imptrackers)
+        for (const std::string& url : *native.imptrackers) addTracker(ad.impressionTrackers, url, price);
     if (isWebUrl(native.privacy)) ad.privacyUrl = native.privacy;
     ad.headline = firstCharacters(withoutControlCharacters(ad.headline), kMaxHeadlineCharacters);
     ad.advertiser = firstCharacters(withoutControlCharacters(ad.advertiser), kMaxAdvertiserCharacters);
@@ -93,66 +94,71 @@ BidReplyReading readMarkup(const openrtb::NativeResponse& native, BidReplyReadin
 }  // namespace
 
 std::string nativeRequestText() {
-    auto image = [](int id, int type, int wmin, int hmin) {
-        return Value{{"id", id}, {"required", 0}, {"img", {{"type", type}, {"wmin", wmin}, {"hmin", hmin}}}};
+    auto image = [](std::int64_t id, std::int64_t type, std::int64_t wmin, std::int64_t hmin) {
+        return openrtb::NativeAssetRequest{id, 0, {}, openrtb::NativeImageRequest{type, wmin, hmin}, {}};
     };
-    Value request{{"ver", "1.2"}, {"context", 3}, {"plcmttype", 4}};
-    request["assets"] = Value::array({
-        Value{{"id", 1}, {"required", 1}, {"title", {{"len", kMaxHeadlineCharacters}}}},
-        image(2, 3, 100, 50),
-        image(3, 1, 16, 16),
-        Value{{"id", 4}, {"required", 0}, {"data", {{"type", 1}, {"len", kMaxAdvertiserCharacters}}}},
-        image(5, 3, 100, 50),
-        image(6, 3, 100, 50),
-    });
+    openrtb::NativeRequest request;
+    request.ver = "1.2";
+    request.context = kGameContext;
+    request.plcmttype = kInFeedPlacement;
+    request.assets = {
+        {1, 1, openrtb::NativeTitleRequest{static_cast<std::int64_t>(kMaxHeadlineCharacters)}, {}, {}},
+        image(2, openrtb::kMainImage, 100, 50),
+        image(kIconAssetId, openrtb::kIconImage, 16, 16),
+        {kSponsoredAssetId,
+         0,
+         {},
+         {},
+         openrtb::NativeDataRequest{openrtb::kSponsoredByData, static_cast<std::int64_t>(kMaxAdvertiserCharacters)}},
+        image(5, openrtb::kMainImage, 100, 50),
+        image(6, openrtb::kMainImage, 100, 50),
+    };
     // The impression, and the time in view reported when the ad goes.
-    request["eventtrackers"] =
-        Value::array({Value{{"event", kImpressionEvent}, {"methods", Value::array({kImageMethod})}},
-                      Value{{"event", kViewEvent}, {"methods", Value::array({kImageMethod})}}});
-    request["privacy"] = 1;
+    request.eventtrackers = {{openrtb::kImpressionEvent, std::vector{openrtb::kImageMethod}},
+                             {openrtb::kViewTimeEvent, std::vector{openrtb::kImageMethod}}};
+    request.privacy = 1;
     return json::toText(request);
 }
 
 std::string bidRequestBody(const BidRequestFacts& facts) {
     const Privacy& privacy = facts.privacy;
     const bool limited = privacy.limitAdTracking || privacy.coppa;
-    Value imp{
-        {"id", "1"}, {"tagid", facts.adUnitId}, {"secure", startsWithNoCase(facts.networkUrl, "https://") ? 1 : 0}};
-    imp["native"] = Value{{"request", nativeRequestText()}, {"ver", "1.2"}};
-    Value body{{"id", facts.requestId}};
-    body["imp"] = Value::array({std::move(imp)});
-    body["app"] = Value{{"bundle", facts.bundle}, {"name", facts.appName}, {"ver", facts.appVersion}};
+    // Facts that are not known go unsent.
+    auto known = [](const std::string& text) { return text.empty() ? std::nullopt : std::optional(text); };
+    openrtb::BidRequest body;
+    body.id = facts.requestId;
+    body.imp.push_back({std::string("1"), facts.adUnitId, startsWithNoCase(facts.networkUrl, "https://") ? 1 : 0,
+                        openrtb::NativeImp{{nativeRequestText()}, "1.2"}});
+    body.app = openrtb::App{facts.bundle, facts.appName, facts.appVersion};
 
-    Value device{{"ua", facts.userAgent}};
-    auto addText = [](Value& to, const char* key, const std::string& text) {
-        if (!text.empty()) to[key] = text;
-    };
-    addText(device, facts.ip.find(':') == std::string::npos ? "ip" : "ipv6", facts.ip);
-    device["devicetype"] = kDeviceTypePersonalComputer;
-    addText(device, "make", facts.device.make);
-    addText(device, "model", facts.device.model);
-    addText(device, "os", facts.device.osName);
-    addText(device, "osv", facts.device.osVersion);
-    device["w"] = facts.screenWidth;
-    device["h"] = facts.screenHeight;
-    addText(device, "language", facts.device.language);
-    device["lmt"] = limited ? 1 : 0;
-    if (!limited) addText(device, "ifa", facts.ifa);
-    body["device"] = std::move(device);
-    if (!privacy.tcfConsent.empty()) body["user"] = Value{{"consent", privacy.tcfConsent}};
+    openrtb::Device& device = body.device.emplace();
+    device.ua = facts.userAgent;
+    (facts.ip.find(':') == std::string::npos ? device.ip : device.ipv6) = known(facts.ip);
+    device.devicetype = kDeviceTypePersonalComputer;
+    device.make = known(facts.device.make);
+    device.model = known(facts.device.model);
+    device.os = known(facts.device.osName);
+    device.osv = known(facts.device.osVersion);
+    device.w = facts.screenWidth;
+    device.h = facts.screenHeight;
+    device.language = known(facts.device.language);
+    device.lmt = limited ? 1 : 0;
+    if (!limited) device.ifa = known(facts.ifa);
+    if (!privacy.tcfConsent.empty()) body.user = openrtb::User{privacy.tcfConsent};
 
-    if (facts.test) body["test"] = 1;
-    body["at"] = 1;
-    if (facts.tmaxMs > 0) body["tmax"] = facts.tmaxMs;
-    body["cur"] = Value::array({"USD"});
-    body["source"] = Value{{"tid", facts.transactionId}};
+    if (facts.test) body.test = 1;
+    body.at = 1;
+    if (facts.tmaxMs > 0) body.tmax = facts.tmaxMs;
+    body.cur = std::vector<std::string>{"USD"};
+    body.source = openrtb::Source{facts.transactionId};
 
-    Value regs{{"coppa", privacy.coppa ? 1 : 0}};
-    if (privacy.gdprApplies) regs["gdpr"] = *privacy.gdprApplies ? 1 : 0;
-    addText(regs, "us_privacy", privacy.usPrivacy);
-    addText(regs, "gpp", privacy.gpp);
-    if (!privacy.gppSectionIds.empty()) regs["gpp_sid"] = privacy.gppSectionIds;
-    body["regs"] = std::move(regs);
+    openrtb::Regs& regs = body.regs.emplace();
+    regs.coppa = privacy.coppa ? 1 : 0;
+    if (privacy.gdprApplies) regs.gdpr = *privacy.gdprApplies ? 1 : 0;
+    regs.us_privacy = known(privacy.usPrivacy);
+    regs.gpp = known(privacy.gpp);
+    if (!privacy.gppSectionIds.empty())
+        regs.gpp_sid = std::vector<std::int64_t>(privacy.gppSectionIds.begin(), privacy.gppSectionIds.end());
     return json::toText(body);
 }
 

@@ -75,5 +75,34 @@ TEST(JsonWrite, InheritedMembersCanBeDeclared) {
     EXPECT_EQ(fromText<TimedLap>(R"({"number":4})").number, 4);
 }
 
+// The members a protocol leaves out when they have no value, beside one written as null.
+struct Offer {
+    std::optional<std::string> label;
+    std::optional<int> width;
+    std::optional<Point> at;
+    std::optional<std::string> note;
+    static constexpr auto fields() {
+        return std::tuple{omittableField("label", &Offer::label), omittableField("width", &Offer::width),
+                          omittableField("at", &Offer::at), field("note", &Offer::note)};
+    }
+};
+
+TEST(JsonWrite, AnEmptyOmittableFieldIsLeftOutAndAPresentOneWritten) {
+    struct Case {
+        Offer offer;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{}, R"({"note":null})"},
+        {{"", 0, Point{}, ""}, R"({"label":"","width":0,"at":{"x":0,"y":0},"note":""})"},
+        {{std::nullopt, 320, std::nullopt, std::nullopt}, R"({"width":320,"note":null})"},
+        {{"wide", std::nullopt, Point{1, 2}, std::nullopt}, R"({"label":"wide","at":{"x":1,"y":2},"note":null})"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(toText(c.offer), c.text);
+        EXPECT_EQ(toText(fromText<Offer>(c.text)), c.text) << "read back";
+    }
+}
+
 }  // namespace
 }  // namespace engine::json::test

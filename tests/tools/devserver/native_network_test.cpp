@@ -120,6 +120,29 @@ protected:
     devserver::NativeNetwork* network_ = nullptr;  // owned by server_
 };
 
+// The markup's exact text: keys in Native 1.2's order, assets the unit lacks (sponsored-by) and
+// members it has no value for left out, never null.
+TEST_F(NativeNetworkTest, TheMarkupAndTheBidAreWrittenKeyByKey) {
+    const engine::http::Result reply = auction(bidRequest("plain").dump());
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    const ordered_json bid = ordered_json::parse(reply.body)["seatbid"][0]["bid"][0];
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : bid.items()) {
+        keys.push_back(key);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "impid", "price", "adomain", "cat", "crid", "mtype", "adm"}));
+    const std::string base = server_.baseUrl();
+    EXPECT_EQ(bid["adm"].get<std::string>(),
+              R"({"ver":"1.2","assets":[{"id":1,"title":{"text":"Plain"}},{"id":2,"img":{"type":3,"url":")" + base +
+                  R"(/native/img/plain/0.png","w":100,"h":50}},{"id":3,"img":{"type":1,"url":")" + base +
+                  R"(/native/icon/plain.png","w":64,"h":64}}],"link":{"url":")" + base +
+                  R"(/landing","clicktrackers":[")" + base +
+                  R"(/native/track/click?unit=plain"]},"eventtrackers":[{"event":1,"method":1,"url":")" + base +
+                  R"(/native/track/impression?unit=plain&cur=USD&price=${AUCTION_PRICE}"},{"event":555,"method":1,)"
+                  R"("url":")" +
+                  base + R"(/native/track/view?unit=plain&ms={VIEW_MS}"}],"privacy":")" + base + R"(/privacy"})");
+}
+
 TEST_F(NativeNetworkTest, AConfiguredUnitGetsOneBidWithTheAssetsAsked) {
     const engine::http::Result reply = auction(bidRequest("tyres").dump());
     ASSERT_EQ(reply.status, 200) << reply.body;

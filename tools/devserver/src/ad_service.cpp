@@ -2,6 +2,9 @@
 
 #include "tools/devserver/http_json.hpp"
 
+#include "adkit/services/records.hpp"
+#include "engine/json/json.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -56,17 +59,15 @@ void AdService::adUnitIds(const Request& request, Response& response) const {
     const std::string size = fmt::format("{}x{}", width, height);
 
     const AdUnitReply* found = findAdUnit(config_, gameId, size);
+    using VorsaSdkScript::Api::APIResponseJson;
     if (!found) {
-        sendJson(response, 404,
-                 {{"success", false},
-                  {"message", fmt::format("No ad unit ids for game_id \"{}\" at {}", gameId, size)},
-                  {"payload", ordered_json::array()},
-                  {"code", 404}});
+        const APIResponseJson missing{
+            false, fmt::format("No ad unit ids for game_id \"{}\" at {}", gameId, size), {}, 404};
+        sendJson(response, 404, engine::json::toJson(missing));
         return;
     }
-    sendJson(
-        response, found->status,
-        {{"success", found->success}, {"message", found->message}, {"payload", found->payload}, {"code", found->code}});
+    sendJson(response, found->status,
+             engine::json::toJson(APIResponseJson{found->success, found->message, found->payload, found->code}));
 }
 
 void AdService::agentInfo(Response& response) const {

@@ -10,12 +10,37 @@
 #include <cctype>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 namespace devserver {
 
 namespace {
+
+namespace json = engine::json;
+
+// A display bid: the shared bid's members in the key order that display clients read.
+struct DisplayBid : rtb::Bid {
+    static constexpr auto fields() {
+        using B = DisplayBid;
+        return std::tuple{json::field("id", &B::id),
+                          json::omittableField("adid", &B::adid),
+                          json::field("cat", &B::cat),
+                          json::field("adm", &B::adm),
+                          json::omittableField("iurl", &B::iurl),
+                          json::omittableField("attr", &B::attr),
+                          json::field("adomain", &B::adomain),
+                          json::omittableField("cid", &B::cid),
+                          json::field("crid", &B::crid),
+                          json::field("impid", &B::impid),
+                          json::field("price", &B::price),
+                          json::omittableField("nurl", &B::nurl),
+                          json::omittableField("w", &B::w),
+                          json::omittableField("h", &B::h),
+                          json::omittableField("mtype", &B::mtype)};
+    }
+};
 
 // What the bidder reads of one impression of a bid request.
 struct Impression {
@@ -175,7 +200,7 @@ void Bidder::auction(const Request& request, Response& response) {
     }
 
     const std::string base = address_->baseUrl();
-    openrtb::SeatBids seatbids;
+    openrtb::SeatBids<DisplayBid> seatbids;
     const SizeConfig* first = nullptr;  // the size of the first impression bid on
     for (const Impression& imp : imps) {
         const SizeConfig* reply = nullptr;
@@ -211,21 +236,23 @@ void Bidder::auction(const Request& request, Response& response) {
                     R"(<a href="https://example.invalid/"><img src="{}" width="{}" height="{}" alt="{}"></a>)"
                     R"(<img src="{}{}?{}" width="1" height="1" alt="">)",
                     creativeUrl, reply->width, reply->height, htmlEscape(bid.label), base, kPixelPath, query);
-                seatbids.add(seats[named], {{"id", bidId},
-                                            {"adid", bid.adid},
-                                            {"cat", bid.cat},
-                                            {"adm", adm},
-                                            {"iurl", creativeUrl},
-                                            {"attr", bid.attr},
-                                            {"adomain", bid.adomain},
-                                            {"cid", bid.cid},
-                                            {"crid", bid.crid},
-                                            {"impid", imp.id},
-                                            {"price", terms.price(bid.price)},
-                                            {"nurl", fmt::format("{}{}?{}", base, kWinNoticePath, query)},
-                                            {"w", reply->width},
-                                            {"h", reply->height},
-                                            {"mtype", openrtb::kBannerMarkup}});
+                DisplayBid made;
+                made.id = bidId;
+                made.adid = bid.adid;
+                made.cat = bid.cat;
+                made.adm.value = adm;
+                made.iurl = creativeUrl;
+                made.attr = json::RawValue{bid.attr};
+                made.adomain = bid.adomain;
+                made.cid = bid.cid;
+                made.crid = bid.crid;
+                made.impid = imp.id;
+                made.price.value = terms.price(bid.price);
+                made.nurl = fmt::format("{}{}?{}", base, kWinNoticePath, query);
+                made.w = reply->width;
+                made.h = reply->height;
+                made.mtype = rtb::kBannerMarkup;
+                seatbids.add(seats[named], std::move(made));
                 first = first ? first : reply;
                 filled.insert(reply->seatbid[seat].seat);
             }
@@ -236,8 +263,12 @@ void Bidder::auction(const Request& request, Response& response) {
         response.status = 204;  // no bid, and no body
         return;
     }
-    sendJson(response, first->status,
-             {{"bidid", first->bidid}, {"id", terms.id}, {"cur", terms.currency}, {"seatbid", seatbids.toJson()}});
+    rtb::BidResponseOf<DisplayBid> body;
+    body.bidid = first->bidid;
+    body.id = terms.id;
+    body.cur = terms.currency;
+    body.seatbid = seatbids.take();
+    sendJson(response, first->status, json::toJson(body));
 }
 
 // The configured bid a notice names: its id as configured, or as made unique for one reply ("ID-N").

@@ -22,13 +22,11 @@ namespace {
 
 // The client replaces this in the view tracker's address.
 constexpr const char* kViewTimeMacro = "{VIEW_MS}";
-// Native 1.2 image types, event types and tracking methods.
-constexpr int kIconImage = 1;
-constexpr int kMainImage = 3;
-constexpr int kSponsoredData = 1;
-constexpr int kImpressionEvent = 1;
-constexpr int kViewTimeEvent = 555;  // our own, from the exchange-specific range
-constexpr int kImageMethod = 1;
+using rtb::kIconImage;
+using rtb::kImageMethod;
+using rtb::kImpressionEvent;
+using rtb::kMainImage;
+using rtb::kViewTimeEvent;
 // Past this a view report is refused rather than counted.
 constexpr std::uint64_t kMaxViewMilliseconds = 1000000000000;  // about 31 years
 
@@ -110,7 +108,7 @@ AssetRequest readAsset(const ordered_json& value, const std::string& where) {
     } else if (const auto data = value.find("data"); data != value.end()) {
         requireObject(*data, where + ".data");
         const std::optional<int> type = openrtb::integerMember(*data, "type", where + ".data.");
-        const bool sponsored = type ? *type == kSponsoredData : asset.id == 4;
+        const bool sponsored = type ? *type == rtb::kSponsoredByData : asset.id == 4;
         asset.kind = sponsored ? AssetKind::SponsoredBy : AssetKind::Other;
     }
     return asset;
@@ -183,48 +181,46 @@ std::optional<NativeImpression> readImpression(const ordered_json& imp, const st
 }
 
 // The unit's Native 1.2 response to the request; nothing when it can't give a required asset, or any.
-std::optional<ordered_json> nativeAd(const ServerAddress& address, const std::string& unitId,
-                                     const NativeAdUnitConfig& unit, const NativeRequest& asked,
-                                     const openrtb::AuctionTerms& terms) {
+std::optional<rtb::NativeResponse> nativeAd(const ServerAddress& address, const std::string& unitId,
+                                            const NativeAdUnitConfig& unit, const NativeRequest& asked,
+                                            const openrtb::AuctionTerms& terms) {
     // The assets asked for that the unit has, in the request's order and with its ids; main
     // images are handed out in configured order. Without a required one there is no ad.
     const std::string base = address.baseUrl();
-    ordered_json assets = ordered_json::array();
+    rtb::NativeResponse native;
     std::size_t nextImage = 0;
     for (const AssetRequest& wanted : asked.assets) {
-        ordered_json asset = {{"id", wanted.id}};
+        rtb::NativeAsset asset;
+        asset.id = wanted.id;
         switch (wanted.kind) {
-            case AssetKind::Title: asset["title"] = {{"text", unit.headline}}; break;
+            case AssetKind::Title: asset.title = rtb::NativeTitle{unit.headline}; break;
             case AssetKind::MainImage:
                 if (nextImage < unit.images.size()) {
                     const NativeImageConfig& image = unit.images[nextImage];
-                    asset["img"] = {{"type", kMainImage},
-                                    {"url", fmt::format("{}{}/{}/{}.png", base, kNativeImagePath, unitId, nextImage)},
-                                    {"w", image.width},
-                                    {"h", image.height}};
+                    asset.img = rtb::NativeImage{
+                        kMainImage, fmt::format("{}{}/{}/{}.png", base, kNativeImagePath, unitId, nextImage),
+                        image.width, image.height};
                     ++nextImage;
                 }
                 break;
             case AssetKind::Icon:
-                asset["img"] = {{"type", kIconImage},
-                                {"url", fmt::format("{}{}/{}.png", base, kNativeIconPath, unitId)},
-                                {"w", unit.icon.size},
-                                {"h", unit.icon.size}};
+                asset.img = rtb::NativeImage{kIconImage, fmt::format("{}{}/{}.png", base, kNativeIconPath, unitId),
+                                             unit.icon.size, unit.icon.size};
                 break;
             case AssetKind::SponsoredBy:
                 if (!unit.sponsoredBy.empty()) {
-                    asset["data"] = {{"type", kSponsoredData}, {"value", unit.sponsoredBy}};
+                    asset.data = rtb::NativeData{rtb::kSponsoredByData, unit.sponsoredBy};
                 }
                 break;
             case AssetKind::Other: break;
         }
-        if (asset.size() > 1) {
-            assets.push_back(std::move(asset));
+        if (asset.title || asset.img || asset.data) {
+            native.assets.push_back(std::move(asset));
         } else if (wanted.required) {
             return std::nullopt;
         }
     }
-    if (assets.empty()) {
+    if (native.assets.empty()) {
         return std::nullopt;
     }
 
@@ -236,19 +232,16 @@ std::optional<ordered_json> nativeAd(const ServerAddress& address, const std::st
                      openrtb::kPriceMacro)},
         {{kViewTimeEvent, kImageMethod},
          fmt::format("{}{}?unit={}{}&ms={}", base, kNativeViewPath, unitId, test, kViewTimeMacro)}};
-    ordered_json eventtrackers = ordered_json::array();
     for (const auto& [kind, url] : trackers) {
         if (std::find(asked.trackers.begin(), asked.trackers.end(), kind) != asked.trackers.end()) {
-            eventtrackers.push_back({{"event", kind.event}, {"method", kind.method}, {"url", url}});
+            native.eventtrackers.push_back({kind.event, kind.method, url});
         }
     }
-    return ordered_json{{"ver", "1.2"},
-                        {"assets", std::move(assets)},
-                        {"link",
-                         {{"url", address.expand(unit.link)},
-                          {"clicktrackers", {fmt::format("{}{}?unit={}{}", base, kNativeClickPath, unitId, test)}}}},
-                        {"eventtrackers", std::move(eventtrackers)},
-                        {"privacy", address.expand(unit.privacy)}};
+    native.ver = "1.2";
+    native.link = rtb::NativeLink{address.expand(unit.link),
+                                  {fmt::format("{}{}?unit={}{}", base, kNativeClickPath, unitId, test)}};
+    native.privacy = address.expand(unit.privacy);
+    return native;
 }
 
 // A view report's milliseconds; nothing when the text is not a whole number in range.
@@ -306,7 +299,7 @@ void NativeNetwork::auction(const Request& request, Response& response) {
         return;
     }
 
-    openrtb::SeatBids seatbids;
+    openrtb::SeatBids<rtb::Bid> seatbids;
     for (const NativeImpression& imp : imps) {
         const auto found = config_.adUnits.find(imp.tagId);
         if (found == config_.adUnits.end()) {
@@ -317,28 +310,36 @@ void NativeNetwork::auction(const Request& request, Response& response) {
         count(terms.test, unitId, &NativeAdUnitCounts::requests);
         const bool bids =
             !unit.noFill && imp.floorUsd && unit.price >= *imp.floorUsd && !terms.blocks(unit.adomain, unit.cat);
-        const std::optional<ordered_json> native =
+        const std::optional<rtb::NativeResponse> native =
             bids ? nativeAd(*address_, unitId, unit, imp.native, terms) : std::nullopt;
         if (!native) {
             continue;
         }
         count(terms.test, unitId, &NativeAdUnitCounts::fills);
+        // The markup travels as a string holding the native response.
+        const std::string markup = engine::json::toText(*native);
         for (const std::string& seat : openrtb::seatsFor(*imp.json, imp.where, {config_.seat})) {
-            seatbids.add(seat, {{"id", openrtb::uniqueBidId(unitId)},
-                                {"impid", imp.id},
-                                {"price", terms.price(unit.price)},
-                                {"adomain", unit.adomain},
-                                {"cat", unit.cat},
-                                {"crid", unitId},
-                                {"mtype", openrtb::kNativeMarkup},
-                                {"adm", native->dump()}});
+            rtb::Bid bid;
+            bid.id = openrtb::uniqueBidId(unitId);
+            bid.impid = imp.id;
+            bid.price.value = terms.price(unit.price);
+            bid.adomain = unit.adomain;
+            bid.cat = unit.cat;
+            bid.crid = unitId;
+            bid.mtype = rtb::kNativeMarkup;
+            bid.adm.value = markup;
+            seatbids.add(seat, std::move(bid));
         }
     }
     if (seatbids.empty()) {
         response.status = 204;
         return;
     }
-    sendJson(response, 200, {{"id", terms.id}, {"cur", terms.currency}, {"seatbid", seatbids.toJson()}});
+    rtb::BidResponse reply;
+    reply.id = terms.id;
+    reply.cur = terms.currency;
+    reply.seatbid = seatbids.take();
+    sendJson(response, 200, engine::json::toJson(reply));
 }
 
 void NativeNetwork::count(bool test, const std::string& unitId, std::uint64_t NativeAdUnitCounts::*counter) {

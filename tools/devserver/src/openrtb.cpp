@@ -213,22 +213,6 @@ std::vector<std::string> seatsFor(const ordered_json& imp, const std::string& wh
     return seats;
 }
 
-void SeatBids::add(const std::string& seat, ordered_json bid) {
-    const auto [at, added] = indexOf_.try_emplace(seat, seats_.size());
-    if (added) {
-        seats_.emplace_back(seat, ordered_json::array());
-    }
-    seats_[at->second].second.push_back(std::move(bid));
-}
-
-ordered_json SeatBids::toJson() const {
-    ordered_json seatbids = ordered_json::array();
-    for (const auto& [seat, bids] : seats_) {
-        seatbids.push_back({{"seat", seat}, {"bid", bids}});
-    }
-    return seatbids;
-}
-
 std::string uniqueBidId(std::string_view prefix) {
     static std::atomic<std::uint64_t> bidsMade{0};
     return fmt::format("{}-{}", prefix, bidsMade.fetch_add(1, std::memory_order_relaxed) + 1);

@@ -6,6 +6,8 @@
 #include "tools/devserver/config_file.hpp"
 #include "tools/devserver/http_message.hpp"
 
+#include "engine/nativeads/openrtb_records.hpp"
+
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -14,13 +16,15 @@
 #include <utility>
 #include <vector>
 
+namespace devserver {
+// The OpenRTB records the server shares with the native-ads client.
+namespace rtb = engine::nativeads::openrtb;
+}  // namespace devserver
+
 namespace devserver::openrtb {
 
 // The clearing price, replaced by whoever shows the ad; unreplaced it means "price unknown".
 inline constexpr std::string_view kPriceMacro = "${AUCTION_PRICE}";
-// A bid's mtype.
-inline constexpr int kBannerMarkup = 1;
-inline constexpr int kNativeMarkup = 4;
 // A request that leaves less time than this gets no bid: the reply would come too late.
 inline constexpr int kMinTmaxMilliseconds = 10;
 // The largest clearing price a notice may report (CPM).
@@ -77,14 +81,21 @@ std::vector<std::string> seatsFor(const ordered_json& imp, const std::string& wh
                                   const std::vector<std::string>& configured);
 
 // The seatbid array of a response: one entry per seat, in the order the seats first bid.
+template <class BidRecord>
 class SeatBids {
 public:
-    void add(const std::string& seat, ordered_json bid);
+    void add(const std::string& seat, BidRecord bid) {
+        const auto [at, added] = indexOf_.try_emplace(seat, seats_.size());
+        if (added) {
+            seats_.push_back({seat, {}});
+        }
+        seats_[at->second].bid.push_back(std::move(bid));
+    }
     [[nodiscard]] bool empty() const { return seats_.empty(); }
-    [[nodiscard]] ordered_json toJson() const;
+    [[nodiscard]] std::vector<rtb::SeatBidOf<BidRecord>> take() { return std::move(seats_); }
 
 private:
-    std::vector<std::pair<std::string, ordered_json>> seats_;
+    std::vector<rtb::SeatBidOf<BidRecord>> seats_;
     std::map<std::string, std::size_t, std::less<>> indexOf_;
 };
 

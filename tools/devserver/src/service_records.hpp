@@ -2,6 +2,8 @@
 
 #include "tools/devserver/config_file.hpp"
 
+#include "adkit/services/records.hpp"
+
 #include <optional>
 #include <string>
 #include <tuple>
@@ -12,24 +14,9 @@ namespace devserver {
 namespace json = engine::json;
 
 // The records the ad service answers with, their fields in declaration order: the kit reads them
-// by these exact keys. A configuration gives any of the fields; the rest keep these values.
-
-// The ad unit id of each image ratio.
-struct AdunitIds {
-    std::string r160x600, r250x250, r300x50, r300x250, r300x600, r320x50, r320x100, r320x480, r480x320, r728x90,
-        r768x1024, r1024x768, r240x400;
-
-    static constexpr auto fields() {
-        return std::tuple{
-            json::field("Ratiox160x600", &AdunitIds::r160x600),   json::field("Ratiox250x250", &AdunitIds::r250x250),
-            json::field("Ratiox300x50", &AdunitIds::r300x50),     json::field("Ratiox300x250", &AdunitIds::r300x250),
-            json::field("Ratiox300x600", &AdunitIds::r300x600),   json::field("Ratiox320x50", &AdunitIds::r320x50),
-            json::field("Ratiox320x100", &AdunitIds::r320x100),   json::field("Ratiox320x480", &AdunitIds::r320x480),
-            json::field("Ratiox480x320", &AdunitIds::r480x320),   json::field("Ratiox728x90", &AdunitIds::r728x90),
-            json::field("Ratiox768x1024", &AdunitIds::r768x1024), json::field("Ratiox1024x768", &AdunitIds::r1024x768),
-            json::field("Ratiox240x400", &AdunitIds::r240x400)};
-    }
-};
+// by these exact keys. A configuration gives any of the fields; the rest keep these values. Where
+// the kit's own record describes the same JSON (the ad unit ids) it is used as it is; these differ
+// from the kit's in what they write: dates as configured, absent texts as null.
 
 // The publisher's record.
 struct PublisherRecord {
@@ -48,7 +35,7 @@ struct PublisherRecord {
     std::string androidAppID;
     std::string iosAppID;
     std::vector<std::string> ADservingData;
-    AdunitIds AdunitIDs;
+    VorsaSdkScript::AdunitIDs AdunitIDs;
     std::vector<std::string> DSPEndpoints;
     std::string status = "active";
     json::RawValue deleted_at;

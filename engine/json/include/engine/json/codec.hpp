@@ -60,6 +60,11 @@ constexpr bool kReadsNull = requires {
 };
 
 template <class T>
+constexpr bool kIsOptional = false;
+template <class T>
+constexpr bool kIsOptional<std::optional<T>> = true;
+
+template <class T>
 void readValue(const Value& json, T& out, const FieldPath& path) {
     if ((!json.is_null() || kReadsNull<T>)&&!Codec<T>::read(json, out, path)) {
         out = T{};
@@ -157,7 +162,8 @@ struct Codec<T> {
     }
 };
 
-// Absent is written as null; null, and a value a lenient read does not take, read as absent.
+// Absent is written as null (left out for an omittableField); null, and a value a lenient read
+// does not take, read as absent.
 template <class T>
 struct Codec<std::optional<T>> {
     static constexpr bool readable = Codec<T>::readable;
@@ -289,7 +295,13 @@ private:
     template <class Owner, class Member>
     static void writeField(Value& object, const T& record, const Field<Owner, Member>& field) {
         static_assert(std::is_base_of_v<Owner, T>, "a field of another record");
-        object[std::string(field.name)] = Codec<Member>::write(record.*field.member);
+        const Member& value = record.*field.member;
+        if constexpr (detail::kIsOptional<Member>) {
+            if (field.omittedWhenEmpty && !value) {
+                return;
+            }
+        }
+        object[std::string(field.name)] = Codec<Member>::write(value);
     }
 
     template <class Owner, class Member>

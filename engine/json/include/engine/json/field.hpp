@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -8,6 +9,7 @@ namespace engine::json {
 
 // One declared field of a record: its JSON key and the data member that holds it. An exact read
 // refuses a record that lacks (or has null for) a required field's key; other reads don't care.
+// An omittable field's empty std::optional is left out of the written object, not written as null.
 template <class RecordType, class MemberType>
 struct Field {
     using Record = RecordType;
@@ -16,6 +18,7 @@ struct Field {
     std::string_view name;
     MemberType RecordType::*member;
     bool required = false;
+    bool omittedWhenEmpty = false;
 };
 
 template <class RecordType, class MemberType>
@@ -26,6 +29,13 @@ constexpr Field<RecordType, MemberType> field(std::string_view name, MemberType 
 template <class RecordType, class MemberType>
 constexpr Field<RecordType, MemberType> requiredField(std::string_view name, MemberType RecordType::*member) {
     return {name, member, true};
+}
+
+// For members that a protocol leaves out when they have no value (OpenRTB's optional members).
+template <class RecordType, class ValueType>
+constexpr Field<RecordType, std::optional<ValueType>> omittableField(std::string_view name,
+                                                                     std::optional<ValueType> RecordType::*member) {
+    return {name, member, false, true};
 }
 
 // A plain record that declares its fields once, in the order they are written:

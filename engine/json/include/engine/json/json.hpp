@@ -2,11 +2,11 @@
 
 // Reading and writing plain records as JSON, keyed by field name, in declaration order.
 //
-// Writing puts every declared field, absent optionals as null. Reading fills the keys that are
-// present, passes over keys the record does not declare, and leaves a field whose key is missing
-// or null as it was (a fresh record's empty value). Any-value and date-time fields are written but
-// never read. Our own files are read strictly (fromText, fromJson): a value of the wrong type for
-// a field throws ReadError naming the field. Replies of outside services are read leniently
+// Writing puts every declared field, absent optionals as null (those of an omittableField are
+// left out). Reading fills the keys that are present, passes over keys the record does not
+// declare, and leaves a field whose key is missing or null as it was (a fresh record's empty value). Any-value and
+// date-time fields are written but never read. Our own files are read strictly (fromText, fromJson): a value of the
+// wrong type for a field throws ReadError naming the field. Replies of outside services are read leniently
 // (fromOutsideText, fromOutsideJson), as common JSON readers do: a number or boolean in a text
 // field reads as its JSON text, a whole number reads into an integer field, and any other misfit
 // leaves that field at its fresh value while the rest is read.
