@@ -4,6 +4,11 @@ function(racer_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE RACER_ASSETS_DIR="${RACER_ASSETS_DIR}")
+  # A test's own code is neither shipped nor timed: unoptimised, it compiles in about half the time.
+  # The libraries under test keep the build's flags.
+  if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
+    target_compile_options(${T_NAME} PRIVATE -O0)
+  endif()
   # Labelled with its program, so `ctest -L <program>` runs one program's tests.
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${T_NAME})
 endfunction()
