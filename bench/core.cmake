@@ -1,1 +1,0 @@
-racer_bench(bench_core_frame engine_core)

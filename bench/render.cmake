@@ -1,2 +1,0 @@
-racer_bench(bench_render_frame racetest_driving_view engine_physics engine_platform scenes)
-racer_bench(bench_rich_text engine_core engine_render engine_ui)
