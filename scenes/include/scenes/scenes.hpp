@@ -17,6 +17,8 @@ struct SceneContext {
     // The ad kit's settings asset that the race scenes' ad manager hands to the billboards; owned
     // by the program.
     VorsaSdkScript::PersistantData* adkitSettings = nullptr;
+    // The name of the circuit the last race scene was built on.
+    std::string circuit;
 };
 
 // The kit's manager object; the first one survives scene loads, later ones remove themselves.
