@@ -1,6 +1,8 @@
 #pragma once
 // The game's scenes in build order; index 0 is the name-entry scene.
 
+#include <string>
+
 #include "engine/core/engine.hpp"
 
 namespace VorsaSdkScript {
