@@ -70,8 +70,8 @@ struct Pose {
 };
 
 struct Replay {
-    std::string circuit;  // the circuit's name
-    std::string mode;     // the race scene
+    std::string circuit{};  // the circuit's name
+    std::string mode{};     // the race scene
     std::uint64_t seed = 0;
     int fps = 60;             // frames run at 1/fps seconds each
     std::int64_t frames = 0;  // how many the recorded run ran

@@ -1,0 +1,1 @@
+racer_bench(bench_replay race_replay racetest_race_scene_driver scenes engine_physics)
