@@ -6,15 +6,12 @@
 #include <iostream>
 #include <random>
 
-#include <fmt/format.h>
-
 #include "adkit_setup.hpp"
 #include "assets_root.hpp"
 #include "autopilot.hpp"
 #include "devtools/logpage/game_log.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/input_script.hpp"
-#include "engine/core/text.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "headless_runner.hpp"
 #include "product.hpp"
@@ -171,9 +168,7 @@ int main(int argc, char** argv) {
         const std::vector<replay::StartValue> startValues = raceStartValues(engine);
         engine.loadSceneNow(first);
         const std::string& circuit = engine.extension<scenes::SceneContext>().circuit;
-        if (played && played->circuit != circuit)
-            return fail(fmt::format("{}: a replay of the circuit '{}', not '{}'", options.replayFile,
-                                    engine::fitForLog(played->circuit), circuit));
+        if (played) replay::expectRace(*played, options.replayFile, circuit, first);
         if (!options.recordFile.empty())
             recorder.emplace(engine, replay::Replay{.circuit = circuit,
                                                     .mode = first,

@@ -72,14 +72,12 @@ void LapPoseRecorder::onBestLap() {
     engine::Prefs& prefs = engine().prefs();
     const std::filesystem::path file = ghostFile(prefs, circuit);
     if (file.empty()) return;
+    // The lap ends where the car stands as the line takes it.
+    if (lap_.empty() || lap_.back().time < LapTimeManager::rawTime) keep(LapTimeManager::rawTime);
     Replay best;
     best.circuit = circuit;
     best.mode = mode;
     best.lap = lap_;
-    if (best.lap.empty() || best.lap.back().time < LapTimeManager::rawTime) {
-        const engine::Transform& t = transform();
-        best.lap.push_back({LapTimeManager::rawTime, t.position(), t.rotation()});
-    }
     if (std::string error = save(file, best); !error.empty()) {
         engine().log().write(engine::LogType::Warning, fmt::format("the best lap's ghost was not kept: {}", error));
         return;

@@ -312,14 +312,19 @@ Replay load(const std::filesystem::path& file) {
     }
 }
 
+void expectRace(const Replay& replay, const std::filesystem::path& file, std::string_view circuit,
+                std::string_view mode) {
+    if (replay.circuit != circuit)
+        throw ReplayError(fmt::format("{}: a replay of the circuit '{}', not '{}'", file.string(),
+                                      engine::fitForLog(replay.circuit), circuit));
+    if (replay.mode != mode)
+        throw ReplayError(fmt::format("{}: a replay of the race '{}', not '{}'", file.string(),
+                                      engine::fitForLog(replay.mode), mode));
+}
+
 Replay loadFor(const std::filesystem::path& file, std::string_view circuit, std::string_view mode) {
     Replay r = load(file);
-    if (r.circuit != circuit)
-        throw ReplayError(fmt::format("{}: a replay of the circuit '{}', not '{}'", file.string(),
-                                      engine::fitForLog(r.circuit), circuit));
-    if (r.mode != mode)
-        throw ReplayError(
-            fmt::format("{}: a replay of the race '{}', not '{}'", file.string(), engine::fitForLog(r.mode), mode));
+    expectRace(r, file, circuit, mode);
     return r;
 }
 

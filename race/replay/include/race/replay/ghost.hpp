@@ -47,8 +47,6 @@ public:
     void lateUpdate() override;
     void onBestLap() override;
 
-    const std::vector<Pose>& lap() const { return lap_; }
-
 private:
     void keep(float time);
     std::vector<Pose> lap_;

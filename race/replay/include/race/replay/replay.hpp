@@ -90,6 +90,9 @@ struct Replay {
 
 // Reads `file` (a regular file); throws ReplayError naming the file and the reason.
 [[nodiscard]] Replay load(const std::filesystem::path& file);
+// Throws ReplayError, naming `file`, when `replay` is of another circuit or mode than these.
+void expectRace(const Replay& replay, const std::filesystem::path& file, std::string_view circuit,
+                std::string_view mode);
 // Like load(), and refuses a replay of another circuit or mode than the one asked for.
 [[nodiscard]] Replay loadFor(const std::filesystem::path& file, std::string_view circuit, std::string_view mode);
 // Writes `file` atomically; an empty text on success, else what failed.
