@@ -20,6 +20,7 @@ void runHeadless(engine::Engine& engine, const HeadlessRun& run) {
         if (engine.application().quitRequested) break;
         // Events stamped up to the end of this frame act in it.
         if (run.input) run.input->applyDue(engine, static_cast<double>(done + 1) / run.fps);
+        if (run.beforeFrame && !run.beforeFrame()) break;
         if (run.realtime) std::this_thread::sleep_until(start + frameDueTime(done, run.fps));
         engine.step(frame);
     }

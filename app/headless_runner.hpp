@@ -4,6 +4,7 @@
 // to quit.
 
 #include <chrono>
+#include <functional>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/input_script.hpp"
@@ -15,6 +16,8 @@ struct HeadlessRun {
     // Each frame waits until its end is due in real time. The ad timeline waits in game time
     // while the network answers in real time; unpaced, game time outruns the replies.
     bool realtime = false;
+    // Called before each frame (a replay's input goes in); the run ends when it returns false.
+    std::function<bool()> beforeFrame;
 };
 
 // When frame `frame` (from 0) of a paced run is due, counted from the run's start: the real time

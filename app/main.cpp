@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <random>
 
 #include "adkit_setup.hpp"
 #include "assets_root.hpp"
@@ -14,8 +15,11 @@
 #include "engine/physics/physics_world.hpp"
 #include "headless_runner.hpp"
 #include "product.hpp"
+#include "race/replay/replay_player.hpp"
+#include "race/replay/replay_recorder.hpp"
 #include "race/rules/race_modes.hpp"
 #include "race/vehicles/difficulty.hpp"
+#include "replay_setup.hpp"
 #include "run_options.hpp"
 #include "scene_dump.hpp"
 #include "scenes/scenes.hpp"
@@ -54,6 +58,22 @@ int main(int argc, char** argv) {
     const auto settingsFile = adkitSettingsFile(options.adkitSettingsFile, assets.folder);
     if (options.adkitVerify) return runAdkitVerify(settingsFile, options.adkitBaseUrl);
 
+    // A replay sets the race, its seed and frame rate, and the values it starts from.
+    std::optional<replay::Replay> played;
+    if (!options.replayFile.empty()) {
+        try {
+            played = replay::load(options.replayFile);
+        } catch (const replay::ReplayError& e) {
+            return fail(e.what());
+        }
+        if (!race_modes::find(played->mode)) return fail(options.replayFile + ": a replay of no race of this game");
+        options.scene = played->mode;
+        options.seed = played->seed;
+        options.fps = played->fps;
+    }
+    // A recorded run is seeded, so that its replay can be.
+    if (!options.recordFile.empty() && !options.seed) options.seed = std::random_device{}();
+
     engine::Engine engine;
     engine.extension<engine::PhysicsWorld>();  // goes after every object, so the bodies can leave it
     product::describe(engine.application());
@@ -73,7 +93,13 @@ int main(int argc, char** argv) {
             GameLog::Log(message, logPageColor(type));
         });
     try {
-        engine.setPrefs(std::make_unique<engine::Prefs>(prefsFile, &engine.log()));
+        // A playback keeps the player's store as it is: it races on a store of its own, in memory.
+        if (played) {
+            engine.setPrefs(std::make_unique<engine::Prefs>(&engine.log()));
+            putStartValues(engine.prefs(), played->start);
+        } else {
+            engine.setPrefs(std::make_unique<engine::Prefs>(prefsFile, &engine.log()));
+        }
     } catch (const engine::PrefsError& e) {
         return fail(e.what());
     }
@@ -94,6 +120,8 @@ int main(int argc, char** argv) {
     if (engine.scenes().count() == 0) return fail("the build has no scenes");
     std::string first = options.scene.empty() ? engine.scenes().name(0) : options.scene;
     if (!engine.scenes().indexOf(first)) return fail("unknown scene '" + first + "'");
+    if (!options.recordFile.empty() && !race_modes::find(first))
+        return fail("--record records a race: start the run at a race scene with --scene");
 
     std::optional<engine::InputScript> script;
     try {
@@ -125,12 +153,36 @@ int main(int argc, char** argv) {
         autopilot->playerName = options.name;
         autopilot->modes = options.mode.empty() ? race_modes::sceneNames() : std::vector<std::string>{options.mode};
     }
+    replay::Player* player = nullptr;
+    if (played) {
+        engine::Engine::BuildScope scope(engine);
+        player = &engine.createObject("ReplayPlayer").addComponent<replay::Player>();
+        player->replay = &*played;
+    }
+    std::optional<replay::Recorder> recorder;
     // A scene that cannot be built (a damaged circuit file, say) ends the run with its reason.
     try {
         // The window reports its own size once open; a headless run lays its UI out for this one.
         engine.application().screenWidth = options.width;
         engine.application().screenHeight = options.height;
+        const std::vector<replay::StartValue> startValues = raceStartValues(engine);
         engine.loadSceneNow(first);
+        const std::string& circuit = engine.extension<scenes::SceneContext>().circuit;
+        if (played) replay::expectRace(*played, options.replayFile, circuit, first);
+        if (!options.recordFile.empty())
+            recorder.emplace(engine, replay::Replay{.circuit = circuit,
+                                                    .mode = first,
+                                                    .seed = *options.seed,
+                                                    .fps = options.fps,
+                                                    .start = startValues});
+        // A replay's input goes in before each frame until its frames have run.
+        std::function<bool()> beforeFrame;
+        if (player)
+            beforeFrame = [player] {
+                if (player->finished()) return false;
+                player->beforeFrame();
+                return true;
+            };
         if (windowed) {
             WindowRun run;
             run.fps = options.fps;
@@ -143,6 +195,8 @@ int main(int argc, char** argv) {
             run.gles = options.gles;
             run.shadows = !options.noShadows;
             run.graphics = options.graphics;
+            run.fixedFrames = played || recorder;
+            run.beforeFrame = beforeFrame;
             if (int status = window.entry->run(engine, run)) return status;
         } else {
             HeadlessRun run;
@@ -150,12 +204,20 @@ int main(int argc, char** argv) {
             run.seconds = options.seconds.value_or(-1);
             run.input = script ? &*script : nullptr;
             run.realtime = options.realtime;
+            run.beforeFrame = beforeFrame;
             runHeadless(engine, run);
         }
     } catch (const std::exception& e) {
         return fail(e.what());
     }
 
+    if (recorder) {
+        const replay::Replay recorded = recorder->replay();
+        recorder.reset();
+        if (std::string error = replay::save(options.recordFile, recorded); !error.empty()) return fail(error);
+        std::printf("racer: recorded %lld frames and %zu input changes in %s\n",
+                    static_cast<long long>(recorded.frames), recorded.events.size(), options.recordFile.c_str());
+    }
     if (!options.dumpSceneFile.empty()) {
         try {
             writeSceneDump(engine, options.dumpSceneFile);

@@ -147,6 +147,19 @@ std::optional<int> parseRunOptions(int argc, char** argv, RunOptions& out) {
                    "else high; clears the kept choice)")
         ->check(CLI::IsMember({"low", "medium", "high", "auto"}));
 
+    CLI::Option* record =
+        app.add_option("--record", out.recordFile,
+                       "Record the race (the run must start at a race scene: --scene) as a replay in FILE at the "
+                       "run's end")
+            ->check(fileToWrite());
+    CLI::Option* replay =
+        app.add_option("--replay", out.replayFile,
+                       "Play back a replay: its race, seed, frame rate and input, headless or in the window")
+            ->check(CLI::ExistingFile);
+    for (const char* name : {"--scene", "--seed", "--fps", "--input", "--autopilot", "--difficulty"})
+        replay->excludes(app.get_option(name));
+    replay->excludes(record);
+
     CLI::App* adkit = app.add_subcommand("adkit", "Ad kit tooling");
     CLI::App* verify = adkit->add_subcommand(
         "verify", "Fill the device fields, verify the publisher at the ad service, save the settings");

@@ -36,6 +36,8 @@ struct RunOptions {
     bool noShadows = false;              // window: the sun casts no shadows
     std::string difficulty;              // "easy", "normal" or "hard" for this run; empty: the stored one
     std::string graphics;                // window: "low", "medium", "high" or "auto"; empty: the stored choice
+    std::string recordFile;              // the run's input is kept there as a replay at its end
+    std::string replayFile;              // a replay to play back, with the race it was recorded from
 };
 
 // Parses argv; on --help or an error prints and returns the exit status to end with.

@@ -47,7 +47,8 @@ int runWindowed(engine::Engine& engine, const WindowRun& run) {
     FramePacer pacer(cap, display->vsyncClaimed(), display->refreshRate(), last);
     while (display->pollEvents() && !engine.application().quitRequested) {
         const auto now = std::chrono::steady_clock::now();
-        const float frame = screenshot ? fixedFrame : std::chrono::duration<float>(now - last).count();
+        const float frame =
+            screenshot || run.fixedFrames ? fixedFrame : std::chrono::duration<float>(now - last).count();
         last = now;
         elapsed += frame;
         const bool lastFrame = endTime >= 0 && elapsed + 1e-6 >= endTime;
@@ -55,6 +56,7 @@ int runWindowed(engine::Engine& engine, const WindowRun& run) {
         if (screenshot) display->setSceneDrawing(elapsed + 1e-6 >= endTime - 3 * fixedFrame);
         if (lastFrame && screenshot) display->requestScreenshot(run.screenshotFile);
         if (run.input) run.input->applyDue(engine, elapsed);
+        if (run.beforeFrame && !run.beforeFrame()) break;
         engine.step(frame);
         audio.update(engine, frame);
         if (lastFrame) break;

@@ -4,6 +4,7 @@
 // ends when the window closes, the game quits or `seconds` of frame time have passed. When vsync
 // does not hold the frames back, they are paced to `fpsCap` (FramePacer); screenshot runs are not.
 
+#include <functional>
 #include <string>
 
 #include "engine/core/engine.hpp"
@@ -24,6 +25,11 @@ struct WindowRun {
     // "low", "medium" or "high": kept in the preferences and drawn with; "auto": the kept choice
     // cleared; empty: the kept choice, else the renderer's preset.
     std::string graphics;
+    // Frames of a fixed 1/fps, paced as measured ones are: a recorded or replayed race, which its
+    // replay steps alike.
+    bool fixedFrames = false;
+    // Called before each frame (a replay's input goes in); the run ends when it returns false.
+    std::function<bool()> beforeFrame;
 };
 
 // The exit status: 0, or non-zero with a message on standard error when the window cannot open
@@ -33,7 +39,7 @@ int runWindowed(engine::Engine& engine, const WindowRun& run);
 // The window module's one entry (window_module.hpp opens it): what the program checks before it
 // calls `run`, so a module of another version or shape is refused rather than called.
 struct WindowModuleEntry {
-    static constexpr int kInterface = 2;  // raised whenever WindowRun or this struct changes
+    static constexpr int kInterface = 3;  // raised whenever WindowRun or this struct changes
     int interface;
     const char* version;  // the game's version it was built with
     int (*run)(engine::Engine& engine, const WindowRun& run);

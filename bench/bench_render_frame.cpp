@@ -3,7 +3,9 @@
 // - the physics proving ground, seen through the chase and minimap cameras with the collider view;
 // - the "timeChallenge" race scene as the game builds it (circuit, cars, billboards, HUD, minimap);
 // - the same race with dressing round the circuit: 1,200 trees, 400 tyre stacks and 24 stands, as
-//   instanced meshes (each kind one draw call, and one more in the shadow map where it casts).
+//   instanced meshes (each kind one draw call, and one more in the shadow map where it casts);
+// - the race with a best lap's ghost car beside the player's (its cost: the difference from the
+//   plain race at the same preset).
 // Each runs at a graphics preset and reports its draw calls (the shadow map's too), the samples
 // per pixel and the 3D scene's size, the heap allocations (operator new) per frame, and per frame
 // in milliseconds: the wall time, the whole process's CPU time (every thread: the driver's and the
@@ -26,11 +28,12 @@
 #include "engine/render/mesh_instances.hpp"
 #include "engine/render/primitives.hpp"
 #include "racetest/driving_view.hpp"
+#include "scenes/car_builder.hpp"
 #include "scenes/scenes.hpp"
 
 namespace {
 
-enum class Scene { ProvingGround, TimeChallenge, DressedTimeChallenge };
+enum class Scene { ProvingGround, TimeChallenge, DressedTimeChallenge, GhostTimeChallenge };
 
 using engine::GraphicsPreset;
 
@@ -107,6 +110,11 @@ struct Window {
         } else {
             engine.loadSceneNow("timeChallenge");
             if (scene == Scene::DressedTimeChallenge) addDressing(engine);
+            // A best lap's ghost beside the player's car, in the chase camera's view.
+            if (scene == Scene::GhostTimeChallenge) {
+                const engine::Transform& car = engine.find("PlayerCar")->transform();
+                scenes::buildGhostCar(engine, {{0, car.position() + car.right() * 3.5f, car.rotation()}});
+            }
         }
         const auto start = std::chrono::steady_clock::now();
         step();
@@ -192,6 +200,7 @@ RENDER_BENCHMARK(BM_Frame, time_challenge_medium, Scene::TimeChallenge, Graphics
 RENDER_BENCHMARK(BM_Frame, time_challenge_low, Scene::TimeChallenge, GraphicsPreset::Low);
 RENDER_BENCHMARK(BM_Frame, dressed_time_challenge_high, Scene::DressedTimeChallenge, GraphicsPreset::High);
 RENDER_BENCHMARK(BM_Frame, dressed_time_challenge_low, Scene::DressedTimeChallenge, GraphicsPreset::Low);
+RENDER_BENCHMARK(BM_Frame, ghost_time_challenge_high, Scene::GhostTimeChallenge, GraphicsPreset::High);
 RENDER_BENCHMARK(BM_Frame, time_challenge_high_no_shadows, Scene::TimeChallenge, GraphicsPreset::High, false);
 RENDER_BENCHMARK(BM_Draw, time_challenge_high, Scene::TimeChallenge, GraphicsPreset::High);
 RENDER_BENCHMARK(BM_Draw, time_challenge_low, Scene::TimeChallenge, GraphicsPreset::Low);

@@ -13,6 +13,7 @@
 #include "engine/audio/audio_volumes.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/render/graphics_quality.hpp"
+#include "race/replay/ghost.hpp"
 #include "race/vehicles/difficulty.hpp"
 
 namespace {
@@ -66,6 +67,11 @@ void SettingsScreen::GraphicsUp() { stepGraphics(1); }
 void SettingsScreen::DifficultyDown() { stepDifficulty(-1); }
 void SettingsScreen::DifficultyUp() { stepDifficulty(1); }
 
+void SettingsScreen::ToggleGhost() {
+    replay::setGhostShown(engine().prefs(), !replay::ghostShown(engine().prefs()));
+    show();
+}
+
 void SettingsScreen::stepVolume(engine::AudioBus bus, int by) {
     auto& volumes = engine().extension<engine::AudioVolumes>();
     // Past silent or full the volumes hold at that end.
@@ -99,4 +105,5 @@ void SettingsScreen::show() {
     std::string level = titled(difficulty::name(stored));
     if (racing != stored) level += fmt::format(" ({} for this run)", titled(difficulty::name(racing)));
     difficultyValue->setText(std::move(level));
+    ghostCaption->setText(replay::ghostShown(engine().prefs()) ? "Ghost car: on" : "Ghost car: off");
 }

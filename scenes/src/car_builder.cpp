@@ -7,7 +7,9 @@
 #include "engine/physics/rigidbody.hpp"
 #include "engine/physics/wheel_collider.hpp"
 #include "engine/render/light.hpp"
+#include "engine/render/mesh_renderer.hpp"
 #include "engine/render/primitives.hpp"
+#include "race/replay/ghost.hpp"
 #include "race/vehicles/ground_check.hpp"
 #include "race/vehicles/mapping_wheel_colliders.hpp"
 #include "scenes/car_body_builder.hpp"
@@ -34,7 +36,10 @@ constexpr float kMass = 4000;            // kilograms
 constexpr float kSpring = 20 * kMass;    // N/m a wheel: about 12 cm of sag under the car's weight
 constexpr float kDamper = 2.5f * kMass;  // N·s/m a wheel
 constexpr float kGrip = 2.2f;
-constexpr float kAiLimitPerSpeed = 5.4f;  // scene speed limit (km/h) per m/s of velocity limit
+constexpr float kAiLimitPerSpeed = 5.4f;                     // scene speed limit (km/h) per m/s of velocity limit
+constexpr engine::Color kGhostPaint{0.7f, 0.85f, 1, 0.35f};  // pale blue, a third opaque
+const Vector3 kWheelCorners[] = {{-0.8f, 0, 1.35f}, {0.8f, 0, 1.35f}, {-0.8f, 0, -1.35f}, {0.8f, 0, -1.35f}};
+
 // The AI drivers take a bend with 12 m/s² of sideways pull (three quarters of the tyres' grip),
 // whatever their pace: a faster driver gains on the straights and brakes harder for the bends.
 constexpr float kAiCornerGrip = 12;
@@ -71,10 +76,9 @@ CarParts buildCar(engine::Engine& e, const char* name, const char* tag, const Po
     CarParts car{&root, {}, {}};
     const char* names[] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
     const char* tyreNames[] = {"TyreFL", "TyreFR", "TyreRL", "TyreRR"};
-    const Vector3 corners[] = {{-0.8f, 0, 1.35f}, {0.8f, 0, 1.35f}, {-0.8f, 0, -1.35f}, {0.8f, 0, -1.35f}};
     const WheelVisual tyreLook = wheelVisual(kWheelRadius);
     for (int i = 0; i < 4; ++i) {
-        auto& wheel = child(e, root, names[i], corners[i]).addComponent<engine::WheelCollider>();
+        auto& wheel = child(e, root, names[i], kWheelCorners[i]).addComponent<engine::WheelCollider>();
         wheel.radius = kWheelRadius;
         wheel.suspensionDistance = 0.3f;
         wheel.spring = kSpring;
@@ -82,7 +86,7 @@ CarParts buildCar(engine::Engine& e, const char* name, const char* tag, const Po
         wheel.forwardFriction = kGrip;
         wheel.sidewaysFriction = kGrip;
         car.wheels.push_back(&wheel);
-        auto& tyre = child(e, root, tyreNames[i], corners[i]);
+        auto& tyre = child(e, root, tyreNames[i], kWheelCorners[i]);
         tyre.addComponent<mappingWheelColliders>().wc = &wheel;
         show(tyre, tyreLook.mesh, tyreLook.material);
         car.tyres.push_back(&tyre.transform());
@@ -121,6 +125,25 @@ MovementControls& addPlayerControls(engine::Engine& e, CarParts& car) {
     controls.rightPointLight = light("RightLight", kRearLampLight.x);
     controls.setEnabled(false);
     return controls;
+}
+
+engine::GameObject& buildGhostCar(engine::Engine& e, std::vector<replay::Pose> lap) {
+    auto& root = e.createObject("GhostCar");
+    const replay::Pose start = replay::poseAt(lap, 0);
+    root.transform().setPosition(start.position);
+    root.transform().setRotation(start.rotation);
+    buildCarBody(e, root, {kGhostPaint, 0, false});
+    const WheelVisual tyreLook = wheelVisual(kWheelRadius);
+    for (const Vector3& corner : kWheelCorners) show(child(e, root, "Tyre", corner), tyreLook.mesh, tyreLook.material);
+    for (engine::Transform* part : root.transform().children()) {
+        auto* renderer = part->gameObject().getComponent<engine::MeshRenderer>();
+        if (!renderer) continue;
+        engine::Material& look = renderer->material();
+        look.transparent = true;
+        look.color.a = kGhostPaint.a;
+    }
+    root.addComponent<replay::GhostCar>().lap = std::move(lap);
+    return root;
 }
 
 CarEngine& addAiDriver(CarParts& car, engine::Transform& path, float speedLimit) {

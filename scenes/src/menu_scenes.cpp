@@ -135,12 +135,17 @@ SettingsScreen& buildSettingsScreen(engine::Engine& e, engine::GameObject& canva
         ui::button(e, row, "Up", "+", {{0, 0.5f}, {574, 0}, {56, 48}}, [&screen, up] { (screen.*up)(); });
         top -= kRowPitch;
     }
+    // Two switches side by side: personalised ads and the ghost car.
     auto& adsButton =
-        ui::button(e, card, "PersonalisedAdsButton", "Personalised ads: on", {{0.5f, 1}, {0, top}, {640, 56}}, {});
+        ui::button(e, card, "PersonalisedAdsButton", "Personalised ads: on", {{0.5f, 1}, {-162, top}, {316, 56}}, {});
     auto& adsToggle = adsButton.gameObject().addComponent<PersonalisedAdsToggle>();
     adsToggle.caption = adsButton.transform().find("Text")->gameObject().getComponent<engine::ui::Text>();
     adsToggle.caption->fontSize = 24;
     adsButton.onClick.addListener([&adsToggle] { adsToggle.Toggle(); });
+    auto& ghostButton = ui::button(e, card, "GhostButton", "Ghost car: on", {{0.5f, 1}, {162, top}, {316, 56}},
+                                   [&screen] { screen.ToggleGhost(); });
+    screen.ghostCaption = ghostButton.transform().find("Text")->gameObject().getComponent<engine::ui::Text>();
+    screen.ghostCaption->fontSize = 24;
 
     top -= kRowPitch + 8;
     ui::label(e, card, "ControlsTitle", "<b>Controls</b>", {{0.5f, 1}, {0, top}, {300, 36}}, 28);

@@ -141,6 +141,7 @@ RaceScene buildRaceScene(engine::Engine& e, const RaceSetup& setup) {
 
     RaceScene race;
     const CircuitData circuit = loadCircuit(assetPath(e, setup.circuitFile));
+    e.extension<SceneContext>().circuit = circuit.name;
     race.track = sampleCircuit(circuit);
     race.circuit = buildCircuit(e, race.track, circuit);
     race.lines = &e.createObject("Lines");

@@ -4,13 +4,16 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/text.hpp"
 #include "race/hud/race_standing.hpp"
 #include "race/hud/result_placings.hpp"
+#include "race/replay/ghost.hpp"
 #include "race/rules/finish_order.hpp"
 #include "race/rules/lap_complete.hpp"
 #include "race/rules/one_lap_race.hpp"
 #include "race/rules/positions.hpp"
 #include "race/rules/race_modes.hpp"
+#include "scenes/car_builder.hpp"
 #include "scenes/race_scene.hpp"
 #include "scenes/scenes.hpp"
 
@@ -44,7 +47,7 @@ Lines finishAndHalfWay(engine::Engine& e, RaceScene& race) {
     return l;
 }
 
-void threeLapFinish(RaceScene& race, const Lines& lines) {
+LapComplete& threeLapFinish(RaceScene& race, const Lines& lines) {
     auto& lap = lines.finish->addComponent<LapComplete>();
     lap.LapCompleteTrig = lines.finish;
     lap.HalfLapTrig = lines.halfWay;
@@ -65,6 +68,24 @@ void threeLapFinish(RaceScene& race, const Lines& lines) {
     lap.raceEndedPanel = race.resultsPanel;
     wireFinish(lap, race);
     lap.TimeManager = race.lapTimer;
+    return lap;
+}
+
+// The race's best lap is kept as the circuit's ghost, and the ghost kept before drives beside the
+// player (when the store names one and the player has not switched it off).
+void raceTheGhost(engine::Engine& e, RaceScene& race, LapComplete& finish, const char* mode) {
+    const std::string& circuit = e.extension<SceneContext>().circuit;
+    auto& poses = race.player.root->addComponent<replay::LapPoseRecorder>();
+    poses.circuit = circuit;
+    poses.mode = mode;
+    finish.bestLapListener = &poses;
+    const std::filesystem::path file = replay::storedGhost(e.prefs(), circuit);
+    if (file.empty()) return;
+    try {
+        buildGhostCar(e, replay::loadFor(file, circuit, mode).lap);
+    } catch (const replay::ReplayError& error) {
+        e.log().write(engine::LogType::Warning, fmt::format("no ghost car: {}", engine::fitForLog(error.what())));
+    }
 }
 
 void showStoredLap(RaceScene& race) {
@@ -103,7 +124,7 @@ void buildTimeChallenge(engine::Engine& e) {
                           .finishOrder = false};
     RaceScene race = buildRaceScene(e, setup);
     Lines lines = finishAndHalfWay(e, race);
-    threeLapFinish(race, lines);
+    raceTheGhost(e, race, threeLapFinish(race, lines), race_modes::kTimeChallenge.scene);
     showStoredLap(race);
 }
 

@@ -708,3 +708,122 @@ TEST(RacerProgram, DeeplyNestedJsonIsRefusedWithTheLimitNotACrash) {
 }
 
 }  // namespace
+
+namespace {
+
+// The trace's lines alone: "<time> <frame> <kind> <path> <value>".
+std::string traceLines(const std::string& out) {
+    std::istringstream in(out);
+    std::string kept;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) kept += line + "\n";
+    return kept;
+}
+
+// A stored lap that the recorded race's second lap beats: the best-lap labels depend on it.
+constexpr const char* kStoredLap = R"({"MinSave": 0, "SecSave": 40, "MilliSave": 2.5, "RawTime": 40.25})";
+constexpr const char* kNoNetwork = " --adkit-base-url ftp://127.0.0.1:1 --native-ads-url ftp://127.0.0.1:1";
+
+struct Recorded {
+    std::filesystem::path file;
+    std::string trace;
+};
+
+// The demo's three laps of the Time Challenge, from its scene, recorded.
+Recorded recordTimeChallenge(const std::string& tag) {
+    const auto prefs = tempFile("rec-prefs-" + tag + ".json");
+    std::ofstream(prefs) << kStoredLap;
+    Recorded r{tempFile("rec-" + tag + ".replay"), ""};
+    Result run = runRacer(
+        "--headless --scene timeChallenge --autopilot --mode timeChallenge --seconds 135 --seed 4 "
+        "--trace --record " +
+        r.file.string() + kNoNetwork + " --prefs " + prefs.string());
+    EXPECT_EQ(run.status, 0) << run.out.substr(0, 2000);
+    EXPECT_TRUE(contains(run.out, "racer: Time Challenge finished.")) << run.out.substr(0, 2000);
+    EXPECT_TRUE(contains(run.out, "racer: recorded 8100 frames and ")) << run.out.substr(run.out.size() - 500);
+    r.trace = traceLines(run.out);
+    std::filesystem::remove(prefs);
+    return r;
+}
+
+TEST(RacerReplay, PlaybackGivesTheRecordedRacesTraceAndLeavesTheStoreAlone) {
+    const Recorded recorded = recordTimeChallenge("same");
+    // The player's own store holds another lap: the playback races on the recorded one.
+    const auto prefs = tempFile("play-prefs.json");
+    const std::string stored = R"({"MinSave": 1, "SecSave": 2, "MilliSave": 3.0, "RawTime": 62.3})";
+    std::ofstream(prefs) << stored;
+    Result played =
+        runRacer("--headless --trace --replay " + recorded.file.string() + kNoNetwork + " --prefs " + prefs.string());
+    ASSERT_EQ(played.status, 0) << played.out.substr(0, 2000);
+    ASSERT_TRUE(contains(recorded.trace, "HUD/LapPanel/LapCounter \"3\"")) << recorded.trace.substr(0, 2000);
+    ASSERT_TRUE(contains(recorded.trace, "HUD/BestLap/Time/Seconds \"40.\"")) << "the stored lap is shown";
+    EXPECT_EQ(firstDifference(traceLines(played.out), recorded.trace), "");
+    EXPECT_EQ(fileText(prefs), stored);
+    // The goal for a race's file; the demo steers anew nearly every frame, a player far less often.
+    EXPECT_LT(std::filesystem::file_size(recorded.file), 64u * 1024);
+    std::filesystem::remove(prefs);
+    std::filesystem::remove(recorded.file);
+}
+
+TEST(RacerReplay, DamagedTruncatedOrForeignFilesEndTheRunNamingTheReasonAndKeepTheStoredLap) {
+    const Recorded recorded = recordTimeChallenge("bad");
+    const std::string good = fileText(recorded.file);
+    ASSERT_GT(good.size(), 100u);
+    auto patched = [&](std::string_view from, std::string_view to) {
+        std::string b = good;
+        const auto at = b.find(from);
+        EXPECT_NE(at, std::string::npos);
+        b.replace(at, from.size(), to);
+        return b;
+    };
+    std::string otherVersion = good;
+    otherVersion[8] = 9;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"truncated", good.substr(0, good.size() / 2), "truncated replay"},
+        {"a text file", "0.5 axis Vertical 1\n", "not a replay file"},
+        {"another format version", otherVersion, "a replay of format version 9; this game reads version 1"},
+        {"another circuit", patched("Harbour Oval", "Harbour Ovum"),
+         "a replay of the circuit 'Harbour Ovum', not 'Harbour Oval'"},
+        {"a race this game has not", patched("timeChallenge", "timeChallengf"), "a replay of no race of this game"},
+        {"bytes after its end", good + "!", "damaged replay: bytes after the end"},
+    };
+    const auto prefs = tempFile("bad-replay-prefs.json");
+    const auto file = tempFile("bad.replay");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(prefs) << kStoredLap;
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        Result r = runRacer("--headless --replay " + file.string() + kNoNetwork + " --prefs " + prefs.string());
+        EXPECT_EQ(r.status, 2) << r.out.substr(0, 2000);
+        EXPECT_TRUE(contains(r.out, "racer: " + file.string() + ": " + c.reason)) << r.out.substr(0, 2000);
+        EXPECT_EQ(fileText(prefs), kStoredLap);
+    }
+    std::filesystem::remove(prefs);
+    std::filesystem::remove(file);
+    std::filesystem::remove(recorded.file);
+}
+
+TEST(RacerReplay, RecordingNeedsARaceAndAPlaybackTakesNoOtherInput) {
+    const auto file = tempFile("refused.replay");
+    const auto prefs = tempFile("refused-prefs.json");
+    Result menu = runRacer("--headless --seconds 1 --record " + file.string() + " --prefs " + prefs.string());
+    EXPECT_EQ(menu.status, 2);
+    EXPECT_TRUE(contains(menu.out, "racer: --record records a race: start the run at a race scene with --scene"))
+        << menu.out;
+    EXPECT_FALSE(std::filesystem::exists(file));
+    std::ofstream(file) << "x";
+    for (const char* other : {"--autopilot", "--scene timeChallenge", "--seed 3", "--fps 30", "--record x.replay"}) {
+        Result r = runRacer("--headless --replay " + file.string() + " " + other);
+        EXPECT_NE(r.status, 0) << other;
+        EXPECT_TRUE(contains(r.out, "excludes")) << other << ": " << r.out;
+    }
+    std::filesystem::remove(file);
+    std::filesystem::remove(prefs);
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "engine/audio/audio_volumes.hpp"
 #include "engine/audio/mixer.hpp"
 #include "engine/render/graphics_quality.hpp"
+#include "race/replay/ghost.hpp"
 #include "race/vehicles/difficulty.hpp"
 #include "race/vehicles/movement_controls.hpp"
 #include "racetest/race_scene_driver.hpp"
@@ -192,6 +193,27 @@ TEST_F(Settings, OpenedFromThePausePanelBackLeavesTheRacePaused) {
     EXPECT_TRUE(visible("Menus/PausePanel"));
     EXPECT_EQ(e().time().timeScale, 0.0f);
     EXPECT_FLOAT_EQ(LapTimeManager::rawTime, clock);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Settings, TheGhostSwitchGoesOffAndOnAndIsKept) {
+    openSettings();
+    const std::string ghost = kCard + "/GhostButton";
+    EXPECT_EQ(text(ghost + "/Text"), "Ghost car: on");
+    EXPECT_TRUE(replay::ghostShown(e().prefs())) << "shown while nothing is stored";
+    click(ghost);
+    EXPECT_EQ(text(ghost + "/Text"), "Ghost car: off");
+    EXPECT_EQ(e().prefs().getInt(replay::kGhostShownKey), 0);
+    startEngine();  // the next run keeps it
+    openSettings();
+    EXPECT_EQ(text(ghost + "/Text"), "Ghost car: off");
+    EXPECT_FALSE(replay::ghostShown(e().prefs()));
+    click(ghost);
+    EXPECT_EQ(text(ghost + "/Text"), "Ghost car: on");
+    EXPECT_TRUE(replay::ghostShown(e().prefs()));
 }
 
 }  // namespace

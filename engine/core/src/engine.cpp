@@ -508,6 +508,7 @@ void Engine::runFixedStep() {
 }
 
 void Engine::step(float realDeltaTime) {
+    inFrame_ = true;
     log_.deliverQueued();
     if (realDeltaTime < 0) realDeltaTime = 0;
     ++time_.frameCount;
@@ -546,6 +547,7 @@ void Engine::step(float realDeltaTime) {
         flushDestroys();
     }
     input_.endFrame();
+    inFrame_ = false;
 }
 
 void Engine::sendTriggerEnter(GameObject& target, Collider& other) {

@@ -25,6 +25,7 @@ Input::Axis& Input::axis(std::string_view name) {
 
 void Input::setAxis(InputSource source, std::string_view name, float value) {
     value = value < -1 ? -1 : (value > 1 ? 1 : value);
+    observe({.kind = InputChange::Kind::Axis, .source = source, .name = name, .value = value});
     Axis& a = axis(name);
     float& current = a.values[static_cast<size_t>(source)];
     if (source != InputSource::Keyboard) {
@@ -76,6 +77,7 @@ bool Input::getKeyUp(std::string_view key) const {
 }
 
 void Input::setKey(std::string_view key, bool down) {
+    observe({.kind = InputChange::Kind::Key, .name = key, .value = down ? 1.0f : 0.0f});
     Key* k = const_cast<Key*>(findKey(key));
     if (!k) {
         keys_.push_back({std::string(key)});
@@ -87,6 +89,7 @@ void Input::setKey(std::string_view key, bool down) {
 }
 
 void Input::tap(Vector2 screenPixel) {
+    observe({.kind = InputChange::Kind::Tap, .point = screenPixel});
     if (tapCount_ == taps_.size()) return;
     bool taken = false;
     for (const Taker& t : takers_)

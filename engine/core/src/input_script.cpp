@@ -38,6 +38,7 @@ void forEachHandler(Engine& engine, GameObject& target, F&& call) {
 }  // namespace
 
 void clickObject(Engine& engine, GameObject& target) {
+    engine.input().observe({.kind = InputChange::Kind::Click, .name = target.path()});
     forEachHandler<PointerHandler>(engine, target, [](PointerHandler& p) {
         p.onPointerDown();
         p.onPointerUp();
@@ -46,6 +47,7 @@ void clickObject(Engine& engine, GameObject& target) {
 }
 
 void typeIntoObject(Engine& engine, GameObject& target, std::string_view text) {
+    engine.input().observe({.kind = InputChange::Kind::Type, .name = target.path(), .text = text});
     forEachHandler<TextInputHandler>(engine, target, [&](TextInputHandler& t) { t.onTextInput(text); });
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The settings screen, opened over the main menu or a race's pause panel: music and effects
-// volumes, the graphics preset and the difficulty, each applied at once and kept in the
-// preference store. The personalised-ads toggle (menus/personalised_ads.hpp) and the list of
-// controls lie on it too. Closing it shows again what lay beneath, so a paused race stays paused.
+// volumes, the graphics preset, the difficulty and the Time Challenge's ghost car, each applied at
+// once (the ghost from the next race) and kept in the preference store. The personalised-ads toggle
+// (menus/personalised_ads.hpp) and the list of controls lie on it too. Closing it shows again what lay beneath, so a
+// paused race stays paused.
 
 #include "engine/audio/audio_source.hpp"
 #include "engine/core/game_object.hpp"
@@ -15,6 +16,7 @@ public:
     engine::ui::Text* effectsValue = nullptr;
     engine::ui::Text* graphicsValue = nullptr;
     engine::ui::Text* difficultyValue = nullptr;
+    engine::ui::Text* ghostCaption = nullptr;  // the ghost switch's caption
 
     // At creation: the screen goes off.
     void awake() override;
@@ -33,6 +35,8 @@ public:
     // command line, stays in force and is shown beside it).
     void DifficultyDown();
     void DifficultyUp();
+    // Switches the ghost of the best lap off or on.
+    void ToggleGhost();
 
 private:
     void stepVolume(engine::AudioBus bus, int by);

@@ -42,7 +42,10 @@ void LapComplete::onTriggerEnter(engine::Collider& other) {
     engine::Prefs& prefs = engine().prefs();
     rawTimeCheck = prefs.getFloat("RawTime");
     lapdone_Human += 1;
-    if (LapTimeManager::rawTime <= rawTimeCheck) LapFinishTImePopulated();
+    if (LapTimeManager::rawTime <= rawTimeCheck) {
+        LapFinishTImePopulated();
+        if (bestLapListener) bestLapListener->onBestLap();
+    }
     engine::Prefs::Batch storeTogether(prefs);  // one write for the four keys
     prefs.setInt("MinSave", LapTimeManager::MinuteCount);
     prefs.setInt("SecSave", LapTimeManager::SecondCount);

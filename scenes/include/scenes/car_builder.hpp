@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/game_object.hpp"
+#include "race/replay/replay.hpp"
 #include "race/vehicles/car_engine.hpp"
 #include "race/vehicles/movement_controls.hpp"
 #include "scenes/circuit_builder.hpp"
@@ -31,5 +32,8 @@ CarParts buildCar(engine::Engine& e, const char* name, const char* tag, const Po
 MovementControls& addPlayerControls(engine::Engine& e, CarParts& car);
 // An AI driver (disabled until the start) following `path`.
 CarEngine& addAiDriver(CarParts& car, engine::Transform& path, float speedLimit);
+// The ghost of a recorded lap: the body and wheels of a car, translucent (blended, drawn after the
+// opaque surfaces), without a body or colliders, driven through the lap's poses by a GhostCar.
+engine::GameObject& buildGhostCar(engine::Engine& e, std::vector<replay::Pose> lap);
 
 }  // namespace scenes

@@ -1,6 +1,8 @@
 #pragma once
 // The game's scenes in build order; index 0 is the name-entry scene.
 
+#include <string>
+
 #include "engine/core/engine.hpp"
 
 namespace VorsaSdkScript {
@@ -17,6 +19,8 @@ struct SceneContext {
     // The ad kit's settings asset that the race scenes' ad manager hands to the billboards; owned
     // by the program.
     VorsaSdkScript::PersistantData* adkitSettings = nullptr;
+    // The name of the circuit the last race scene was built on.
+    std::string circuit;
 };
 
 // The kit's manager object; the first one survives scene loads, later ones remove themselves.

@@ -64,6 +64,11 @@ protected:
         stopEngine();
         resetClassWideState();
         std::filesystem::remove(prefsFile);
+        // The best laps' ghosts the races kept beside the store.
+        std::error_code error;
+        const std::string ghosts = prefsFile.stem().string() + "-ghost-";
+        for (const auto& entry : std::filesystem::directory_iterator(prefsFile.parent_path(), error))
+            if (entry.path().filename().string().starts_with(ghosts)) std::filesystem::remove(entry.path(), error);
     }
 
     // The race state, and the reverse button that the player's car follows: an engine that

@@ -105,6 +105,8 @@ public:
     // --- frame
     // Runs one frame with `realDeltaTime` seconds of real time.
     void step(float realDeltaTime);
+    // Whether a frame is running: true from the start of step() to its end.
+    bool inFrame() const { return inFrame_; }
     Time& time() { return time_; }
     const Time& time() const { return time_; }
     void setTimeScale(float scale);
@@ -247,6 +249,7 @@ private:
     PhysicsSystem* physics_ = nullptr;
     PresentationSystem* presentation_ = nullptr;
     TraceSink traceSink_;
+    bool inFrame_ = false;
     struct Extension {
         const std::type_info* type;
         std::shared_ptr<void> object;

@@ -17,6 +17,24 @@ namespace engine {
 enum class InputSource { Keyboard = 0, Controller, Touch, Script };
 inline constexpr int kInputSourceCount = 4;
 
+// One change that reached the input, as a recorder of it sees it: an axis set by a source, a key
+// (or button) going down or up, a tap, or a press or typed text on an object (by its path).
+struct InputChange {
+    enum class Kind { Axis, Key, Tap, Click, Type } kind = Kind::Axis;
+    InputSource source = InputSource::Script;  // axes only
+    std::string_view name{};                   // axis, key or object path
+    float value = 0;                           // axis value; key: 1 down, 0 up
+    std::string_view text{};                   // typed text
+    Vector2 point{};                           // tap: screen pixel from the top-left
+};
+
+// Told of every change as it reaches the input, before it acts; it must not change the input.
+class InputObserver {
+public:
+    virtual ~InputObserver() = default;
+    virtual void onInput(const InputChange& change) = 0;
+};
+
 class Input {
 public:
     // Value of a named axis, -1 to 1: the source with the largest magnitude wins. 0 when unknown.
@@ -72,6 +90,13 @@ public:
     };
     [[nodiscard]] TapTaker addTapTaker(TapTest test);
 
+    // The one observer of the changes (a recorder), or nullptr; not owned.
+    void setObserver(InputObserver* observer) { observer_ = observer; }
+    // Tells the observer of a change that does not pass through this class (a press on an object).
+    void observe(const InputChange& change) {
+        if (observer_) observer_->onInput(change);
+    }
+
     // Called by the engine at the end of each frame: clears the went-down/went-up marks and the
     // frame's taps.
     void endFrame();
@@ -101,6 +126,7 @@ private:
     std::size_t tapCount_ = 0;
     std::vector<Taker> takers_;
     int nextTakerId_ = 1;
+    InputObserver* observer_ = nullptr;
 };
 
 // Components that take pointer events (buttons, on-screen controls) implement this.

@@ -22,6 +22,13 @@ private:
     void setArmed(bool on);
 };
 
+// Told when the finish line takes a lap as the best lap, while the race clock still holds it.
+class BestLapListener {
+public:
+    virtual ~BestLapListener() = default;
+    virtual void onBestLap() = 0;
+};
+
 class LapComplete : public engine::BehaviourOf<LapComplete>, public FinishSequence, public ClockCapture {
 public:
     static int lapdone_Human;
@@ -48,6 +55,7 @@ public:
     engine::GameObject* raceEndedPanel = nullptr;
     int finalLapInt = 3;
     float rawTimeCheck = 0;
+    BestLapListener* bestLapListener = nullptr;  // optional scene value: told of each best lap
 
     void LapFinishTImePopulated();
     void FirstLapFinishTImePopulated();
