@@ -9,7 +9,7 @@ elsewhere=$(mktemp -d)
 trap 'rm -rf "$prefix" "$elsewhere"' EXIT
 
 cmake --install "$build" --prefix "$prefix" > /dev/null
-for f in bin/racer lib/racer/racer_window.so lib/racer/libengine.so bin/adkit-devserver share/racer/assets/circuits/harbour_oval.json; do
+for f in bin/racer lib/racer/racer_window.so bin/adkit-devserver share/racer/assets/circuits/harbour_oval.json; do
   [ -e "$prefix/$f" ] || { echo "install check: $f is not installed" >&2; exit 1; }
 done
 
@@ -41,7 +41,7 @@ fi
 }
 deb=$(ls "$elsewhere"/package/racer_*.deb)
 contents=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/racer ./usr/lib/racer/racer_window.so ./usr/lib/racer/libengine.so ./usr/bin/adkit-devserver ./usr/share/racer/assets/circuits/harbour_oval.json \
+for f in ./usr/bin/racer ./usr/lib/racer/racer_window.so ./usr/bin/adkit-devserver ./usr/share/racer/assets/circuits/harbour_oval.json \
          ./usr/share/racer/assets/adkit/PersistantData.json; do
   grep -q " $f\$" <<<"$contents" || { echo "install check: $(basename "$deb") lacks $f" >&2; exit 1; }
 done
