@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -113,11 +114,53 @@ TEST(RacerProgram, AMissingOrBrokenWindowModuleFailsClearlyAndHeadlessRunsNeedNo
         broken.out, "racer: the window module " + (alone / "bin" / "racer_window.so").string() + " cannot be loaded: "))
         << broken.out;
 
+    // A module of another build is refused before anything of it runs.
+    for (const char* foreign :
+         {"foreign_window_version.so", "foreign_window_interface.so", "foreign_window_entry.so"}) {
+        fs::copy_file(fs::path(RACER_FOREIGN_WINDOW_MODULES) / foreign, alone / "bin" / "racer_window.so",
+                      fs::copy_options::overwrite_existing);
+        Result refused = runShell(run);
+        EXPECT_EQ(refused.status, 1) << foreign << ": " << refused.out;
+        EXPECT_TRUE(contains(refused.out, "racer: the window module " + (alone / "bin" / "racer_window.so").string() +
+                                              " is not this game's (version "))
+            << foreign << ": " << refused.out;
+    }
+
     Result headless = runShell("cd / && " + (alone / "bin" / "racer").string() +
                                " --headless --scene timeChallenge --seconds 1 --assets " RACER_ASSETS_DIR " --prefs " +
                                (alone / "prefs.json").string() + " 2>&1");
     EXPECT_EQ(headless.status, 0) << headless.out;
     fs::remove_all(alone);
+}
+
+TEST(RacerProgram, TheBuiltWindowModuleBindsToTheProgram) {
+    // Every engine symbol the module needs is the program's: it opens, and the window it asks SDL
+    // for fails only because no video driver of that name exists.
+    Result r =
+        runShell("cd / && SDL_VIDEODRIVER=racer-test-none DISPLAY=:racer-test-none " + std::string(RACER_BINARY) +
+                 " --scene timeChallenge --seconds 1 --prefs " + tempFile("bind-prefs.json").string() + " 2>&1");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, "racer: cannot open the window: ")) << r.out;
+    EXPECT_FALSE(contains(r.out, "window module")) << r.out;
+    std::filesystem::remove(tempFile("bind-prefs.json"));
+}
+
+TEST(RacerProgram, AHeadlessRunLoadsNoWindowLibrary) {
+    // The loader's own record of every object it loads, the program's libraries and any opened later.
+    Result r = runRacer("--headless --scene timeChallenge --seconds 1 --prefs " + tempFile("lib-prefs.json").string(),
+                        "LD_DEBUG=files " + std::string(RACER_BINARY));
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::istringstream lines(r.out);
+    std::vector<std::string> loaded;
+    for (std::string line; std::getline(lines, line);)
+        if (auto at = line.find("file="); at != std::string::npos) loaded.push_back(line.substr(at));
+    EXPECT_TRUE(std::any_of(loaded.begin(), loaded.end(), [](const std::string& f) {
+        return contains(f, "libstdc++");
+    })) << r.out;
+    for (const std::string& file : loaded)
+        for (const char* window : {"SDL2", "libGL", "libOpenGL", "imgui", "libstb", "racer_window"})
+            EXPECT_FALSE(contains(file, window)) << file;
+    std::filesystem::remove(tempFile("lib-prefs.json"));
 }
 
 TEST(RacerProgram, DumpSceneAndScriptedInput) {
