@@ -134,7 +134,7 @@ AuctionTerms readAuction(const ordered_json& request, const CurrencyRates& rates
             }
         }
     }
-    for (std::string& domain : read.badv.value_or(std::vector<std::string>{})) {
+    for (std::string& domain : std::move(read.badv).value_or(std::vector<std::string>{})) {
         terms.badv.push_back(lowerCase(std::move(domain)));
     }
     terms.bcat = std::move(read.bcat).value_or(std::vector<std::string>{});
