@@ -206,42 +206,58 @@ TEST_F(BidderTest, AnInvalidBidRequestGets400WithItsReason) {
     expectRefused("{\"id\": ", "not valid JSON");
     expectRefused("[]", "must be a JSON object");
     expectRefused(R"({"imp": [{"id": "s", "banner": {"w": 728, "h": 90}}]})", "lacks \"id\"");
-    expectRefused(R"({"id": 7, "imp": [{"id": "s", "banner": {"w": 728, "h": 90}}]})", "\"id\" must be a string");
+    expectRefused(R"({"id": 7, "imp": [{"id": "s", "banner": {"w": 728, "h": 90}}]})",
+                  "bid request's id: expected string, got number 7");
     expectRefused(R"({"id": "d"})", "lacks \"imp\"");
     expectRefused(R"({"id": "d", "imp": []})", "at least one impression");
     expectRefused(R"({"id": "d", "imp": {"id": "s"}})", "at least one impression");
-    expectRefused(R"({"id": "d", "imp": ["s"]})", "imp[0] must be an object");
+    expectRefused(R"({"id": "d", "imp": ["s"]})", "imp[0]: expected object, got string");
     expectRefused(R"({"id": "d", "imp": [{"banner": {"w": 728, "h": 90}}]})", "imp[0] lacks \"id\"");
-    expectRefused(R"({"id": "d", "imp": [{"id": 1, "banner": {"w": 728, "h": 90}}]})", "imp[0].id must be a string");
+    expectRefused(R"({"id": "d", "imp": [{"id": 1, "banner": {"w": 728, "h": 90}}]})",
+                  "imp[0].id: expected string, got number 1");
     expectRefused(R"({"id": "d", "imp": [{"id": "s", "banner": {"w": 728, "h": 90}}, {"native": {}}]})",
                   "imp[1] lacks \"id\"");
-    expectRefused(R"({"id": "d", "imp": [{"id": "s", "banner": "728x90"}]})", "imp[0].banner must be an object");
+    expectRefused(R"({"id": "d", "imp": [{"id": "s", "banner": "728x90"}]})",
+                  "imp[0].banner: expected object, got string");
     expectRefused(R"({"id": "d", "imp": [{"id": "s", "banner": {"w": "728", "h": 90}}]})",
-                  "imp[0].banner.w must be a whole number that fits 32 bits");
+                  "imp[0].banner.w: expected a 32-bit signed integer, got string");
     expectRefused(R"({"id": "d", "imp": [{"id": "s", "banner": {"w": 728}}]})", "imp[0].banner has no \"h\"");
     expectRefused(R"({"id": "d", "imp": [{"id": "s", "banner": {"format": [{"w": 1, "h": 1.5}]}}]})",
-                  "imp[0].banner.format[0].h must be a whole number that fits 32 bits");
+                  "imp[0].banner.format[0].h: expected a 32-bit signed integer, got number 1.5");
     expectRefused(R"({"id": "d", "imp": [{"id": "s", "banner": {"w": 728.5, "h": 90}}]})",
-                  "imp[0].banner.w must be a whole number");
+                  "imp[0].banner.w: expected a 32-bit signed integer, got number 728.5");
     expectRefused(R"({"id": "d", "imp": [{"id": "s", "banner": {"w": 7e10, "h": 90}}]})",
-                  "imp[0].banner.w must be a whole number that fits 32 bits");
+                  "imp[0].banner.w: 70000000000.0 is out of range for a 32-bit signed integer");
     expectRefused(R"({"id": "d", "cur": "EUR", "imp": [{"id": "s", "banner": {}}]})",
-                  "bid request's cur must be an array of strings");
+                  "bid request's cur: expected array, got string");
     expectRefused(R"({"id": "d", "badv": [1], "imp": [{"id": "s", "banner": {}}]})",
-                  "bid request's badv must be an array of strings");
+                  "bid request's badv[0]: expected string, got number 1");
     expectRefused(R"({"id": "d", "bcat": "IAB2", "imp": [{"id": "s", "banner": {}}]})",
-                  "bid request's bcat must be an array of strings");
+                  "bid request's bcat: expected array, got string");
     expectRefused(R"({"id": "d", "test": 2, "imp": [{"id": "s", "banner": {}}]})", "test must be 0 or 1");
     expectRefused(R"({"id": "d", "tmax": "fast", "imp": [{"id": "s", "banner": {}}]})",
-                  "bid request's tmax must be a 32-bit integer");
+                  "bid request's tmax: expected a 64-bit signed integer, got string");
     expectRefused(R"({"id": "d", "imp": [{"id": "s", "bidfloor": "1", "banner": {}}]})",
-                  "imp[0].bidfloor must be a number of at least 0");
+                  "imp[0].bidfloor: expected number, got string");
     expectRefused(R"({"id": "d", "imp": [{"id": "s", "bidfloor": 1, "bidfloorcur": 978, "banner": {}}]})",
-                  "imp[0].bidfloorcur must be a string");
+                  "imp[0].bidfloorcur: expected string, got number 978");
     expectRefused(
         R"({"id": "d", "imp": [{"id": "s", "banner": {"w": 728, "h": 90}, "ext": {"prebid": {"bidder": ["a"]}}}]})",
-        "imp[0].ext.prebid.bidder must be an object keyed by bidder code");
-    EXPECT_EQ(server_.count(devserver::kAuctionPath), 26u);
+        "imp[0].ext.prebid.bidder: expected object, got array");
+    expectRefused(R"({"id": "d", "imp": [{"id": "s", "bidfloor": -0.5, "banner": {}}]})",
+                  "imp[0].bidfloor must be a number of at least 0");
+    expectRefused(R"({"id": "d", "imp": [{"id": "s", "banner": {"w": 728, "h": 90}, "ext": {"bidder": 5}}]})",
+                  "imp[0].ext.bidder: expected object, got number 5");
+    EXPECT_EQ(server_.count(devserver::kAuctionPath), 28u);
+}
+
+TEST_F(BidderTest, MembersTheBidderDoesNotReadRefuseNothing) {
+    // Malformed, but neither the terms nor a banner impression's members.
+    const auto reply = auction(R"({"id": "d", "at": "first", "device": {"w": "wide", "ua": 5}, "app": [], "regs": 1,
+        "imp": [{"id": "s", "tagid": 7, "secure": "yes", "native": "markup", "banner": {"w": 728, "h": 90}}]})");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200) << reply->body;
+    EXPECT_EQ(seatsAndBids(reply->body), (std::vector<std::string>{"seat-a:bid-a1", "seat-a:bid-a2", "seat-b:bid-b1"}));
 }
 
 TEST_F(BidderTest, TheCreativeIsAPngAtTheSlotsSize) {

@@ -216,6 +216,8 @@ TEST_F(NativeNetworkTest, TheAssetsFollowTheRequest) {
         {R"([{"id": 1, "title": {}}, {"id": 2, "img": {"type": 3}}, {"id": 5, "img": {"type": 3}},
              {"id": 6, "img": {"type": 3}, "required": 1}])",
          {}},
+        // Whole numbers in any form.
+        {R"([{"id": 5.0, "img": {"type": 3e0}}, {"id": 3e0, "img": {}}])", {5, 3}},
         {R"([{"id": 9, "video": {}}])", {}},
         {"[]", {}},
     };
@@ -235,7 +237,7 @@ TEST_F(NativeNetworkTest, TheAssetsFollowTheRequest) {
     }
     const auto counts = network_->counts().at("tyres");
     EXPECT_EQ(counts.requests, cases.size());
-    EXPECT_EQ(counts.fills, 3u);
+    EXPECT_EQ(counts.fills, 4u);
 }
 
 TEST_F(NativeNetworkTest, TheNativeRequestMayBeAnObjectAndLinksNameThisServer) {
@@ -251,6 +253,27 @@ TEST_F(NativeNetworkTest, TheNativeRequestMayBeAnObjectAndLinksNameThisServer) {
     const engine::http::Image icon = imageAt(assetWithId(native, 3)["img"]["url"].get<std::string>());
     EXPECT_EQ(icon.width, 64);
     EXPECT_EQ(icon.height, 64);
+}
+
+TEST_F(NativeNetworkTest, MembersTheNetworkDoesNotReadRefuseNothing) {
+    // Malformed, but neither the terms, nor a native impression's members, nor what the network
+    // reads of its Native request; the banner impression is skipped.
+    ordered_json request = bidRequest("tyres");
+    request["at"] = "first";
+    request["device"]["w"] = "wide";
+    request["regs"] = 1;
+    request["imp"][0]["secure"] = "yes";
+    request["imp"][0]["id"] = "2";
+    ordered_json native = ordered_json::parse(kNativeRequest);
+    native["ver"] = 1.2;
+    native["context"] = "game";
+    request["imp"][0]["native"]["request"] = native.dump();
+    request["imp"].insert(request["imp"].begin(), ordered_json::parse(R"({"id": "1", "banner": "728x90"})"));
+    const engine::http::Result reply = auction(request.dump());
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    const ordered_json body = ordered_json::parse(reply.body);
+    ASSERT_EQ(body["seatbid"][0]["bid"].size(), 1u);
+    EXPECT_EQ(body["seatbid"][0]["bid"][0]["impid"], "2");
 }
 
 TEST_F(NativeNetworkTest, AnUnknownOrNoFillUnitGets204) {
@@ -286,32 +309,39 @@ TEST_F(NativeNetworkTest, AnInvalidBidRequestGets400WithItsReason) {
         {R"({"id": "r"})", "bid request lacks \"imp\""},
         {R"({"id": "r", "imp": []})", "at least one impression"},
         {R"({"id": "r", "imp": {}})", "at least one impression"},
-        {R"({"id": "r", "imp": ["tyres"]})", "imp[0] must be an object"},
+        {R"({"id": "r", "imp": ["tyres"]})", "imp[0]: expected object, got string"},
         {withImp(R"({"id": "1", "tagid": 7, "native": {"request": "{\"assets\": []}"}})"),
-         "imp[0].tagid must be a string"},
+         "imp[0].tagid: expected string, got number 7"},
         {withImp(R"({"tagid": "tyres", "native": {"request": "{\"assets\": []}"}})"), "imp[0] lacks \"id\""},
-        {withImp(R"({"id": "1", "tagid": "tyres", "native": "{\"assets\": []}"})"), "imp[0].native must be an object"},
+        {withImp(R"({"id": "1", "tagid": "tyres", "native": "{\"assets\": []}"})"),
+         "imp[0].native: expected object, got string"},
         {withImp(R"({"id": "1", "tagid": "tyres", "native": {"ver": "1.2"}})"), "imp[0].native lacks \"request\""},
         {withNativeRequest("{\"assets\": "), "imp[0].native.request is not valid JSON"},
         {withNativeRequest("[]"), "imp[0].native.request must hold a JSON object"},
         {withNativeRequest(7), "imp[0].native.request must be a JSON object or a string holding one"},
         {withNativeRequest(R"({"ver": "1.2"})"), "imp[0].native.request lacks \"assets\""},
         {withNativeRequest(ordered_json::parse(R"({"assets": {"id": 1}})")),
-         "imp[0].native.request.assets must be an array"},
-        {withNativeRequest(R"({"assets": [1]})"), "imp[0].native.request.assets[0] must be an object"},
+         "imp[0].native.request.assets: expected array, got object"},
+        {withNativeRequest(R"({"assets": [1]})"), "imp[0].native.request.assets[0]: expected object, got number 1"},
         {withNativeRequest(R"({"assets": [{"title": {}}]})"), "imp[0].native.request.assets[0] lacks \"id\""},
         {withNativeRequest(R"({"assets": [{"id": "1", "title": {}}]})"),
-         "imp[0].native.request.assets[0].id must be a 32-bit integer"},
+         "imp[0].native.request.assets[0].id: expected a 64-bit signed integer, got string"},
         {withNativeRequest(R"({"assets": [{"id": 1, "title": {}}, {"id": 2, "img": {"type": "3"}}]})"),
-         "imp[0].native.request.assets[1].img.type must be a 32-bit integer"},
+         "imp[0].native.request.assets[1].img.type: expected a 64-bit signed integer, got string"},
         {withNativeRequest(R"({"assets": [{"id": 1, "title": "headline"}]})"),
-         "imp[0].native.request.assets[0].title must be an object"},
+         "imp[0].native.request.assets[0].title: expected object, got string"},
         {withNativeRequest(R"({"assets": [], "eventtrackers": {}})"),
-         "imp[0].native.request.eventtrackers must be an array"},
+         "imp[0].native.request.eventtrackers: expected array, got object"},
         {withNativeRequest(R"({"assets": [], "eventtrackers": [{"event": 1, "methods": 1}]})"),
+         "imp[0].native.request.eventtrackers[0].methods: expected array, got number 1"},
+        {withNativeRequest(R"({"assets": [], "eventtrackers": [{"methods": [1]}]})"),
          "imp[0].native.request.eventtrackers[0] needs an integer \"event\" and an array \"methods\""},
+        {withNativeRequest(R"({"assets": [], "eventtrackers": [{"event": 1}]})"),
+         "imp[0].native.request.eventtrackers[0] needs an integer \"event\" and an array \"methods\""},
+        {withImp(R"({"id": "1", "tagid": "tyres", "bidfloor": -1, "native": {"request": "{\"assets\": []}"}})"),
+         "imp[0].bidfloor must be a number of at least 0"},
         {withNativeRequest(R"({"assets": [], "eventtrackers": [{"event": 1, "methods": ["img"]}]})"),
-         "imp[0].native.request.eventtrackers[0].methods[0] must be a 32-bit integer"},
+         "imp[0].native.request.eventtrackers[0].methods[0]: expected a 64-bit signed integer, got string"},
         // A nested request deeper than the JSON reader takes is refused like any unreadable one.
         {withNativeRequest(std::string(300, '[') + std::string(300, ']')), "imp[0].native.request is not valid JSON"},
     };

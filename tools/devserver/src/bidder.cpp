@@ -1,7 +1,6 @@
 #include "tools/devserver/bidder.hpp"
 
 #include "creative_image.hpp"
-#include "json_int.hpp"
 #include "openrtb.hpp"
 #include "tools/devserver/http_json.hpp"
 
@@ -42,69 +41,51 @@ struct DisplayBid : rtb::Bid {
     }
 };
 
-// What the bidder reads of one impression of a bid request.
+// The members of an impression the bidder reads.
+struct BannerImp : rtb::Imp {
+    static constexpr auto fields() {
+        using I = BannerImp;
+        return std::tuple{json::field("id", &I::id), json::field("banner", &I::banner),
+                          json::field("bidfloor", &I::bidfloor), json::field("bidfloorcur", &I::bidfloorcur),
+                          json::field("ext", &I::ext)};
+    }
+};
+
+// What the bidder makes of one impression of a bid request.
 struct Impression {
-    const ordered_json* json = nullptr;
-    std::string where;  // "imp[N]"
-    std::string id;
+    const BannerImp* read = nullptr;
     std::vector<std::string> sizes;  // "WIDTHxHEIGHT": banner.w and banner.h, then banner.format
     std::optional<double> floorUsd;  // nothing: a floor in a currency without a rate
 };
 
-std::optional<std::string> sizeOf(const ordered_json& object, const std::string& where) {
-    const auto width = object.find("w");
-    const auto height = object.find("h");
-    if (width == object.end() && height == object.end()) {
+// "WIDTHxHEIGHT" of a banner or format entry; nothing when it gives neither side. where() names it.
+template <class Sized, class Where>
+std::optional<std::string> sizeOf(const Sized& sized, const Where& where) {
+    if (!sized.w && !sized.h) {
         return std::nullopt;
     }
-    for (const auto& [key, value] : {std::pair{"w", width}, std::pair{"h", height}}) {
-        if (value == object.end()) {
-            throw BadRequest(fmt::format("{} has no \"{}\" to go with the other side", where, key));
-        }
-        if (!asInt32(*value)) {
-            throw BadRequest(fmt::format("{}.{} must be a whole number that fits 32 bits", where, key));
-        }
+    if (!sized.w || !sized.h) {
+        throw BadRequest(fmt::format("{} has no \"{}\" to go with the other side", where(), sized.w ? "h" : "w"));
     }
-    return fmt::format("{}x{}", *asInt32(*width), *asInt32(*height));
+    return fmt::format("{}x{}", *sized.w, *sized.h);
 }
 
 // An impression without a banner (native, video, audio) has no sizes: it is skipped.
-Impression readImpression(const ordered_json& value, const std::string& where, const openrtb::CurrencyRates& rates) {
-    if (!value.is_object()) {
-        throw BadRequest(fmt::format("{} must be an object, not {}", where, value.type_name()));
-    }
-    const auto id = value.find("id");
-    if (id == value.end()) {
-        throw BadRequest(fmt::format("{} lacks \"id\"", where));
-    }
-    if (!id->is_string()) {
-        throw BadRequest(fmt::format("{}.id must be a string", where));
-    }
-    Impression impression{&value, where, id->get<std::string>(), {}, openrtb::floorInUsd(value, where, rates)};
-    const auto banner = value.find("banner");
-    if (banner == value.end()) {
+Impression readImpression(const BannerImp& imp, std::size_t index, const openrtb::CurrencyRates& rates) {
+    Impression impression{&imp, {}, openrtb::floorInUsd(imp, index, rates)};
+    if (!imp.banner) {
         return impression;
     }
-    const std::string bannerPath = where + ".banner";
-    if (!banner->is_object()) {
-        throw BadRequest(fmt::format("{} must be an object, not {}", bannerPath, banner->type_name()));
-    }
-    if (auto size = sizeOf(*banner, bannerPath)) {
+    if (auto size = sizeOf(*imp.banner, [&] { return fmt::format("imp[{}].banner", index); })) {
         impression.sizes.push_back(std::move(*size));
     }
-    if (const auto formats = banner->find("format"); formats != banner->end()) {
-        if (!formats->is_array()) {
-            throw BadRequest(fmt::format("{}.format must be an array", bannerPath));
-        }
-        for (std::size_t i = 0; i < formats->size(); ++i) {
-            const std::string formatPath = fmt::format("{}.format[{}]", bannerPath, i);
-            const ordered_json& format = (*formats)[i];
-            if (!format.is_object()) {
-                throw BadRequest(fmt::format("{} must be an object", formatPath));
-            }
-            if (auto size = sizeOf(format, formatPath)) {
-                impression.sizes.push_back(std::move(*size));
-            }
+    if (!imp.banner->format) {
+        return impression;
+    }
+    const std::vector<rtb::Format>& formats = *imp.banner->format;
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        if (auto size = sizeOf(formats[i], [&] { return fmt::format("imp[{}].banner.format[{}]", index, i); })) {
+            impression.sizes.push_back(std::move(*size));
         }
     }
     return impression;
@@ -178,9 +159,10 @@ void Bidder::mount(Routes& routes) {
 void Bidder::auction(const Request& request, Response& response) {
     const ordered_json json = parseJsonObject(request.body);
     const openrtb::AuctionTerms terms = openrtb::readAuction(json, config_.rates);
+    const std::vector<BannerImp> read = openrtb::readImpressions<BannerImp>(json);
     std::vector<Impression> imps;
-    for (std::size_t i = 0; i < terms.imps->size(); ++i) {
-        imps.push_back(readImpression((*terms.imps)[i], fmt::format("imp[{}]", i), config_.rates));
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        imps.push_back(readImpression(read[i], i, config_.rates));
     }
     std::set<std::string> filled;  // the configured seats that bid
     const auto countRequest = [&] {
@@ -219,7 +201,8 @@ void Bidder::auction(const Request& request, Response& response) {
         for (const SeatConfig& seat : reply->seatbid) {
             configured.push_back(seat.seat);
         }
-        const std::vector<std::string> seats = openrtb::seatsFor(*imp.json, imp.where, configured);
+        const std::vector<std::string> seats = openrtb::seatsFor(*imp.read, configured);
+        const std::string& impId = *imp.read->id;
         for (std::size_t named = 0; named < seats.size(); ++named) {
             const std::size_t seat = named % reply->seatbid.size();
             for (std::size_t index = 0; index < reply->seatbid[seat].bid.size(); ++index) {
@@ -228,7 +211,7 @@ void Bidder::auction(const Request& request, Response& response) {
                     continue;
                 }
                 const std::string bidId = openrtb::uniqueBidId(bid.id);
-                const std::string query = fmt::format("bid={}&imp={}&{}&price={}", urlEncode(bidId), urlEncode(imp.id),
+                const std::string query = fmt::format("bid={}&imp={}&{}&price={}", urlEncode(bidId), urlEncode(impId),
                                                       terms.noticeQuery(), openrtb::kPriceMacro);
                 const std::string creativeUrl =
                     fmt::format("{}{}/{}.png", base, kCreativePath, creativeKey(size, seat, index));
@@ -246,7 +229,7 @@ void Bidder::auction(const Request& request, Response& response) {
                 made.adomain = bid.adomain;
                 made.cid = bid.cid;
                 made.crid = bid.crid;
-                made.impid = imp.id;
+                made.impid = impId;
                 made.price.value = terms.price(bid.price);
                 made.nurl = fmt::format("{}{}?{}", base, kWinNoticePath, query);
                 made.w = reply->width;

@@ -1,7 +1,6 @@
 #include "tools/devserver/native_network.hpp"
 
 #include "creative_image.hpp"
-#include "json_int.hpp"
 #include "openrtb.hpp"
 #include "tools/devserver/http_json.hpp"
 
@@ -20,6 +19,8 @@ namespace devserver {
 
 namespace {
 
+namespace json = engine::json;
+
 // The client replaces this in the view tracker's address.
 constexpr const char* kViewTimeMacro = "{VIEW_MS}";
 using rtb::kIconImage;
@@ -36,15 +37,15 @@ enum class AssetKind { Title, MainImage, Icon, SponsoredBy, Other };
 
 // One asset of a Native 1.2 request.
 struct AssetRequest {
-    int id = 0;
+    std::int64_t id = 0;
     AssetKind kind = AssetKind::Other;
     bool required = false;
 };
 
 // An event tracker the Native 1.2 request allows: an event type and a tracking method.
 struct TrackerKind {
-    int event = 0;
-    int method = 0;
+    std::int64_t event = 0;
+    std::int64_t method = 0;
     bool operator==(const TrackerKind&) const = default;
 };
 
@@ -53,76 +54,69 @@ struct NativeRequest {
     std::vector<TrackerKind> trackers;
 };
 
+// The members of an impression the native network reads.
+struct TaggedImp : rtb::Imp {
+    static constexpr auto fields() {
+        using I = TaggedImp;
+        return std::tuple{json::field("id", &I::id),
+                          json::field("tagid", &I::tagid),
+                          json::field("bidfloor", &I::bidfloor),
+                          json::field("bidfloorcur", &I::bidfloorcur),
+                          json::field("native", &I::native),
+                          json::field("ext", &I::ext)};
+    }
+};
+
+// The members of a Native 1.2 request the native network reads.
+struct AskedNative : rtb::NativeRequest {
+    static constexpr auto fields() {
+        using N = AskedNative;
+        return std::tuple{json::field("assets", &N::assets), json::field("eventtrackers", &N::eventtrackers)};
+    }
+};
+
 // A native impression of a bid request, with a tag id.
 struct NativeImpression {
-    const ordered_json* json = nullptr;
-    std::string where;  // "imp[N]"
-    std::string id;
-    std::string tagId;
+    const TaggedImp* read = nullptr;
     std::optional<double> floorUsd;  // nothing: a floor in a currency without a rate
     NativeRequest native;
 };
 
-const ordered_json& member(const ordered_json& object, std::string_view key, const std::string& where) {
-    const auto found = object.find(key);
-    if (found == object.end()) {
-        throw BadRequest(fmt::format("{} lacks \"{}\"", where, key));
-    }
-    return *found;
-}
-
-std::string textMember(const ordered_json& object, std::string_view key, const std::string& where) {
-    const ordered_json& value = member(object, key, where);
-    if (!value.is_string()) {
-        throw BadRequest(fmt::format("{}.{} must be a string", where, key));
-    }
-    return value.get<std::string>();
-}
-
-void requireObject(const ordered_json& value, const std::string& where) {
-    if (!value.is_object()) {
-        throw BadRequest(fmt::format("{} must be an object, not {}", where, value.type_name()));
-    }
-}
-
 // What kind of asset an entry asks for; img and data assets without a type are told apart by the
 // ids the client gives them (3 the icon, 4 the sponsored-by text).
-AssetRequest readAsset(const ordered_json& value, const std::string& where) {
-    requireObject(value, where);
-    AssetRequest asset;
-    const std::optional<int> id = openrtb::integerMember(value, "id", where + ".");
-    if (!id) {
+AssetRequest readAsset(const rtb::NativeAssetRequest& given, const std::string& where) {
+    if (!given.id) {
         throw BadRequest(fmt::format("{} lacks \"id\"", where));
     }
-    asset.id = *id;
-    asset.required = openrtb::integerMember(value, "required", where + ".").value_or(0) == 1;
-    if (const auto title = value.find("title"); title != value.end()) {
-        requireObject(*title, where + ".title");
+    AssetRequest asset;
+    asset.id = *given.id;
+    asset.required = given.required.value_or(0) == 1;
+    if (given.title) {
         asset.kind = AssetKind::Title;
-    } else if (const auto img = value.find("img"); img != value.end()) {
-        requireObject(*img, where + ".img");
-        const std::optional<int> type = openrtb::integerMember(*img, "type", where + ".img.");
+    } else if (given.img) {
+        const std::optional<std::int64_t>& type = given.img->type;
         const bool icon = type ? *type == kIconImage : asset.id == 3;
         const bool main = type ? *type == kMainImage : asset.id != 3;
         asset.kind = icon ? AssetKind::Icon : main ? AssetKind::MainImage : AssetKind::Other;
-    } else if (const auto data = value.find("data"); data != value.end()) {
-        requireObject(*data, where + ".data");
-        const std::optional<int> type = openrtb::integerMember(*data, "type", where + ".data.");
+    } else if (given.data) {
+        const std::optional<std::int64_t>& type = given.data->type;
         const bool sponsored = type ? *type == rtb::kSponsoredByData : asset.id == 4;
         asset.kind = sponsored ? AssetKind::SponsoredBy : AssetKind::Other;
     }
     return asset;
 }
 
-// The Native 1.2 request of an impression: an object, or a string holding one.
-NativeRequest readNativeRequest(const ordered_json& native, const std::string& where) {
-    requireObject(native, where);
-    const std::string requestPath = where + ".request";
-    const ordered_json& given = member(native, "request", where);
+// The Native 1.2 request of impression imp[index]: an object, or a string holding one.
+NativeRequest readNativeRequest(const rtb::NativeImp& native, std::size_t index) {
+    const ordered_json& given = native.request.value;
+    if (given.is_null()) {
+        throw BadRequest(fmt::format("imp[{}].native lacks \"request\"", index));
+    }
+    const std::string requestPath = fmt::format("imp[{}].native.request", index);
     ordered_json parsed;
     if (given.is_string()) {
         try {
-            parsed = engine::json::parse(given.get<std::string>());
+            parsed = engine::json::parse(given.get_ref<const std::string&>());
         } catch (const engine::json::ParseError& error) {
             throw BadRequest(fmt::format("{} is not valid JSON: {}", requestPath, error.what()));
         }
@@ -132,51 +126,43 @@ NativeRequest readNativeRequest(const ordered_json& native, const std::string& w
     } else if (!given.is_object()) {
         throw BadRequest(fmt::format("{} must be a JSON object or a string holding one", requestPath));
     }
-    const ordered_json& request = given.is_string() ? parsed : given;
-    const ordered_json& assets = member(request, "assets", requestPath);
-    if (!assets.is_array()) {
-        throw BadRequest(fmt::format("{}.assets must be an array", requestPath));
+    AskedNative asked;
+    try {
+        asked = engine::json::fromRequestJson<AskedNative>(given.is_string() ? parsed : given);
+    } catch (const engine::json::ReadError& error) {
+        throw openrtb::refusedMember(error, requestPath);
+    }
+    if (!asked.assets) {
+        throw BadRequest(fmt::format("{} lacks \"assets\"", requestPath));
     }
     NativeRequest read;
-    for (std::size_t i = 0; i < assets.size(); ++i) {
-        read.assets.push_back(readAsset(assets[i], fmt::format("{}.assets[{}]", requestPath, i)));
+    for (std::size_t i = 0; i < asked.assets->size(); ++i) {
+        read.assets.push_back(readAsset((*asked.assets)[i], fmt::format("{}.assets[{}]", requestPath, i)));
     }
-    if (const auto trackers = request.find("eventtrackers"); trackers != request.end()) {
-        if (!trackers->is_array()) {
-            throw BadRequest(fmt::format("{}.eventtrackers must be an array", requestPath));
+    const std::vector<rtb::NativeEventTrackerRequest> noTrackers;
+    const std::vector<rtb::NativeEventTrackerRequest>& trackers =
+        asked.eventtrackers ? *asked.eventtrackers : noTrackers;
+    for (std::size_t i = 0; i < trackers.size(); ++i) {
+        if (!trackers[i].event || !trackers[i].methods) {
+            throw BadRequest(fmt::format("{}.eventtrackers[{}] needs an integer \"event\" and an array \"methods\"",
+                                         requestPath, i));
         }
-        for (std::size_t i = 0; i < trackers->size(); ++i) {
-            const std::string trackerPath = fmt::format("{}.eventtrackers[{}]", requestPath, i);
-            const ordered_json& tracker = (*trackers)[i];
-            requireObject(tracker, trackerPath);
-            const std::optional<int> event = openrtb::integerMember(tracker, "event", trackerPath + ".");
-            const ordered_json& methods = member(tracker, "methods", trackerPath);
-            if (!event || !methods.is_array()) {
-                throw BadRequest(fmt::format("{} needs an integer \"event\" and an array \"methods\"", trackerPath));
-            }
-            for (std::size_t m = 0; m < methods.size(); ++m) {
-                const std::optional<int> method = asInt32(methods[m]);
-                if (!method) {
-                    throw BadRequest(fmt::format("{}.methods[{}] must be a 32-bit integer", trackerPath, m));
-                }
-                read.trackers.push_back({*event, *method});
-            }
+        for (const std::int64_t method : *trackers[i].methods) {
+            read.trackers.push_back({*trackers[i].event, method});
         }
     }
     return read;
 }
 
 // A native impression with a tag id; nothing for any other (a banner, video, no tag id): those are
-// skipped. BadRequest for an impression that is no object, has no id, or has a malformed field.
-std::optional<NativeImpression> readImpression(const ordered_json& imp, const std::string& where,
+// skipped. BadRequest for a malformed floor or native request.
+std::optional<NativeImpression> readImpression(const TaggedImp& imp, std::size_t index,
                                                const openrtb::CurrencyRates& rates) {
-    requireObject(imp, where);
-    NativeImpression read{&imp, where, textMember(imp, "id", where), {}, openrtb::floorInUsd(imp, where, rates), {}};
-    if (!imp.contains("tagid") || !imp.contains("native")) {
+    NativeImpression read{&imp, openrtb::floorInUsd(imp, index, rates), {}};
+    if (!imp.tagid || !imp.native) {
         return std::nullopt;
     }
-    read.tagId = textMember(imp, "tagid", where);
-    read.native = readNativeRequest(imp.at("native"), where + ".native");
+    read.native = readNativeRequest(*imp.native, index);
     return read;
 }
 
@@ -288,9 +274,10 @@ void NativeNetwork::mount(Routes& routes) {
 void NativeNetwork::auction(const Request& request, Response& response) {
     const ordered_json json = parseJsonObject(request.body);
     const openrtb::AuctionTerms terms = openrtb::readAuction(json, config_.rates);
+    const std::vector<TaggedImp> read = openrtb::readImpressions<TaggedImp>(json);
     std::vector<NativeImpression> imps;
-    for (std::size_t i = 0; i < terms.imps->size(); ++i) {
-        if (auto imp = readImpression((*terms.imps)[i], fmt::format("imp[{}]", i), config_.rates)) {
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (auto imp = readImpression(read[i], i, config_.rates)) {
             imps.push_back(std::move(*imp));
         }
     }
@@ -301,7 +288,7 @@ void NativeNetwork::auction(const Request& request, Response& response) {
 
     openrtb::SeatBids<rtb::Bid> seatbids;
     for (const NativeImpression& imp : imps) {
-        const auto found = config_.adUnits.find(imp.tagId);
+        const auto found = config_.adUnits.find(*imp.read->tagid);
         if (found == config_.adUnits.end()) {
             continue;  // an unknown unit: no fill, and not counted
         }
@@ -318,10 +305,10 @@ void NativeNetwork::auction(const Request& request, Response& response) {
         count(terms.test, unitId, &NativeAdUnitCounts::fills);
         // The markup travels as a string holding the native response.
         const std::string markup = engine::json::toText(*native);
-        for (const std::string& seat : openrtb::seatsFor(*imp.json, imp.where, {config_.seat})) {
+        for (const std::string& seat : openrtb::seatsFor(*imp.read, {config_.seat})) {
             rtb::Bid bid;
             bid.id = openrtb::uniqueBidId(unitId);
-            bid.impid = imp.id;
+            bid.impid = *imp.read->id;
             bid.price.value = terms.price(unit.price);
             bid.adomain = unit.adomain;
             bid.cat = unit.cat;

@@ -2,7 +2,6 @@
 
 #include "tools/devserver/route_module.hpp"
 
-#include "json_int.hpp"
 #include "tools/devserver/http_json.hpp"
 
 #include <fmt/format.h>
@@ -38,24 +37,15 @@ std::string lowerCase(std::string text) {
     return text;
 }
 
-// An optional array of strings; empty when absent.
-std::vector<std::string> textList(const ordered_json& object, std::string_view key, const std::string& where) {
-    const auto found = object.find(key);
-    if (found == object.end()) {
-        return {};
+// What the terms are read from: the shared request's members both services read.
+struct RequestTerms : rtb::BidRequest {
+    static constexpr auto fields() {
+        using R = RequestTerms;
+        namespace json = engine::json;
+        return std::tuple{json::field("id", &R::id),     json::field("cur", &R::cur),   json::field("bcat", &R::bcat),
+                          json::field("badv", &R::badv), json::field("test", &R::test), json::field("tmax", &R::tmax)};
     }
-    const bool texts = found->is_array() && std::all_of(found->begin(), found->end(),
-                                                        [](const ordered_json& entry) { return entry.is_string(); });
-    if (!texts) {
-        throw BadRequest(fmt::format("{}{} must be an array of strings", where, key));
-    }
-    return found->get<std::vector<std::string>>();
-}
-
-const ordered_json* objectMember(const ordered_json& object, std::string_view key) {
-    const auto found = object.find(key);
-    return found != object.end() && found->is_object() ? &*found : nullptr;
-}
+};
 
 std::optional<double> parseNumber(std::string_view text) {
     double number = 0;
@@ -68,18 +58,6 @@ std::optional<double> parseNumber(std::string_view text) {
 }
 
 }  // namespace
-
-std::optional<int> integerMember(const ordered_json& object, std::string_view key, const std::string& where) {
-    const auto found = object.find(key);
-    if (found == object.end()) {
-        return std::nullopt;
-    }
-    const std::optional<int> number = asInt32(*found);
-    if (!number) {
-        throw BadRequest(fmt::format("{}{} must be a 32-bit integer", where, key));
-    }
-    return number;
-}
 
 CurrencyRates checkedRates(const std::map<std::string, engine::json::RawValue>& given, std::string_view where) {
     CurrencyRates rates;
@@ -118,93 +96,84 @@ double AuctionTerms::price(double usd) const {
 std::string AuctionTerms::noticeQuery() const { return fmt::format("cur={}{}", currency, test ? "&test=1" : ""); }
 
 AuctionTerms readAuction(const ordered_json& request, const CurrencyRates& rates) {
-    AuctionTerms terms;
-    const auto id = request.find("id");
-    if (id == request.end()) {
+    const auto imps = request.find("imp");
+    if (imps != request.end() && imps->is_array() && imps->size() > kMaxImpressions) {
+        throw BadRequest(
+            fmt::format("bid request has {} impressions; at most {} are read", imps->size(), kMaxImpressions));
+    }
+    RequestTerms read;
+    try {
+        read = engine::json::fromRequestJson<RequestTerms>(request);
+    } catch (const engine::json::ReadError& error) {
+        throw refusedMember(error);
+    }
+    if (!read.id) {
         throw BadRequest("bid request lacks \"id\"");
     }
-    if (!id->is_string()) {
-        throw BadRequest("bid request's \"id\" must be a string");
-    }
-    terms.id = id->get<std::string>();
-    const auto imps = request.find("imp");
     if (imps == request.end()) {
         throw BadRequest("bid request lacks \"imp\"");
     }
     if (!imps->is_array() || imps->empty()) {
         throw BadRequest("bid request's \"imp\" must be an array of at least one impression");
     }
-    if (imps->size() > kMaxImpressions) {
-        throw BadRequest(
-            fmt::format("bid request has {} impressions; at most {} are read", imps->size(), kMaxImpressions));
-    }
-    terms.imps = &*imps;
-
-    const std::vector<std::string> currencies = textList(request, "cur", "bid request's ");
-    if (currencies.empty()) {
-        terms.currency = kUsd;
-    }
-    for (const std::string& code : currencies) {
-        if (const std::optional<double> rate = rateOf(code, rates)) {
-            terms.currency = code;
-            terms.perUsd = *rate;
-            break;
-        }
-    }
-    for (std::string& domain : textList(request, "badv", "bid request's ")) {
-        terms.badv.push_back(lowerCase(std::move(domain)));
-    }
-    terms.bcat = textList(request, "bcat", "bid request's ");
-    const int test = integerMember(request, "test", "bid request's ").value_or(0);
+    const std::int64_t test = read.test.value_or(0);
     if (test != 0 && test != 1) {
         throw BadRequest("bid request's test must be 0 or 1");
     }
+
+    AuctionTerms terms;
+    terms.id = std::move(*read.id);
+    if (!read.cur || read.cur->empty()) {
+        terms.currency = kUsd;
+    } else {
+        for (const std::string& code : *read.cur) {
+            if (const std::optional<double> rate = rateOf(code, rates)) {
+                terms.currency = code;
+                terms.perUsd = *rate;
+                break;
+            }
+        }
+    }
+    for (std::string& domain : std::move(read.badv).value_or(std::vector<std::string>{})) {
+        terms.badv.push_back(lowerCase(std::move(domain)));
+    }
+    terms.bcat = std::move(read.bcat).value_or(std::vector<std::string>{});
     terms.test = test == 1;
-    terms.tmax = integerMember(request, "tmax", "bid request's ");
+    terms.tmax = read.tmax;
     return terms;
 }
 
-std::optional<double> floorInUsd(const ordered_json& imp, const std::string& where, const CurrencyRates& rates) {
-    const auto floor = imp.find("bidfloor");
-    if (floor == imp.end()) {
-        return 0.0;
-    }
-    if (!floor->is_number() || !std::isfinite(floor->get<double>()) || floor->get<double>() < 0) {
-        throw BadRequest(fmt::format("{}.bidfloor must be a number of at least 0", where));
-    }
-    std::string currency(kUsd);
-    if (const auto given = imp.find("bidfloorcur"); given != imp.end()) {
-        if (!given->is_string()) {
-            throw BadRequest(fmt::format("{}.bidfloorcur must be a string", where));
-        }
-        currency = given->get<std::string>();
-    }
-    const std::optional<double> rate = rateOf(currency, rates);
-    return rate ? std::optional<double>(floor->get<double>() / *rate) : std::nullopt;
+BadRequest refusedMember(const engine::json::ReadError& error, std::string_view within) {
+    const std::string_view separator = within.empty() || error.path().empty() || error.path().front() == '[' ? "" : ".";
+    return BadRequest(fmt::format("bid request's {}{}{}: {}", within, separator, error.path(), error.problem()));
 }
 
-std::vector<std::string> seatsFor(const ordered_json& imp, const std::string& where,
-                                  const std::vector<std::string>& configured) {
-    const ordered_json* ext = objectMember(imp, "ext");
-    if (!ext) {
+void requireId(const rtb::Imp& imp, std::size_t index) {
+    if (!imp.id) {
+        throw BadRequest(fmt::format("imp[{}] lacks \"id\"", index));
+    }
+}
+
+std::optional<double> floorInUsd(const rtb::Imp& imp, std::size_t index, const CurrencyRates& rates) {
+    const double floor = imp.bidfloor.value_or(0.0);
+    if (floor < 0) {
+        throw BadRequest(fmt::format("imp[{}].bidfloor must be a number of at least 0", index));
+    }
+    const std::optional<double> rate = rateOf(imp.bidfloorcur.value_or(std::string(kUsd)), rates);
+    return rate ? std::optional<double>(floor / *rate) : std::nullopt;
+}
+
+std::vector<std::string> seatsFor(const rtb::Imp& imp, const std::vector<std::string>& configured) {
+    if (!imp.ext) {
         return configured;
     }
-    const ordered_json* prebid = objectMember(*ext, "prebid");
-    const bool inPrebid = prebid && prebid->contains("bidder");
-    const ordered_json& holder = inPrebid ? *prebid : *ext;
-    const auto named = holder.find("bidder");
-    if (named == holder.end()) {
-        return configured;
-    }
-    if (!named->is_object()) {
-        throw BadRequest(
-            fmt::format("{}.ext.{}bidder must be an object keyed by bidder code", where, inPrebid ? "prebid." : ""));
-    }
-    if (named->empty()) {
+    const std::optional<rtb::BidderCodes>& named =
+        imp.ext->prebid && imp.ext->prebid->bidder ? imp.ext->prebid->bidder : imp.ext->bidder;
+    if (!named || named->empty()) {
         return configured;
     }
     std::vector<std::string> seats;
-    for (const auto& [code, params] : named->items()) {
+    for (const auto& [code, params] : *named) {
         if (seats.size() == kMaxNamedSeats) {
             break;
         }

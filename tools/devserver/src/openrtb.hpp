@@ -4,15 +4,19 @@
 // currencies, the seats an impression names, unique bid ids and the prices their notices report.
 
 #include "tools/devserver/config_file.hpp"
+#include "tools/devserver/http_json.hpp"
 #include "tools/devserver/http_message.hpp"
 
+#include "engine/json/json.hpp"
 #include "engine/nativeads/openrtb_records.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -40,13 +44,12 @@ CurrencyRates checkedRates(const std::map<std::string, engine::json::RawValue>& 
 // What both services read of a bid request besides its impressions.
 struct AuctionTerms {
     std::string id;
-    const ordered_json* imps = nullptr;  // an array of at least one entry
-    std::string currency;                // the first of cur with a rate, USD without cur; empty: none
-    double perUsd = 1;                   // the currency's rate
-    std::vector<std::string> badv;       // lower case
+    std::string currency;           // the first of cur with a rate, USD without cur; empty: none
+    double perUsd = 1;              // the currency's rate
+    std::vector<std::string> badv;  // lower case
     std::vector<std::string> bcat;
     bool test = false;
-    std::optional<int> tmax;  // milliseconds
+    std::optional<std::int64_t> tmax;  // milliseconds
 
     // Bids may be made: in a currency with a rate, with the time to send them.
     [[nodiscard]] bool answerable() const;
@@ -58,17 +61,46 @@ struct AuctionTerms {
     [[nodiscard]] std::string noticeQuery() const;
 };
 
-// The request body's terms. BadRequest when it is no bid request (no id, no imp array) or a field
-// it has is of the wrong form.
+// The request body's terms. BadRequest when it is no bid request (no id, no imp array of 1 to
+// kMaxImpressions entries, which is refused unread) or a member it has is of the wrong form.
 AuctionTerms readAuction(const ordered_json& request, const CurrencyRates& rates);
 
-// The impression's floor in USD (0 without one); nothing when its bidfloorcur has no rate.
-std::optional<double> floorInUsd(const ordered_json& imp, const std::string& where, const CurrencyRates& rates);
+// The 400 for a member of a request read as engine::json reads requests, naming it from the bid
+// request's top ("bid request's imp[0].banner.w: expected ..."); within is where the read began
+// ("imp[0].native.request" for markup a member holds), empty for the request itself.
+BadRequest refusedMember(const engine::json::ReadError& error, std::string_view within = {});
 
-// An optional 32-bit integer member, whatever its number's form (728.0 too); nothing when absent,
-// BadRequest naming `where` followed by the key when it is no such number.
-[[nodiscard]] std::optional<int> integerMember(const ordered_json& object, std::string_view key,
-                                               const std::string& where);
+// A bid request's impressions, each as ImpRecord: an rtb::Imp that declares only the members its
+// service reads, so a member it doesn't read never refuses a request.
+template <class ImpRecord>
+struct ImpressionsOf {
+    std::vector<ImpRecord> imp;
+
+    static constexpr auto fields() { return std::tuple{engine::json::field("imp", &ImpressionsOf::imp)}; }
+};
+
+// BadRequest naming imp[index] when it has no id.
+void requireId(const rtb::Imp& imp, std::size_t index);
+
+// The impressions of a request that readAuction took. BadRequest for a member of the wrong form or
+// an impression without an id.
+template <class ImpRecord>
+std::vector<ImpRecord> readImpressions(const ordered_json& request) {
+    std::vector<ImpRecord> imps;
+    try {
+        imps = engine::json::fromRequestJson<ImpressionsOf<ImpRecord>>(request).imp;
+    } catch (const engine::json::ReadError& error) {
+        throw refusedMember(error);
+    }
+    for (std::size_t i = 0; i < imps.size(); ++i) {
+        requireId(imps[i], i);
+    }
+    return imps;
+}
+
+// The floor of impression imp[index] in USD (0 without one); nothing when its bidfloorcur has no
+// rate. BadRequest for a floor below 0.
+std::optional<double> floorInUsd(const rtb::Imp& imp, std::size_t index, const CurrencyRates& rates);
 
 // Bidder codes past this many named by one impression get no bid.
 inline constexpr std::size_t kMaxNamedSeats = 16;
@@ -77,8 +109,7 @@ inline constexpr std::size_t kMaxNamedSeats = 16;
 // imp.ext.bidder: objects keyed by code), in order, up to kMaxNamedSeats; without named codes the
 // configured names. Seat i takes the bids of configured seat i modulo their number, so every named
 // bidder bids.
-std::vector<std::string> seatsFor(const ordered_json& imp, const std::string& where,
-                                  const std::vector<std::string>& configured);
+std::vector<std::string> seatsFor(const rtb::Imp& imp, const std::vector<std::string>& configured);
 
 // The seatbid array of a response: one entry per seat, in the order the seats first bid.
 template <class BidRecord>

@@ -23,7 +23,8 @@ namespace engine::json {
 using Value = nlohmann::ordered_json;
 
 // How one C++ type is written to and read from JSON. Supported: std::string, bool, integers,
-// floating point, records, std::optional and std::vector of those, Value ("any value") and
+// floating point, records, std::optional and std::vector of those, objects as std::map or, in their
+// order, as std::vector<std::pair<std::string, T>>, Value ("any value") and
 // std::chrono::system_clock::time_point (date-time). The last two are written but never read.
 // Specialize it for further types: `readable`, `write(const T&)` and, when readable,
 // `bool read(const Value&, T&, const FieldPath&)`, which sees non-null values only (null too when
@@ -106,7 +107,7 @@ struct Codec<bool> {
 };
 
 // Integers accept JSON integers within the type's range only (3.5 or 3000000000 fail for int32_t);
-// a lenient read also takes a whole float in range (320.0 as 320).
+// a lenient or checked read also takes a whole float in range (320.0 as 320).
 template <std::integral T>
 requires(!std::same_as<T, bool>) struct Codec<T> {
     static constexpr bool readable = true;
@@ -118,7 +119,7 @@ requires(!std::same_as<T, bool>) struct Codec<T> {
         if (json.is_number_integer()) {
             return store(json.get<std::int64_t>(), out, path, json);
         }
-        if (path.lenient() && json.is_number_float()) {
+        if (path.takesWholeFloats() && json.is_number_float()) {
             if (const std::optional<std::int64_t> whole = wholeNumber(json.get<double>())) {
                 return store(*whole, out, path, json);
             }
@@ -218,6 +219,33 @@ struct Codec<std::map<std::string, T, Compare>> {
             T value{};
             detail::readValue(member.value(), value, FieldPath(path, member.key()));
             out.insert_or_assign(member.key(), std::move(value));
+        }
+        return true;
+    }
+};
+
+// An object as its members in the order they stand (a std::map would sort them), for keys whose
+// order means something (bidder codes, first named first); each value read as a field under its key.
+template <class T>
+struct Codec<std::vector<std::pair<std::string, T>>> {
+    static constexpr bool readable = Codec<T>::readable;
+    static Value write(const std::vector<std::pair<std::string, T>>& members) {
+        Value object = Value::object();
+        for (const auto& [key, value] : members) {
+            object[key] = Codec<T>::write(value);
+        }
+        return object;
+    }
+    [[nodiscard]] static bool read(const Value& json, std::vector<std::pair<std::string, T>>& out,
+                                   const FieldPath& path) {
+        if (!json.is_object()) {
+            return detail::wrongType(path, "object", json);
+        }
+        out.clear();
+        out.reserve(json.size());
+        for (const auto& member : json.items()) {
+            out.emplace_back(member.key(), T{});
+            detail::readValue(member.value(), out.back().second, FieldPath(path, member.key()));
         }
         return true;
     }

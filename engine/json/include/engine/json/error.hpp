@@ -32,7 +32,9 @@ private:
 // a whole number reads into an integer, and any other misfit leaves the field at its fresh value.
 // Exact, for our own configuration files: strict, and a key the record does not declare, or a
 // required field's missing key, is a ReadError too.
-enum class Reading { Strict, Lenient, Exact };
+// Checked, for requests that our servers answer: strict, but a whole number reads into an integer
+// whatever its form (728.0 and 7.28e2 as 728), as clients that keep every number a double send them.
+enum class Reading { Strict, Lenient, Exact, Checked };
 
 // Where a read is in the document, and how strict it is. Lives on the stack while a record is
 // read and is turned into text only when a read fails, so successful reads build no strings.
@@ -47,6 +49,8 @@ public:
     std::string text() const;
     bool lenient() const { return reading_ == Reading::Lenient; }
     bool exact() const { return reading_ == Reading::Exact; }
+    // A whole float reads into an integer field.
+    bool takesWholeFloats() const { return reading_ == Reading::Lenient || reading_ == Reading::Checked; }
 
 private:
     const FieldPath* parent_ = nullptr;

@@ -91,6 +91,13 @@ T fromOutsideText(std::string_view text) {
     return fromOutsideJson<T>(parse(text));
 }
 
+// A request that one of our servers answers, read as Reading::Checked says: strict, with whole
+// floats taken as integers. ReadError names the field at fault.
+template <Record T>
+T fromRequestJson(const Value& json) {
+    return detail::readRecord<T>(json, Reading::Checked);
+}
+
 // One value of an outside reply read as a field of type T is: T's fresh value for null or a value
 // that does not fit (fromOutsideValue<std::string>(1.5) is "1.5"). For readers that walk a reply
 // by hand.

@@ -11,13 +11,14 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace engine::nativeads::openrtb {
 
 // A member that holds one of several types, read by its user: a bid's price (its text is kept as
 // sent), markup (a string holding the native response, or the object itself) and a native
-// request (the same), creative attributes as a configuration gives them.
+// request (the same), creative attributes as a configuration gives them, a bidder's parameters.
 using json::RawValue;
 
 // Native 1.2 numbers both sides use.
@@ -119,15 +120,68 @@ struct NativeImp {
     }
 };
 
+// A banner size in pixels; sides are whole numbers that fit 32 bits.
+struct Format {
+    std::optional<std::int32_t> w;
+    std::optional<std::int32_t> h;
+
+    static constexpr auto fields() {
+        return std::tuple{json::omittableField("w", &Format::w), json::omittableField("h", &Format::h)};
+    }
+};
+
+// The impression's banner part: its own size, then the other sizes it takes.
+struct Banner {
+    std::optional<std::int32_t> w;
+    std::optional<std::int32_t> h;
+    std::optional<std::vector<Format>> format;
+
+    static constexpr auto fields() {
+        return std::tuple{json::omittableField("w", &Banner::w), json::omittableField("h", &Banner::h),
+                          json::omittableField("format", &Banner::format)};
+    }
+};
+
+// Bidder codes in the order an impression names them, each with its parameters.
+using BidderCodes = std::vector<std::pair<std::string, RawValue>>;
+
+struct PrebidImpExt {
+    std::optional<BidderCodes> bidder;
+
+    static constexpr auto fields() { return std::tuple{json::omittableField("bidder", &PrebidImpExt::bidder)}; }
+};
+
+// The bidders named by a header-bidding client: ext.prebid.bidder, or ext.bidder.
+struct ImpExt {
+    std::optional<PrebidImpExt> prebid;
+    std::optional<BidderCodes> bidder;
+
+    static constexpr auto fields() {
+        return std::tuple{json::omittableField("prebid", &ImpExt::prebid),
+                          json::omittableField("bidder", &ImpExt::bidder)};
+    }
+};
+
 struct Imp {
     std::optional<std::string> id;
     std::optional<std::string> tagid;
     std::optional<std::int64_t> secure;
     std::optional<NativeImp> native;
+    // What only servers read, last and initialised, so a brace list of the members above is whole.
+    std::optional<Banner> banner{};
+    std::optional<double> bidfloor{};  // CPM
+    std::optional<std::string> bidfloorcur{};
+    std::optional<ImpExt> ext{};
 
     static constexpr auto fields() {
-        return std::tuple{json::omittableField("id", &Imp::id), json::omittableField("tagid", &Imp::tagid),
-                          json::omittableField("secure", &Imp::secure), json::omittableField("native", &Imp::native)};
+        return std::tuple{json::omittableField("id", &Imp::id),
+                          json::omittableField("tagid", &Imp::tagid),
+                          json::omittableField("secure", &Imp::secure),
+                          json::omittableField("native", &Imp::native),
+                          json::omittableField("banner", &Imp::banner),
+                          json::omittableField("bidfloor", &Imp::bidfloor),
+                          json::omittableField("bidfloorcur", &Imp::bidfloorcur),
+                          json::omittableField("ext", &Imp::ext)};
     }
 };
 
@@ -210,6 +264,8 @@ struct BidRequest {
     std::optional<std::int64_t> at;
     std::optional<std::int64_t> tmax;
     std::optional<std::vector<std::string>> cur;
+    std::optional<std::vector<std::string>> bcat;  // blocked categories
+    std::optional<std::vector<std::string>> badv;  // blocked advertisers' domains
     std::optional<Source> source;
     std::optional<Regs> regs;
 
@@ -219,7 +275,8 @@ struct BidRequest {
             json::omittableField("app", &BidRequest::app),   json::omittableField("device", &BidRequest::device),
             json::omittableField("user", &BidRequest::user), json::omittableField("test", &BidRequest::test),
             json::omittableField("at", &BidRequest::at),     json::omittableField("tmax", &BidRequest::tmax),
-            json::omittableField("cur", &BidRequest::cur),   json::omittableField("source", &BidRequest::source),
+            json::omittableField("cur", &BidRequest::cur),   json::omittableField("bcat", &BidRequest::bcat),
+            json::omittableField("badv", &BidRequest::badv), json::omittableField("source", &BidRequest::source),
             json::omittableField("regs", &BidRequest::regs)};
     }
 };
