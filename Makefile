@@ -19,7 +19,8 @@ build/release/CMakeCache.txt: | setup
 build/debug/CMakeCache.txt: | setup
 	cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug $(werror_flag) $(CMAKE_FLAGS)
 build/asan/CMakeCache.txt: | setup
-	cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DRACER_SANITIZE=ON -DRACER_BENCH=OFF $(werror_flag) $(CMAKE_FLAGS)
+	cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DRACER_SANITIZE=ON -DRACER_BENCH=OFF -DRACER_PICTURE_TESTS=OFF \
+	  $(werror_flag) $(CMAKE_FLAGS)
 # ThreadSanitizer's build: only the test programs of the threaded hand-overs (native-ads client, the
 # kit's native route, the dev server's transport and counters) are built and run there.
 TSAN_TESTS = engine_nativeads_tests adkit_display_tests tools_devserver_tests
@@ -54,13 +55,10 @@ run: release
 test: release
 	cd build/release && ctest --output-on-failure -j $(JOBS)
 
-# The pictures of whole races (every screen, every view, the console over a race) are checked in the
-# release build; under the sanitizers they would take most of CI's time, so they are left out here
-# (the window's own tests still run).
-ASAN_SKIP = ^(Screenshots|RaceViews|ConsoleScreenshots)\.
+# The pictures of whole races are checked in the release build; under the sanitizers they would take
+# most of CI's time, so that build leaves them out (the window's own tests still run there).
 asan-test: asan
-	cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) \
-	  -E '$(ASAN_SKIP)'
+	cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 # The threaded tests under ThreadSanitizer; a reported race fails the run (tests/tsan.supp: what an
 # uninstrumented library does on its own threads).

@@ -34,7 +34,7 @@ fi
 
 if [ ! -f $build/CMakeCache.txt ]; then
   cmake -S . -B $build --toolchain cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release \
-    -DRACER_WERROR=ON -DRACER_BENCH=OFF > $build.configure.log 2>&1 || {
+    -DRACER_WERROR=ON -DRACER_BENCH=OFF -DRACER_PICTURE_TESTS=OFF > $build.configure.log 2>&1 || {
     cat $build.configure.log >&2
     exit 1
   }
