@@ -9,6 +9,12 @@ function(racer_test)
   if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
     target_compile_options(${T_NAME} PRIVATE -O0)
   endif()
+  # Under the sanitizers a test's own code keeps AddressSanitizer only: the undefined-behaviour
+  # checks are for the libraries under test (their sources keep them), and on the tests' templates
+  # of gtest and JSON they cost a third of the build.
+  if(RACER_SANITIZE)
+    target_compile_options(${T_NAME} PRIVATE -fno-sanitize=undefined,float-cast-overflow)
+  endif()
   # Labelled with its program, so `ctest -L <program>` runs one program's tests.
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${T_NAME})
 endfunction()
