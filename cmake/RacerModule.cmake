@@ -2,6 +2,8 @@
 function(racer_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
+  # Batches of test files share one translation unit: gtest, json and fmt are parsed once per batch (faster CI builds).
+  set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE RACER_ASSETS_DIR="${RACER_ASSETS_DIR}")
   # A test's own code is neither shipped nor timed: unoptimised, it compiles in about half the time.

@@ -5,13 +5,14 @@
 #include "engine/ui/focus.hpp"
 #include "engine/ui/pointer_events.hpp"
 #include "menus/game_manager_script.hpp"
+#include "name_entry_paths.hpp"
 #include "race/vehicles/movement_controls.hpp"
 #include "racetest/race_scene_driver.hpp"
 
 namespace {
 
-const std::string kEntry = "Canvas/Backdrop/NameEntry";
-const std::string kStored = "Canvas/Backdrop/NameStored";
+using menustest::kEntry;
+using menustest::kStored;
 
 class Keys : public racetest::RaceSceneTest {
 protected:

@@ -3,6 +3,7 @@
 
 #include "engine/physics/rigidbody.hpp"
 #include "menus/game_manager_script.hpp"
+#include "name_entry_paths.hpp"
 #include "race/rules/lap_complete.hpp"
 #include "race/rules/race_modes.hpp"
 #include "racetest/race_scene_driver.hpp"
@@ -11,8 +12,8 @@ namespace {
 
 using racetest::kFrame;
 
-const std::string kEntry = "Canvas/Backdrop/NameEntry";
-const std::string kStored = "Canvas/Backdrop/NameStored";
+using menustest::kEntry;
+using menustest::kStored;
 const char* const kCars[] = {"PlayerCar", "AI_1", "AI_2", "AI_3"};
 
 class MenuFlow : public racetest::RaceSceneTest {

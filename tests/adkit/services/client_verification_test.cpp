@@ -17,7 +17,7 @@ const char* const kVerifiedLine = "<size=16><color=Green><b>Client is verified <
 const char* const kExceptionPrefix = "ClientVerificationClass Exception ";
 const char* const kCredentialsLine = "<color=Yellow>Client or Game is Wrong. Please Check your credentials</color>";
 
-const char* const kAdService = R"({
+const char* const kVerificationService = R"({
   "clients": [
     {"client_id": "client-two", "game_id": "game-two"},
     {"client_id": "client-false", "game_id": "game-false"},
@@ -40,7 +40,7 @@ const std::string kEndpointBefore = "http://127.0.0.1:9/before";
 
 class ClientVerificationTest : public testing::Test {
 protected:
-    ClientVerificationTest() : server_(kit_test::startAdService(kAdService)) {
+    ClientVerificationTest() : server_(kit_test::startAdService(kVerificationService)) {
         Clientstat::resetClassState();
         run_.engine().extension<AdServiceAddress>().setBaseUrl(server_->baseUrl());
     }

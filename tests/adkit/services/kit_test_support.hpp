@@ -16,6 +16,14 @@
 
 namespace kit_test {
 
+// "Grüße, 東京 🏁" as UTF-8 bytes.
+inline const std::string kNonAscii =
+    "Gr\xC3\xBC\xC3\x9F"
+    "e, \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x8F\x81";
+
+// The two request methods a table of calls picks from.
+enum class Verb { Post, Get };
+
 // Routes written by the test itself, mounted on a devserver::DevServer.
 class ScriptedRoutes : public devserver::RouteModule {
 public:

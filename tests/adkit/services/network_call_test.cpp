@@ -13,12 +13,9 @@
 
 namespace {
 
+using kit_test::kNonAscii;
+using kit_test::Verb;
 using VorsaSdkScript::NetworkCall;
-
-// "Grüße, 東京 🏁" as UTF-8 bytes.
-const std::string kNonAscii =
-    "Gr\xC3\xBC\xC3\x9F"
-    "e, \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x8F\x81";
 
 class NetworkCallTest : public testing::Test {
 protected:
@@ -52,8 +49,6 @@ protected:
     std::shared_ptr<kit_test::HeldReplies> held_ = std::make_shared<kit_test::HeldReplies>();
     std::unique_ptr<devserver::DevServer> server_;
 };
-
-enum class Verb { Post, Get };
 
 struct CallCase {
     const char* label;

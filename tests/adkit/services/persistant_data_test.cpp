@@ -20,7 +20,7 @@ namespace {
 
 using namespace VorsaSdkScript;
 
-const char* const kAdService = R"({
+const char* const kAssetService = R"({
   "clients": [
     {"client_id": "client-two", "game_id": "game-two"},
     {"client_id": "client-false", "game_id": "game-false"},
@@ -56,7 +56,7 @@ PersistantData filledAsset() {
 
 class PersistantDataTest : public testing::Test {
 protected:
-    PersistantDataTest() : server_(kit_test::startAdService(kAdService)) {
+    PersistantDataTest() : server_(kit_test::startAdService(kAssetService)) {
         Clientstat::resetClassState();
         run_.engine().extension<AdServiceAddress>().setBaseUrl(server_->baseUrl());
         dir_ = std::filesystem::temp_directory_path() /

@@ -14,12 +14,8 @@
 
 namespace {
 
-// "Grüße, 東京 🏁" as UTF-8 bytes.
-const std::string kNonAscii =
-    "Gr\xC3\xBC\xC3\x9F"
-    "e, \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x8F\x81";
-
-enum class Verb { Post, Get };
+using kit_test::kNonAscii;
+using kit_test::Verb;
 
 class RestClientTest : public testing::Test {
 protected:

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "engine/core/engine.hpp"
+#include "fixed_frame.hpp"
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using enginetest::kFrame;
 
 struct Marker : engine::BehaviourOf<Marker> {};
 struct Base : engine::BehaviourOf<Base> {};

@@ -7,37 +7,38 @@
 #include <vector>
 
 #include "engine/core/engine.hpp"
+#include "fixed_frame.hpp"
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using enginetest::kFrame;
 
-std::vector<std::string>* calls = nullptr;
+std::vector<std::string>* hookCalls = nullptr;
 
 struct Plain : engine::BehaviourOf<Plain> {};
 struct Updating : engine::BehaviourOf<Updating> {
-    void update() override { calls->push_back("Updating.update"); }
+    void update() override { hookCalls->push_back("Updating.update"); }
 };
 struct AllHooks : engine::BehaviourOf<AllHooks> {
-    void fixedUpdate() override { calls->push_back("AllHooks.fixedUpdate"); }
-    void update() override { calls->push_back("AllHooks.update"); }
-    void lateUpdate() override { calls->push_back("AllHooks.lateUpdate"); }
+    void fixedUpdate() override { hookCalls->push_back("AllHooks.fixedUpdate"); }
+    void update() override { hookCalls->push_back("AllHooks.update"); }
+    void lateUpdate() override { hookCalls->push_back("AllHooks.lateUpdate"); }
     void onGUI() override {}
 };
 // A shared base that overrides lateUpdate, and a type made on it that adds fixedUpdate.
 class LateBase : public engine::Behaviour {
 public:
-    void lateUpdate() override { calls->push_back(std::string(typeName()) + ".lateUpdate"); }
+    void lateUpdate() override { hookCalls->push_back(std::string(typeName()) + ".lateUpdate"); }
 };
 struct OnLateBase : engine::ComponentOf<OnLateBase, LateBase> {
-    void fixedUpdate() override { calls->push_back("OnLateBase.fixedUpdate"); }
+    void fixedUpdate() override { hookCalls->push_back("OnLateBase.fixedUpdate"); }
 };
 // Made without ComponentOf: every hook is called.
 class ByHand : public engine::Behaviour {
 public:
     std::unique_ptr<engine::Component> cloneComponent() const override { return std::make_unique<ByHand>(*this); }
     const char* typeName() const override { return "ByHand"; }
-    void update() override { calls->push_back("ByHand.update"); }
+    void update() override { hookCalls->push_back("ByHand.update"); }
 };
 struct Shape : engine::ComponentOf<Shape, engine::Component> {};
 
@@ -52,7 +53,7 @@ TEST(FrameHooks, TheBitsNameEachOverriddenHook) {
 
 TEST(FrameHooks, EachHookReachesItsBehavioursInCreationOrder) {
     std::vector<std::string> log;
-    calls = &log;
+    hookCalls = &log;
     {
         engine::Engine e;
         e.time().fixedDeltaTime = kFrame;
@@ -76,7 +77,7 @@ TEST(FrameHooks, EachHookReachesItsBehavioursInCreationOrder) {
         e.step(kFrame);
         EXPECT_EQ(log, std::vector<std::string>{"Updating.update"});
     }
-    calls = nullptr;
+    hookCalls = nullptr;
 }
 
 }  // namespace

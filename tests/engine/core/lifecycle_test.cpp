@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/collider.hpp"
+#include "fixed_frame.hpp"
 #include "recorder.hpp"
 
 using enginetest::addRecorder;
@@ -9,7 +10,7 @@ using Calls = std::vector<std::string>;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using enginetest::kFrame;
 
 struct LifecycleCase {
     const char* name;

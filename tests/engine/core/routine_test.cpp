@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.hpp"
+#include "fixed_frame.hpp"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using enginetest::kFrame;
 
 struct Flag : engine::AsyncOperation {
     bool done = false;

@@ -17,8 +17,7 @@
 
 namespace engine::http::test {
 
-namespace {
-
+// Not in the anonymous namespace: they are the types of TlsTestServer::Impl members.
 struct KeyFree {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
 };
@@ -27,6 +26,8 @@ struct CertificateFree {
 };
 using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
 using Certificate = std::unique_ptr<X509, CertificateFree>;
+
+namespace {
 
 void require(bool ok, const char* what) {
     if (!ok) {

@@ -130,12 +130,6 @@ struct OutsideCase {
 
 void PrintTo(const OutsideCase& c, std::ostream* out) { *out << c.text; }
 
-Track with(auto set) {
-    Track track;
-    set(track);
-    return track;
-}
-
 class JsonReadOutside : public testing::TestWithParam<OutsideCase> {};
 
 // The record as a whole: every field, through its written text.

@@ -22,12 +22,6 @@ struct CheckedCase {
 
 void PrintTo(const CheckedCase& c, std::ostream* out) { *out << c.text; }
 
-Track with(auto set) {
-    Track track;
-    set(track);
-    return track;
-}
-
 class JsonReadRequest : public testing::TestWithParam<CheckedCase> {};
 
 TEST_P(JsonReadRequest, TakesWholeFloatsAsIntegersAndRefusesEveryOtherMisfit) {

@@ -56,4 +56,11 @@ struct Track {
     }
 };
 
+// A track with every field at its default but those `set` changes.
+Track with(auto set) {
+    Track track;
+    set(track);
+    return track;
+}
+
 }  // namespace engine::json::test

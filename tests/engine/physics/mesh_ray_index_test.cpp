@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <random>
 #include <set>
@@ -13,10 +12,12 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include "mesh_ray_index.hpp"
+#include "same_bits.hpp"
 
 namespace {
 
 using engine::physics_detail::MeshRayIndex;
+using physicstest::sameBits;
 
 struct Mesh {
     std::vector<btScalar> vertices;
@@ -95,11 +96,6 @@ struct Recorder : btTriangleRaycastCallback {
     std::vector<Hit> hits;
     std::set<int> tested;
 };
-
-bool sameBits(btScalar a, btScalar b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-bool sameBits(const btVector3& a, const btVector3& b) {
-    return sameBits(a.x(), b.x()) && sameBits(a.y(), b.y()) && sameBits(a.z(), b.z());
-}
 
 class MeshRayIndexTest : public ::testing::Test {
 protected:

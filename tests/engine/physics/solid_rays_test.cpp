@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -12,17 +11,14 @@
 #include "engine/physics/box_collider.hpp"
 #include "engine/physics/mesh_collider.hpp"
 #include "ray_query.hpp"
+#include "same_bits.hpp"
 #include "world_records.hpp"
 
 namespace {
 
 using namespace engine::physics_detail;
 using engine::Vector3;
-
-bool sameBits(btScalar a, btScalar b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-bool sameBits(const btVector3& a, const btVector3& b) {
-    return sameBits(a.x(), b.x()) && sameBits(a.y(), b.y()) && sameBits(a.z(), b.z());
-}
+using physicstest::sameBits;
 
 class SolidRaysTest : public ::testing::Test {
 protected:

@@ -35,17 +35,17 @@ std::string describe(std::string_view source) {
     return out;
 }
 
-struct Case {
+struct RichTextCase {
     const char* name;
     const char* source;
     const char* expected;
 };
 
-class RichText : public ::testing::TestWithParam<Case> {};
+class RichText : public ::testing::TestWithParam<RichTextCase> {};
 
 TEST_P(RichText, Parses) { EXPECT_EQ(describe(GetParam().source), GetParam().expected); }
 
-const Case kCases[] = {
+const RichTextCase kCases[] = {
     {"Plain", "hello", "hello|-|-|-"},
     {"NamedColor", "<color=yellow>0</color>", "0|-|-|#FFFF00FF"},
     {"NamedColorAnyCase", "<color=Green>ok</color>", "ok|-|-|#008000FF"},

@@ -17,11 +17,11 @@ namespace {
 
 using engine::Vector2;
 
-struct UiScene {
+struct PointerScene {
     engine::Engine e;
     engine::GameObject& canvas = e.createObject("Canvas");
     engine::ui::PointerEvents pointers{e};
-    UiScene() {
+    PointerScene() {
         e.application().screenWidth = 1280;
         e.application().screenHeight = 720;
         canvas.addComponent<engine::ui::Canvas>();
@@ -41,7 +41,7 @@ struct UiScene {
 };
 
 TEST(Button, ClickIsPressAndReleaseOverTheSameButton) {
-    UiScene s;
+    PointerScene s;
     auto& o = s.square("Button", {100, 100}, 50);
     auto& button = o.addComponent<engine::ui::Button>();
     int clicks = 0;
@@ -66,7 +66,7 @@ TEST(Button, ClickIsPressAndReleaseOverTheSameButton) {
 }
 
 TEST(Button, TopmostTargetTakesTheEventAndLabelsPassItToTheirButton) {
-    UiScene s;
+    PointerScene s;
     auto& under = s.square("Under", {0, 0}, 300);
     auto& underButton = under.addComponent<engine::ui::Button>();
     auto& over = s.square("Over", {100, 100}, 100);
@@ -90,7 +90,7 @@ TEST(Button, TopmostTargetTakesTheEventAndLabelsPassItToTheirButton) {
 }
 
 TEST(Button, AnExceptionInAListenerIsLoggedAndTheOthersStillRunLater) {
-    UiScene s;
+    PointerScene s;
     auto& button = s.square("Button", {0, 0}, 50).addComponent<engine::ui::Button>();
     button.onClick.addListener([] { throw std::runtime_error("boom"); });
     std::vector<std::string> lines;
@@ -103,7 +103,7 @@ TEST(Button, AnExceptionInAListenerIsLoggedAndTheOthersStillRunLater) {
 }
 
 TEST(Button, ScriptedClickCallsTheButton) {
-    UiScene s;
+    PointerScene s;
     auto& button = s.square("Button", {0, 0}, 50).addComponent<engine::ui::Button>();
     int clicks = 0;
     button.onClick.addListener([&] { ++clicks; });
@@ -128,7 +128,7 @@ TEST(InputScript, TapsReachTheInputForOneFrame) {
 }
 
 TEST(InputField, TypedTextGoesToTheFocusedField) {
-    UiScene s;
+    PointerScene s;
     auto& field = s.square("Name", {0, 0}, 100).addComponent<engine::ui::InputField>();
     auto& shown = s.e.createObject("Text", &field.gameObject()).addComponent<engine::ui::Text>();
     auto& hint = s.e.createObject("Placeholder", &field.gameObject()).addComponent<engine::ui::Text>();
@@ -161,7 +161,7 @@ TEST(InputField, TypedTextGoesToTheFocusedField) {
 }
 
 TEST(InputField, TakesTheFocusWhenEnabledAndBlinksItsCaret) {
-    UiScene s;
+    PointerScene s;
     auto& field = s.square("Name", {0, 0}, 100).addComponent<engine::ui::InputField>();
     auto& shown = s.e.createObject("Text", &field.gameObject()).addComponent<engine::ui::Text>();
     auto& caret = s.e.createObject("Caret", &shown.gameObject()).addComponent<engine::ui::RectTransform>();
@@ -192,7 +192,7 @@ TEST(InputField, TakesTheFocusWhenEnabledAndBlinksItsCaret) {
 }
 
 TEST(Modal, NothingBeneathAnOpenDialogTakesPointerEvents) {
-    UiScene s;
+    PointerScene s;
     auto& below = s.square("Below", {100, 100}, 50).addComponent<engine::ui::Button>();
     int belowClicks = 0, answerClicks = 0;
     below.onClick.addListener([&] { ++belowClicks; });
@@ -219,18 +219,18 @@ TEST(Modal, NothingBeneathAnOpenDialogTakesPointerEvents) {
 TEST(InterfaceTaps, TheInterfaceTakesTheTapsOverItsTargetsAndAllWhileADialogIsOpen) {
     struct Case {
         const char* name;
-        void (*arrange)(UiScene& s);
+        void (*arrange)(PointerScene& s);
         Vector2 tap;
         bool taken;
     };
     // A panel spans 100 to 150 from the bottom-left: pixels 100 to 150 across, 570 to 620 down.
-    const auto panel = [](UiScene& s) { s.square("Panel", {100, 100}, 50); };
+    const auto panel = [](PointerScene& s) { s.square("Panel", {100, 100}, 50); };
     const Case cases[] = {
         {"OnAPanel", panel, {120, 600}, true},
         {"BesideAPanel", panel, {300, 600}, false},
         {"WherePointerEventsWouldPutItUpsideDown", panel, {120, 120}, false},
         {"OnALabelThatTakesPointers",
-         [](UiScene& s) {
+         [](PointerScene& s) {
              auto& label = s.square("Label", {100, 100}, 50);
              label.getComponent<engine::ui::Image>()->raycastTarget = false;
              label.addComponent<engine::ui::Text>();
@@ -238,7 +238,7 @@ TEST(InterfaceTaps, TheInterfaceTakesTheTapsOverItsTargetsAndAllWhileADialogIsOp
          {120, 600},
          true},
         {"OnALabelThatLetsPointersThrough",
-         [](UiScene& s) {
+         [](PointerScene& s) {
              auto& label = s.square("Label", {100, 100}, 50);
              label.getComponent<engine::ui::Image>()->raycastTarget = false;
              label.addComponent<engine::ui::Text>().raycastTarget = false;
@@ -246,13 +246,13 @@ TEST(InterfaceTaps, TheInterfaceTakesTheTapsOverItsTargetsAndAllWhileADialogIsOp
          {120, 600},
          false},
         {"AnywhereWhileADialogIsOpen",
-         [](UiScene& s) {
+         [](PointerScene& s) {
              s.square("Dialog", {500, 300}, 200).addComponent<engine::ui::Modal>();
          },
          {5, 5},
          true},
         {"AfterTheDialogCloses",
-         [](UiScene& s) {
+         [](PointerScene& s) {
              auto& dialog = s.square("Dialog", {500, 300}, 200);
              dialog.addComponent<engine::ui::Modal>();
              dialog.setActive(false);
@@ -260,7 +260,7 @@ TEST(InterfaceTaps, TheInterfaceTakesTheTapsOverItsTargetsAndAllWhileADialogIsOp
          {5, 5},
          false},
         {"OnAPanelOfADisabledCanvas",
-         [](UiScene& s) {
+         [](PointerScene& s) {
              s.square("Panel", {100, 100}, 50);
              s.canvas.getComponent<engine::ui::Canvas>()->setEnabled(false);
          },
@@ -269,7 +269,7 @@ TEST(InterfaceTaps, TheInterfaceTakesTheTapsOverItsTargetsAndAllWhileADialogIsOp
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UiScene s;
+        PointerScene s;
         c.arrange(s);
         s.e.input().tap(c.tap);
         EXPECT_EQ(s.e.input().tapTaken(0), c.taken);
@@ -277,7 +277,7 @@ TEST(InterfaceTaps, TheInterfaceTakesTheTapsOverItsTargetsAndAllWhileADialogIsOp
 }
 
 TEST(InterfaceTaps, ATapIsJudgedByTheInterfaceUnderItWhenItCame) {
-    UiScene s;
+    PointerScene s;
     auto& panel = s.square("Panel", {100, 100}, 50);
     s.e.input().tap({120, 600});
     // The panel goes before the frame runs (a release over a button that closes it, say).
@@ -290,7 +290,7 @@ TEST(InterfaceTaps, ATapIsJudgedByTheInterfaceUnderItWhenItCame) {
 }
 
 TEST(KeyShortcut, TheTopmostShortcutOnAKeyClicksAndAHeldKeyHolds) {
-    UiScene s;
+    PointerScene s;
     int pauses = 0, resumes = 0, stays = 0;
     auto& pause = s.square("Pause", {0, 600}, 50);
     pause.addComponent<engine::ui::Button>().onClick.addListener([&] { ++pauses; });
@@ -355,7 +355,7 @@ TEST(KeyShortcut, TheTopmostShortcutOnAKeyClicksAndAHeldKeyHolds) {
 }
 
 TEST(InputField, ScriptedTypingAppends) {
-    UiScene s;
+    PointerScene s;
     auto& field = s.square("Name", {0, 0}, 100).addComponent<engine::ui::InputField>();
     auto script = engine::InputScript::parse("0 type Canvas/Name Ada\n0 type Canvas/Name  L\n");
     script.applyDue(s.e, 0);
@@ -363,7 +363,7 @@ TEST(InputField, ScriptedTypingAppends) {
 }
 
 TEST(AxisTouchButton, HeldControlsGiveExactAxisValues) {
-    UiScene s;
+    PointerScene s;
     auto makeControl = [&](const char* name, float x, const char* axis, float value) -> auto& {
         auto& c = s.square(name, {x, 0}, 100).addComponent<engine::ui::AxisTouchButton>();
         c.axisName = axis;

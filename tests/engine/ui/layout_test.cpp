@@ -42,10 +42,10 @@ const AnchorCase kAnchors[] = {
 INSTANTIATE_TEST_SUITE_P(Layout, AnchoredRect, ::testing::ValuesIn(kAnchors),
                          [](const auto& instance) { return std::string(instance.param.name); });
 
-struct UiScene {
+struct LayoutScene {
     engine::Engine e;
     engine::GameObject& canvas = e.createObject("Canvas");
-    UiScene() {
+    LayoutScene() {
         e.application().screenWidth = 1280;
         e.application().screenHeight = 720;
         canvas.addComponent<engine::ui::Canvas>();
@@ -102,7 +102,7 @@ TEST(Canvas, ShortSideKeepsPixelSizesAndTakesTheScreensShape) {
 
 // Three cells of 300 x 100 with 20 between them, each a button with a caption 70 below its centre.
 struct Flow {
-    UiScene s;
+    LayoutScene s;
     engine::ui::FlowLayout& flow = s.canvas.addComponent<engine::ui::FlowLayout>();
     std::vector<RectTransform*> buttons, captions;
     explicit Flow(int cells) {
@@ -156,7 +156,7 @@ TEST(FlowLayout, InsetsShiftTheBlockAndHiddenCellsGiveUpTheirPlace) {
 }
 
 TEST(NarrowPlacement, TheNarrowPlaceBelowItsWidthTheWideOneFromIt) {
-    UiScene s;
+    LayoutScene s;
     s.canvas.getComponent<engine::ui::Canvas>()->screenMatchMode = engine::ui::ScreenMatchMode::ShortSide;
     auto& rect = s.child("Panel");
     auto& place = rect.gameObject().addComponent<engine::ui::NarrowPlacement>();
@@ -177,7 +177,7 @@ TEST(NarrowPlacement, TheNarrowPlaceBelowItsWidthTheWideOneFromIt) {
 }
 
 TEST(RectTransform, NestedRectanglesAndPivotRect) {
-    UiScene s;
+    LayoutScene s;
     auto& panel = s.child("Panel");
     panel.anchorMin = {0, 0};
     panel.anchorMax = {1, 1};
@@ -192,7 +192,7 @@ TEST(RectTransform, NestedRectanglesAndPivotRect) {
 }
 
 TEST(Text, LabelGrowsWithItsText) {
-    UiScene s;
+    LayoutScene s;
     auto& content = s.child("Content");
     content.anchorMin = {0, 1};
     content.anchorMax = {1, 1};
@@ -218,7 +218,7 @@ TEST(Text, LabelGrowsWithItsText) {
 }
 
 TEST(Text, WrapsAtTheRectangleWidth) {
-    UiScene s;
+    LayoutScene s;
     auto& rt = s.child("Label");
     auto& label = rt.gameObject().addComponent<engine::ui::Text>();
     label.fontSize = 20;
@@ -232,7 +232,7 @@ TEST(Text, WrapsAtTheRectangleWidth) {
 }
 
 TEST(Text, LaysOutAgainOnlyWhenItsTextOrSettingsChange) {
-    UiScene s;
+    LayoutScene s;
     auto& rt = s.child("Label");
     rt.sizeDelta = {300, 40};
     auto& label = rt.gameObject().addComponent<engine::ui::Text>();
@@ -268,7 +268,7 @@ TEST(Text, LaysOutAgainOnlyWhenItsTextOrSettingsChange) {
 }
 
 TEST(ScrollRect, ContentMovesOnlyAsFarAsItReaches) {
-    UiScene s;
+    LayoutScene s;
     auto& view = s.child("View");
     view.sizeDelta = {300, 200};
     auto& scroll = view.gameObject().addComponent<engine::ui::ScrollRect>();

@@ -11,7 +11,10 @@
 
 namespace {
 
-constexpr float kFrame = 1.0f / 50;
+using Kind = engine::InputChange::Kind;
+
+// These runs step at 50 frames a second.
+constexpr float kReplayFrame = 1.0f / 50;
 
 // Steers as a demo driver does, from its update: a new value most frames, the same one at times.
 class Driver : public engine::BehaviourOf<Driver> {
@@ -75,7 +78,7 @@ RecordedRun recordRun() {
     replay::Recorder recorder(e, replay::Replay{.circuit = "Ring", .mode = "race", .fps = 50});
     for (int frame = 1; frame <= 60; ++frame) {
         script.applyDue(e, frame / 50.0);
-        e.step(kFrame);
+        e.step(kReplayFrame);
     }
     run.recorded = recorder.replay();
     return run;
@@ -93,7 +96,7 @@ std::vector<std::string> playBack(const replay::Replay& recorded) {
     buildScene(e, seen);
     while (!player->finished()) {
         player->beforeFrame();
-        e.step(kFrame);
+        e.step(kReplayFrame);
     }
     return seen;
 }
@@ -109,13 +112,12 @@ TEST(ReplayRun, PlaybackReadsTheSameInputInEveryStepAndUpdate) {
 
 TEST(ReplayRun, ChangesAreStampedWithTheFrameTheyActIn) {
     const replay::Replay r = recordRun().recorded;
-    auto find = [&](engine::InputChange::Kind kind, const std::string& name, float value) {
+    auto find = [&](Kind kind, const std::string& name, float value) {
         for (const replay::InputEvent& e : r.events)
             if (e.kind == kind && e.name == name && e.value == value) return e;
         ADD_FAILURE() << name << " " << value << " not recorded";
         return replay::InputEvent{};
     };
-    using Kind = engine::InputChange::Kind;
     // The script's key at 0.1 s goes in before frame 5 (its end is 0.1 s).
     const replay::InputEvent space = find(Kind::Key, "space", 1);
     EXPECT_EQ(space.frame, 5);

@@ -8,20 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "config_error_of.hpp"
+
 namespace {
 
 using devserver::AdServiceConfig;
 using devserver::ConfigError;
 using devserver::ordered_json;
-
-std::string configErrorOf(const std::string& config) {
-    try {
-        AdServiceConfig::fromJson(ordered_json::parse(config));
-    } catch (const ConfigError& error) {
-        return error.what();
-    }
-    return "no error";
-}
+using devservertest::configErrorOf;
 
 // A file in the test's temporary folder, removed again at the end of the test.
 class TemporaryFile {
@@ -122,7 +116,7 @@ TEST(AdServiceConfig, WrongKeysAndValuesNameTheirPath) {
          "timezone, driver)"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(configErrorOf(c.config), c.message) << c.config;
+        EXPECT_EQ(configErrorOf<AdServiceConfig>(c.config), c.message) << c.config;
     }
 }
 

@@ -30,7 +30,7 @@ const std::vector<std::string> kLocationInfoKeys = {
     "ip",         "countryName", "countryCode", "regionCode", "regionName", "cityName", "zipCode", "isoCode",
     "postalCode", "latitude",    "longitude",   "metroCode",  "areaCode",   "timezone", "driver"};
 
-const char* const kConfig = R"({
+const char* const kAdServiceConfig = R"({
   "clients": [
     {"client_id": "client-1", "game_id": "game-1"},
     {"client_id": "client-2", "game_id": "game-2"},
@@ -101,7 +101,7 @@ protected:
 };
 
 TEST_F(AdServiceTest, VerificationAnswersThePublisherRecordInDeclaredOrder) {
-    serve(kConfig);
+    serve(kAdServiceConfig);
     const auto reply = verify("client-1", "game-1");
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 200);
@@ -132,7 +132,7 @@ TEST_F(AdServiceTest, VerificationAnswersThePublisherRecordInDeclaredOrder) {
 }
 
 TEST_F(AdServiceTest, VerificationCarriesTheConfiguredVerdictAndStatus) {
-    serve(kConfig);
+    serve(kAdServiceConfig);
     const auto refused = verify("client-2", "game-2");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 200);
@@ -150,7 +150,7 @@ TEST_F(AdServiceTest, VerificationCarriesTheConfiguredVerdictAndStatus) {
 }
 
 TEST_F(AdServiceTest, UnknownCredentialsAre401) {
-    serve(kConfig);
+    serve(kAdServiceConfig);
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"client-1", "game-2"},  // both known, but not as a pair
         {"nobody", "game-1"},
@@ -168,7 +168,7 @@ TEST_F(AdServiceTest, UnknownCredentialsAre401) {
 }
 
 TEST_F(AdServiceTest, MalformedBodiesAre400) {
-    serve(kConfig);
+    serve(kAdServiceConfig);
     struct Case {
         const char* path;
         std::string body;
@@ -207,7 +207,7 @@ TEST_F(AdServiceTest, MalformedBodiesAre400) {
 }
 
 TEST_F(AdServiceTest, AdUnitLookupAnswersBySize) {
-    serve(kConfig);
+    serve(kAdServiceConfig);
     struct Case {
         int width;
         int height;
@@ -243,7 +243,7 @@ TEST_F(AdServiceTest, AdUnitLookupAnswersBySize) {
 }
 
 TEST_F(AdServiceTest, AgentLookupReportsTheConfiguredAgentAndAddress) {
-    serve(kConfig);
+    serve(kAdServiceConfig);
     const auto reply = client_->Get(devserver::kAgentInfoPath);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 200);
@@ -285,7 +285,7 @@ TEST_F(AdServiceTest, AgentLookupVariants) {
 }
 
 TEST_F(AdServiceTest, RecordsEveryRequest) {
-    serve(kConfig);
+    serve(kAdServiceConfig);
     ASSERT_TRUE(verify("client-1", "game-1"));
     ASSERT_TRUE(adUnits(300, 250, "game-1"));
     ASSERT_TRUE(post(devserver::kAdUnitIdsPath, "not json"));

@@ -8,20 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "config_error_of.hpp"
+
 namespace {
 
 using devserver::BidderConfig;
-using devserver::ConfigError;
 using devserver::ordered_json;
-
-std::string errorOf(const std::string& section) {
-    try {
-        BidderConfig::fromJson(ordered_json::parse(section));
-    } catch (const ConfigError& error) {
-        return error.what();
-    }
-    return "no error";
-}
+using devservertest::configErrorOf;
 
 TEST(BidderConfig, DefaultsFillWhatIsNotGiven) {
     const BidderConfig config = BidderConfig::fromJson(
@@ -96,7 +89,7 @@ TEST(BidderConfig, RefusesWhatItCannotServeNamingTheKey) {
          "config: bidder.sizes.728x90.seatbid[0].bid[0].cat[0] expected string, got number 1"},
     };
     for (const auto& [section, expected] : cases) {
-        const std::string error = errorOf(section);
+        const std::string error = configErrorOf<BidderConfig>(section);
         EXPECT_EQ(error.rfind(expected, 0), 0u) << section << "\n -> " << error;
     }
 }

@@ -17,7 +17,7 @@ namespace {
 
 using devserver::ordered_json;
 
-const char* const kConfig = R"({
+const char* const kBidderConfig = R"({
   "rates": {"EUR": 0.5},
   "sizes": {
     "728x90": {
@@ -36,7 +36,7 @@ const char* const kConfig = R"({
   }
 })";
 
-ordered_json bidRequest(int width, int height) {
+ordered_json bannerBidRequest(int width, int height) {
     ordered_json request = ordered_json::parse(R"({"id": "device-1",
         "imp": [{"id": "slot-1", "banner": {}, "bidfloor": 0.12, "bidfloorcur": "USD"}],
         "app": {"bundle": "com.example.racer"}, "device": {"ua": "TestAgent/1.0", "ip": "198.51.100.4", "os": "Linux"}})");
@@ -82,7 +82,7 @@ class BidderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         server_.mount(
-            std::make_unique<devserver::Bidder>(devserver::BidderConfig::fromJson(ordered_json::parse(kConfig))));
+            std::make_unique<devserver::Bidder>(devserver::BidderConfig::fromJson(ordered_json::parse(kBidderConfig))));
         server_.start();
         client_ = std::make_unique<httplib::Client>(devserver::DevServer::kHost, server_.port());
     }
@@ -107,7 +107,7 @@ protected:
 };
 
 TEST_F(BidderTest, AConfiguredSizeGetsTheConfiguredSeatsAndBids) {
-    const auto reply = auction(bidRequest(728, 90).dump());
+    const auto reply = auction(bannerBidRequest(728, 90).dump());
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 200);
     EXPECT_EQ(reply->get_header_value("Content-Type"), "application/json");
@@ -152,7 +152,7 @@ TEST_F(BidderTest, AConfiguredSizeGetsTheConfiguredSeatsAndBids) {
 }
 
 TEST_F(BidderTest, TheBidsOfASizeAnswerWithItsStatus) {
-    const auto reply = auction(bidRequest(300, 250).dump());
+    const auto reply = auction(bannerBidRequest(300, 250).dump());
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 202);
     const auto body = ordered_json::parse(reply->body);
@@ -162,7 +162,7 @@ TEST_F(BidderTest, TheBidsOfASizeAnswerWithItsStatus) {
 
 TEST_F(BidderTest, AnUnconfiguredSizeOrOneWithoutSeatsGetsNoBid) {
     for (const auto& [width, height] : {std::pair{468, 60}, std::pair{90, 728}, std::pair{320, 50}}) {
-        const auto reply = auction(bidRequest(width, height).dump());
+        const auto reply = auction(bannerBidRequest(width, height).dump());
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->status, 204) << width << "x" << height;
         EXPECT_EQ(reply->body, "");
@@ -261,7 +261,7 @@ TEST_F(BidderTest, MembersTheBidderDoesNotReadRefuseNothing) {
 }
 
 TEST_F(BidderTest, TheCreativeIsAPngAtTheSlotsSize) {
-    const auto bid = ordered_json::parse(auction(bidRequest(728, 90).dump())->body)["seatbid"][0]["bid"][0];
+    const auto bid = ordered_json::parse(auction(bannerBidRequest(728, 90).dump())->body)["seatbid"][0]["bid"][0];
     const auto creative = client_->Get(onServer(imageSources(bid["adm"].get<std::string>())[0], server_));
     ASSERT_TRUE(creative);
     EXPECT_EQ(creative->status, 200);
@@ -298,7 +298,7 @@ TEST_F(BidderTest, TheCreativeIsAPngAtTheSlotsSize) {
 }
 
 TEST_F(BidderTest, TheWinNoticeAndThePixelAreServedAndLogged) {
-    const auto bid = ordered_json::parse(auction(bidRequest(728, 90).dump())->body)["seatbid"][0]["bid"][0];
+    const auto bid = ordered_json::parse(auction(bannerBidRequest(728, 90).dump())->body)["seatbid"][0]["bid"][0];
     std::string pixel = onServer(imageSources(bid["adm"].get<std::string>())[1], server_);
     pixel.replace(pixel.find("${AUCTION_PRICE}"), std::string("${AUCTION_PRICE}").size(), "0.1");
     const std::string win = onServer(bid["nurl"].get<std::string>(), server_);
@@ -319,7 +319,7 @@ TEST_F(BidderTest, TheWinNoticeAndThePixelAreServedAndLogged) {
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].method, "POST");
     EXPECT_EQ(requests[0].path, devserver::kAuctionPath);
-    EXPECT_EQ(requests[0].body, bidRequest(728, 90).dump());
+    EXPECT_EQ(requests[0].body, bannerBidRequest(728, 90).dump());
     const std::string id = bid["id"];
     EXPECT_EQ(requests[1].target, "/bidder/win?bid=" + id + "&imp=slot-1&cur=USD&price=${AUCTION_PRICE}");
     EXPECT_EQ(requests[2].target, "/bidder/pixel?bid=" + id + "&imp=slot-1&cur=USD&price=0.1");
@@ -339,7 +339,7 @@ TEST_F(BidderTest, IdsFromTheRequestAreEscapedInTheAddresses) {
 
 // A 728x90 request (bids a1 1.5 USD, example.com, IAB2; a2 0.5; b1 3) with `changes` over it.
 std::string request728With(const char* changes) {
-    ordered_json request = bidRequest(728, 90);
+    ordered_json request = bannerBidRequest(728, 90);
     request["imp"][0].erase("bidfloor");
     request.merge_patch(ordered_json::parse(changes));
     return request.dump();
@@ -424,7 +424,7 @@ struct SeatCase {
 class BidderSeatsTest : public BidderTest, public ::testing::WithParamInterface<SeatCase> {};
 
 TEST_P(BidderSeatsTest, NamedBiddersTakeTheConfiguredSeatsInOrder) {
-    ordered_json request = bidRequest(728, 90);
+    ordered_json request = bannerBidRequest(728, 90);
     request["imp"][0]["ext"] = ordered_json::parse(GetParam().ext);
     const auto reply = auction(request.dump());
     ASSERT_TRUE(reply);
@@ -578,7 +578,7 @@ TEST(BidderProgramConfig, ExampleConfigurationBidsOnTheProgrammaticSizeFromTheVe
     EXPECT_EQ(endpoint, server.baseUrl() + devserver::kAuctionPath);
 
     const auto reply =
-        client.Post(endpoint.substr(server.baseUrl().size()), bidRequest(728, 90).dump(), "application/json");
+        client.Post(endpoint.substr(server.baseUrl().size()), bannerBidRequest(728, 90).dump(), "application/json");
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 200);
     const auto bid = ordered_json::parse(reply->body)["seatbid"][0]["bid"][0];

@@ -6,20 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "config_error_of.hpp"
+
 namespace {
 
-using devserver::ConfigError;
 using devserver::NativeNetworkConfig;
 using devserver::ordered_json;
-
-std::string errorOf(const std::string& section) {
-    try {
-        NativeNetworkConfig::fromJson(ordered_json::parse(section));
-    } catch (const ConfigError& error) {
-        return error.what();
-    }
-    return "no error";
-}
+using devservertest::configErrorOf;
 
 // A section with one ad unit "u": a complete one, with `unit`'s keys over it.
 std::string withUnit(const std::string& unit) {
@@ -133,7 +126,7 @@ TEST(NativeNetworkConfig, RefusesWhatItCannotServeNamingTheKey) {
          unit + ".images[0].width must be from 1 to 2048"},
     };
     for (const auto& [section, expected] : cases) {
-        const std::string error = errorOf(section);
+        const std::string error = configErrorOf<NativeNetworkConfig>(section);
         EXPECT_EQ(error.rfind(expected, 0), 0u) << section << "\n -> " << error;
     }
 }

@@ -20,7 +20,7 @@ namespace {
 
 using devserver::ordered_json;
 
-const char* const kConfig = R"({
+const char* const kNativeNetworkConfig = R"({
   "seat": "test-seat",
   "rates": {"EUR": 0.5},
   "adUnits": {
@@ -50,7 +50,8 @@ const char* const kConfig = R"({
 // The Native 1.2 request of the game's own client.
 const std::string kNativeRequest = engine::nativeads::nativeRequestText();
 
-ordered_json bidRequest(const std::string& unit, const ordered_json& native = ordered_json::parse(kNativeRequest)) {
+ordered_json nativeBidRequest(const std::string& unit,
+                              const ordered_json& native = ordered_json::parse(kNativeRequest)) {
     ordered_json request = ordered_json::parse(R"({"id": "0123456789abcdef",
         "imp": [{"id": "1", "tagid": "", "native": {"request": "", "ver": "1.2"}}],
         "app": {"bundle": "com.example.racer", "name": "Racer", "ver": "1.0"},
@@ -89,7 +90,7 @@ class NativeNetworkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         auto network = std::make_unique<devserver::NativeNetwork>(
-            devserver::NativeNetworkConfig::fromJson(ordered_json::parse(kConfig)));
+            devserver::NativeNetworkConfig::fromJson(ordered_json::parse(kNativeNetworkConfig)));
         network_ = network.get();
         server_.mount(std::move(network));
         server_.start();
@@ -123,7 +124,7 @@ protected:
 // The markup's exact text: keys in Native 1.2's order, assets the unit lacks (sponsored-by) and
 // members it has no value for left out, never null.
 TEST_F(NativeNetworkTest, TheMarkupAndTheBidAreWrittenKeyByKey) {
-    const engine::http::Result reply = auction(bidRequest("plain").dump());
+    const engine::http::Result reply = auction(nativeBidRequest("plain").dump());
     ASSERT_EQ(reply.status, 200) << reply.body;
     const ordered_json bid = ordered_json::parse(reply.body)["seatbid"][0]["bid"][0];
     std::vector<std::string> keys;
@@ -144,7 +145,7 @@ TEST_F(NativeNetworkTest, TheMarkupAndTheBidAreWrittenKeyByKey) {
 }
 
 TEST_F(NativeNetworkTest, AConfiguredUnitGetsOneBidWithTheAssetsAsked) {
-    const engine::http::Result reply = auction(bidRequest("tyres").dump());
+    const engine::http::Result reply = auction(nativeBidRequest("tyres").dump());
     ASSERT_EQ(reply.status, 200) << reply.body;
     const ordered_json body = ordered_json::parse(reply.body);
     EXPECT_EQ(body["id"], "0123456789abcdef");
@@ -223,7 +224,7 @@ TEST_F(NativeNetworkTest, TheAssetsFollowTheRequest) {
     };
     for (const Case& c : cases) {
         const ordered_json native = {{"ver", "1.2"}, {"assets", ordered_json::parse(c.assets)}};
-        const engine::http::Result reply = auction(bidRequest("tyres", native).dump());
+        const engine::http::Result reply = auction(nativeBidRequest("tyres", native).dump());
         if (c.ids.empty()) {
             EXPECT_EQ(reply.status, 204) << c.assets;
             continue;
@@ -241,7 +242,7 @@ TEST_F(NativeNetworkTest, TheAssetsFollowTheRequest) {
 }
 
 TEST_F(NativeNetworkTest, TheNativeRequestMayBeAnObjectAndLinksNameThisServer) {
-    ordered_json request = bidRequest("plain");
+    ordered_json request = nativeBidRequest("plain");
     request["imp"][0]["native"]["request"] = ordered_json::parse(kNativeRequest);
     const engine::http::Result reply = auction(request.dump());
     ASSERT_EQ(reply.status, 200) << reply.body;
@@ -258,7 +259,7 @@ TEST_F(NativeNetworkTest, TheNativeRequestMayBeAnObjectAndLinksNameThisServer) {
 TEST_F(NativeNetworkTest, MembersTheNetworkDoesNotReadRefuseNothing) {
     // Malformed, but neither the terms, nor a native impression's members, nor what the network
     // reads of its Native request; the banner impression is skipped.
-    ordered_json request = bidRequest("tyres");
+    ordered_json request = nativeBidRequest("tyres");
     request["at"] = "first";
     request["device"]["w"] = "wide";
     request["regs"] = 1;
@@ -278,7 +279,7 @@ TEST_F(NativeNetworkTest, MembersTheNetworkDoesNotReadRefuseNothing) {
 
 TEST_F(NativeNetworkTest, AnUnknownOrNoFillUnitGets204) {
     for (const char* unit : {"unknown", "empty", "Tyres"}) {
-        const engine::http::Result reply = auction(bidRequest(unit).dump());
+        const engine::http::Result reply = auction(nativeBidRequest(unit).dump());
         EXPECT_EQ(reply.outcome, engine::http::Outcome::Reply) << unit;
         EXPECT_EQ(reply.status, 204) << unit;
     }
@@ -292,12 +293,12 @@ TEST_F(NativeNetworkTest, AnUnknownOrNoFillUnitGets204) {
 
 TEST_F(NativeNetworkTest, AnInvalidBidRequestGets400WithItsReason) {
     const auto withImp = [](const char* imp) {
-        ordered_json request = bidRequest("tyres");
+        ordered_json request = nativeBidRequest("tyres");
         request["imp"][0] = ordered_json::parse(imp);
         return request.dump();
     };
     const auto withNativeRequest = [](ordered_json native) {
-        ordered_json request = bidRequest("tyres");
+        ordered_json request = nativeBidRequest("tyres");
         request["imp"][0]["native"]["request"] = std::move(native);
         return request.dump();
     };
@@ -425,7 +426,7 @@ TEST_F(NativeNetworkTest, RequestsServedAtOnceAreAllCounted) {
     for (int c = 0; c < kClients; ++c) {
         clients.emplace_back([this] {
             for (int round = 0; round < kRounds; ++round) {
-                EXPECT_EQ(auction(bidRequest("tyres").dump()).status, 200);
+                EXPECT_EQ(auction(nativeBidRequest("tyres").dump()).status, 200);
                 EXPECT_EQ(get(url("/native/track/impression?unit=tyres&price=2")).status, 204);
                 EXPECT_EQ(get(url("/native/track/view?unit=tyres&ms=10")).status, 204);
             }
@@ -443,9 +444,9 @@ TEST_F(NativeNetworkTest, RequestsServedAtOnceAreAllCounted) {
 }
 
 TEST_F(NativeNetworkTest, TheSummaryHasALinePerUnit) {
-    ASSERT_EQ(auction(bidRequest("tyres").dump()).status, 200);
-    ASSERT_EQ(auction(bidRequest("tyres").dump()).status, 200);
-    ASSERT_EQ(auction(bidRequest("empty").dump()).status, 204);
+    ASSERT_EQ(auction(nativeBidRequest("tyres").dump()).status, 200);
+    ASSERT_EQ(auction(nativeBidRequest("tyres").dump()).status, 200);
+    ASSERT_EQ(auction(nativeBidRequest("empty").dump()).status, 204);
     for (const char* tracker : {"/native/track/impression?unit=tyres&price=1.5", "/native/track/click?unit=tyres",
                                 "/native/track/view?unit=tyres&ms=12440"}) {
         ASSERT_EQ(get(url(tracker)).status, 204) << tracker;
@@ -482,7 +483,7 @@ TEST_P(NativeTrackerKindTest, OnlyTheTrackersTheRequestAllowsAreDeclared) {
         native.erase("eventtrackers");
         if (*GetParam().eventtrackers) native["eventtrackers"] = ordered_json::parse(GetParam().eventtrackers);
     }
-    const engine::http::Result reply = auction(bidRequest("tyres", native).dump());
+    const engine::http::Result reply = auction(nativeBidRequest("tyres", native).dump());
     ASSERT_EQ(reply.status, 200) << reply.body;
     std::vector<int> events;
     const ordered_json adm = admOf(reply);
@@ -517,9 +518,9 @@ class NativeTermsTest : public NativeNetworkTest, public ::testing::WithParamInt
 
 TEST_P(NativeTermsTest, BidsOnlyWhatTheRequestsTermsAllow) {
     const NativeTermsCase& c = GetParam();
-    ordered_json request = bidRequest("tyres");
+    ordered_json request = nativeBidRequest("tyres");
     request.merge_patch(ordered_json::parse(c.changes));
-    if (request["imp"].empty()) request["imp"] = bidRequest("tyres")["imp"];
+    if (request["imp"].empty()) request["imp"] = nativeBidRequest("tyres")["imp"];
     const engine::http::Result reply = auction(request.dump());
     EXPECT_EQ(reply.status, c.status) << reply.body;
     if (c.status == 200) {
@@ -545,7 +546,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NativeTermsTest,
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(NativeNetworkTest, EveryNativeImpressionOfAKnownUnitGetsABidAtOrAboveItsFloor) {
-    ordered_json request = bidRequest("tyres");
+    ordered_json request = nativeBidRequest("tyres");
     const ordered_json native = request["imp"][0];
     request["imp"] = ordered_json::array();
     const auto impFor = [&](const char* id, const char* unit, const char* extra) {
@@ -607,7 +608,7 @@ TEST(NativeNetworkExample, FillsItsDemoUnitsWithImagesOfTheirShape) {
     server.start();
     const auto auction = [&](const std::string& unit) {
         return engine::http::send(
-            engine::http::jsonPost(server.baseUrl() + devserver::kNativeAuctionPath, bidRequest(unit).dump()));
+            engine::http::jsonPost(server.baseUrl() + devserver::kNativeAuctionPath, nativeBidRequest(unit).dump()));
     };
     // The ad service hands this unit to the native 300x250 billboards.
     const devserver::AdServiceConfig adService = devserver::AdServiceConfig::fromJson(file.at("adService"));

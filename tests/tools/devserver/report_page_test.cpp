@@ -15,7 +15,7 @@ namespace {
 
 using devserver::ordered_json;
 
-const char* const kBidderConfig = R"({
+const char* const kReportBidderConfig = R"({
   "sizes": {
     "300x250": {"seatbid": [
       {"seat": "alpha", "bid": [{"id": "a-1", "price": 2.0}]},
@@ -57,8 +57,8 @@ protected:
     void SetUp() override {
         auto network = std::make_unique<devserver::NativeNetwork>(
             devserver::NativeNetworkConfig::fromJson(ordered_json::parse(kNativeConfig)));
-        auto bidder =
-            std::make_unique<devserver::Bidder>(devserver::BidderConfig::fromJson(ordered_json::parse(kBidderConfig)));
+        auto bidder = std::make_unique<devserver::Bidder>(
+            devserver::BidderConfig::fromJson(ordered_json::parse(kReportBidderConfig)));
         auto page = std::make_unique<devserver::ReportPage>(*network, *bidder);
         page_ = page.get();
         server_.mount(std::move(bidder));
