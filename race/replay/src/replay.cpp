@@ -301,6 +301,10 @@ Replay decode(std::string_view bytes) {
 }
 
 Replay load(const std::filesystem::path& file) {
+    std::error_code error;
+    if (const std::uintmax_t size = std::filesystem::file_size(file, error); !error && size > kMaxFileBytes)
+        throw ReplayError(
+            fmt::format("{}: {} bytes, more than a replay holds (at most {})", file.string(), size, kMaxFileBytes));
     const engine::RegularFileRead read = engine::readRegularFile(file);
     if (read.status == engine::RegularFileRead::Status::Missing)
         throw ReplayError(fmt::format("cannot read the replay {}: there is no such file", file.string()));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 namespace replay {
 
 Recorder::Recorder(engine::Engine& engine, Replay header) : engine_(engine), replay_(std::move(header)) {
@@ -13,6 +15,7 @@ Recorder::~Recorder() { engine_.input().setObserver(nullptr); }
 
 void Recorder::onInput(const engine::InputChange& change) {
     using Kind = engine::InputChange::Kind;
+    if (fullAt_ != 0) return;
     if (change.kind == Kind::Axis) {
         auto same = std::find_if(axes_.begin(), axes_.end(), [&](const AxisValue& a) {
             return a.source == change.source && a.name == change.name;
@@ -29,6 +32,13 @@ void Recorder::onInput(const engine::InputChange& change) {
     InputEvent e;
     e.inFrame = engine_.inFrame();
     e.frame = engine_.time().frameCount + (e.inFrame ? 0 : 1);
+    if (replay_.events.size() == kMaxEvents) {
+        // Only whole frames are kept: the changes of this one already recorded go too.
+        fullAt_ = e.frame;
+        while (!replay_.events.empty() && replay_.events.back().frame >= fullAt_) replay_.events.pop_back();
+        engine::logWarning(engine_.log(), fmt::format("the recording is full at frame {}: it ends there", fullAt_));
+        return;
+    }
     e.kind = change.kind;
     e.source = change.kind == Kind::Axis ? change.source : engine::InputSource::Script;
     e.name = change.name;
@@ -40,7 +50,7 @@ void Recorder::onInput(const engine::InputChange& change) {
 
 Replay Recorder::replay() const {
     Replay r = replay_;
-    r.frames = engine_.time().frameCount;
+    r.frames = fullAt_ != 0 ? fullAt_ - 1 : engine_.time().frameCount;
     return r;
 }
 

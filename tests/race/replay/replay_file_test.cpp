@@ -196,10 +196,17 @@ TEST_F(ReplayFiles, SavedFileLoadsForItsCircuitAndModeOnly) {
 TEST_F(ReplayFiles, MissingDamagedAndFolderPathsNameTheFile) {
     const auto damaged = folder / "damaged.replay";
     ASSERT_EQ(engine::writeFileAtomically(damaged, replay::encode(sample()).substr(0, 40)), "");
+    // A valid replay followed by a (sparse) tail to one byte over the limit: refused by its size.
+    const auto huge = folder / "huge.replay";
+    ASSERT_EQ(replay::save(huge, sample()), "");
+    std::filesystem::resize_file(huge, replay::kMaxFileBytes + 1);
     struct Case {
         std::filesystem::path file;
         const char* expected;
-    } cases[] = {{folder / "none.replay", "there is no such file"}, {damaged, "truncated replay"}, {folder, ""}};
+    } cases[] = {{folder / "none.replay", "there is no such file"},
+                 {damaged, "truncated replay"},
+                 {huge, "more than a replay holds"},
+                 {folder, ""}};
     for (const Case& c : cases) {
         try {
             (void)replay::load(c.file);

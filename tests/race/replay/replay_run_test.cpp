@@ -133,6 +133,27 @@ TEST(ReplayRun, ChangesAreStampedWithTheFrameTheyActIn) {
     EXPECT_EQ(throttle, 3);
 }
 
+// A recording that fills up keeps the whole frames before it and stays readable.
+TEST(ReplayRun, AFullRecordingEndsWithTheLastWholeFrameAndStillReads) {
+    engine::Engine e;
+    replay::Recorder recorder(e, replay::Replay{.circuit = "Ring", .mode = "race", .fps = 50});
+    // One change, then two a frame until past the limit, which then falls inside a frame.
+    e.input().setAxis(engine::InputSource::Script, "Jump", 1);
+    e.step(kReplayFrame);
+    for (std::size_t change = 1; change <= replay::kMaxEvents; change += 2) {
+        e.input().setAxis(engine::InputSource::Script, "Horizontal", change / 2 % 2 == 0 ? 1.0f : -1.0f);
+        e.input().setAxis(engine::InputSource::Script, "Vertical", change / 2 % 2 == 0 ? 1.0f : -1.0f);
+        e.step(kReplayFrame);
+    }
+    e.step(kReplayFrame);
+    const replay::Replay r = recorder.replay();
+    // The frame the limit fell in is left out whole: its first change too.
+    ASSERT_EQ(r.events.size(), replay::kMaxEvents - 1);
+    EXPECT_EQ(r.events[r.events.size() - 2].frame, r.events.back().frame);
+    EXPECT_EQ(r.frames, r.events.back().frame);
+    EXPECT_EQ(replay::decode(replay::encode(r)).events.size(), replay::kMaxEvents - 1);
+}
+
 TEST(ReplayRun, TheRecorderStopsObservingWhenItGoes) {
     engine::Engine e;
     {

@@ -23,10 +23,13 @@ inline constexpr std::uint32_t kFormatVersion = 1;
 // Bounds of a file we read: far above a long race, so damaged counts fail before they allocate.
 inline constexpr std::size_t kMaxTextBytes = 4096;
 inline constexpr std::size_t kMaxNames = 4096;
-inline constexpr std::size_t kMaxEvents = 1u << 22;
+inline constexpr std::size_t kMaxEvents = 1u << 20;
 inline constexpr std::size_t kMaxPoses = 1u << 20;
 inline constexpr std::size_t kMaxStartValues = 64;
 inline constexpr std::int64_t kMaxFrames = std::int64_t{1} << 40;
+// The largest file read: what the counts above allow at their smallest encoding, and no more, so a
+// file named on the command line is never read whole into memory past what a replay can hold.
+inline constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
 
 // A file that is not a replay we can play: damaged, truncated, of another format version or of
 // another circuit. The message names the reason.

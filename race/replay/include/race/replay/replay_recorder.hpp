@@ -2,6 +2,7 @@
 // Records a run's input into a Replay: while it lives it is the input's observer, and it stamps
 // every change with the frame it acts in (a change made while a frame runs acts in that frame;
 // one made between frames, in the next). An axis set again to the value it holds is left out.
+// At kMaxEvents changes the recording is full: it ends with the frame before, and says so once.
 
 #include <vector>
 
@@ -31,6 +32,7 @@ private:
     engine::Engine& engine_;
     Replay replay_;
     std::vector<AxisValue> axes_;  // the last value recorded of each axis, by source
+    std::int64_t fullAt_ = 0;      // the frame the recording filled up in, or 0
 };
 
 }  // namespace replay
