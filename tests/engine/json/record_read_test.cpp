@@ -288,5 +288,21 @@ TEST(JsonParse, NumberOutOfTheDoubleRangeIsAParseError) {
     EXPECT_THROW(fromText<Track>(R"({"record":1e400})"), ParseError);
 }
 
+// Small objects and large ones (whose keys are indexed) alike: members in the order they first came,
+// a repeated key keeping its first place and taking its last value, as the JSON library builds them.
+TEST(JsonParse, MembersKeepTheirFirstPlaceAndTheirLastValueInObjectsOfAnySize) {
+    for (int members : {3, 15, 16, 17, 40, 5000}) {
+        SCOPED_TRACE(members);
+        std::string text = "{";
+        for (int i = 0; i < members; ++i) text += "\"k" + std::to_string(i) + "\":[" + std::to_string(i) + "],";
+        // Every third key again, the last one an object with a repeated key of its own.
+        for (int i = 0; i < members; i += 3) text += "\"k" + std::to_string(i) + "\":" + std::to_string(-i) + ",";
+        text += "\"k1\":{\"in\":1,\"in\":2}}";
+        const Value parsed = parse(text);
+        EXPECT_EQ(parsed.dump(), Value::parse(text).dump());
+        EXPECT_EQ(parsed.size(), static_cast<std::size_t>(members));
+    }
+}
+
 }  // namespace
 }  // namespace engine::json::test
